@@ -1,0 +1,6 @@
+#include <iostream>
+
+int main() {
+  std::cout << "kestrix-cli " << KESTRIX_VERSION << "\n";
+  return 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "shared/stream_kinds.h"
+
+namespace kx {
+
+// The start code that opens a picture in each video format.
+std::uint32_t pictureStartCode(VideoType type);
+
+// Counts the picture start codes of `type` in buffer[start .. start + length)
+// into counts[slot]. The 32-bit window starts at zero for every call, so a
+// run beginning 01 xx or 00 01 xx completes a start code against it.
+void CountFrames(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::int32_t slot,
+                 VideoType type, std::array<std::int32_t, 2>& counts);
+
+}  // namespace kx

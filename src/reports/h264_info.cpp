@@ -1,0 +1,8 @@
+#include "reports/h264_info.h"
+
+namespace kx {
+
+void H264info(const std::uint8_t* /*buffer*/, std::int32_t /*start*/, std::int32_t /*length*/, std::uint32_t /*pts*/,
+           LogSink& /*log*/) {}
+
+}  // namespace kx

@@ -1,0 +1,10 @@
+#pragma once
+#include "shared/run_context.h"
+
+namespace kx {
+
+// The Demux run: one output file per checked stream box, filled by a scan in
+// demux mode over the source and its second part.
+void bDemuxClick(RunContext ctx);
+
+}  // namespace kx

@@ -1,0 +1,10 @@
+#pragma once
+#include "shared/run_context.h"
+
+namespace kx {
+
+// The Rebuild run: a copy of the source, pack by pack, without the packs of
+// unchecked streams, renumbered, with corrected system-header bounds.
+void bRebuildClick(RunContext ctx);
+
+}  // namespace kx

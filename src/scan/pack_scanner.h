@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+
+#include "shared/run_context.h"
+
+namespace kx {
+
+inline constexpr std::uint8_t kScanMode = 0;
+inline constexpr std::uint8_t kDemuxMode = 1;
+
+// The fast-check limit: a scan stops after the block that passes it.
+inline constexpr std::int64_t kFastCheckLimit = 300000000;
+
+// One pass over ctx.state.SourceStream from its current position to its end
+// (or to Cancel): finds the PES packets, fills the stream tables and hands
+// every payload run to the payload router. Mode 0 scans, mode 1 demuxes into
+// the open OutputStreams.
+void demux(std::uint8_t mode, RunContext ctx);
+
+}  // namespace kx

@@ -1,0 +1,71 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kx {
+
+// A file opened for reading with 64-bit positions (EVO files are often
+// larger than 4 GiB). Failures throw kx::Error naming the file and the reason.
+class SourceFile {
+ public:
+  SourceFile() = default;
+  ~SourceFile();
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+
+  void open(const std::string& path);
+  void close() noexcept;
+  bool isOpen() const { return fd_ >= 0; }
+
+  const std::string& path() const { return path_; }
+  std::int64_t size() const { return size_; }
+  std::int64_t position() const { return position_; }
+
+  // Reads up to `count` bytes, fewer only at the end of the file.
+  std::size_t read(std::uint8_t* into, std::size_t count);
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  std::int64_t size_ = 0;
+  std::int64_t position_ = 0;
+};
+
+// A created (or truncated) output file. Small appends are gathered in a
+// buffer so that each output receives large writes; a failed write throws
+// kx::Error("Stream write error").
+class OutputFile {
+ public:
+  static constexpr std::size_t kBufferSize = 256 * 1024;
+
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void create(const std::string& path);
+  void write(const std::uint8_t* data, std::size_t count);
+  // Writes what is buffered and closes; throws on a failed write.
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+
+ private:
+  void flush();
+  void writeAll(const std::uint8_t* data, std::size_t count);
+
+  int fd_ = -1;
+  std::string path_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t buffered_ = 0;
+};
+
+bool fileExists(const std::string& path);
+
+// True when both names lead to the same file on disk (the same device and
+// inode), so an output can never truncate the file it is about to read.
+bool sameFile(const std::string& a, const std::string& b);
+
+}  // namespace kx

@@ -1,0 +1,53 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "shared/files.h"
+
+namespace kx {
+
+inline constexpr std::size_t kReadBufferSize = 262144;  // 256 KiB
+
+// The one buffer every pass reads into; payload is handed on in place.
+using ReadBuffer = std::array<std::uint8_t, kReadBufferSize>;
+
+// Output slots of a Demux run: video 0-1, audio 00-15, sub-picture 00-15.
+inline constexpr int kOutputCount = 34;
+constexpr int videoOutput(int slot) { return slot; }
+constexpr int audioOutput(int slot) { return 2 + slot; }
+constexpr int subpictureOutput(int slot) { return 18 + slot; }
+
+// State that the runs share and that lives as long as the window.
+struct ProgramState {
+  ProgramState();
+
+  std::unique_ptr<ReadBuffer> readBuffer;
+  SourceFile SourceStream;
+
+  // -1 for an empty slot, otherwise the id that first claimed it (or 1 for a
+  // slot that the playlist named).
+  std::array<std::int32_t, 16> VideoIds{};
+  std::array<std::int32_t, 16> AudioIds{};
+  std::array<std::int32_t, 32> SubpictureIds{};
+
+  std::array<std::int32_t, 2> FrameCounts{};
+
+  bool CancelRequested = false;
+  bool DemuxActive = false;
+
+  std::array<std::unique_ptr<OutputFile>, kOutputCount> OutputStreams;
+
+  std::string EvoDir, EvoFileName, EvoBaseName, XplDir, XplFileName;
+
+  // Playlist attribute texts by item index 1..8 (stored at 0..7).
+  std::array<std::string, 8> VideoAttrs, AudioAttrs, SubpictureAttrs;
+
+  ReadBuffer& buffer() { return *readBuffer; }
+  void resetStreamTables();
+  // Closes every open output; the first failure is rethrown after all are closed.
+  void closeOutputs();
+};
+
+}  // namespace kx

@@ -1,0 +1,86 @@
+#include "shared/source_selection.h"
+
+#include <gtest/gtest.h>
+
+#include "shared/headless_window.h"
+
+namespace kx {
+namespace {
+
+struct Selection : ::testing::Test {
+  ProgramState state;
+  HeadlessWindow window;
+  RunContext ctx{state, window};
+
+  void chooseSource(const std::string& path) {
+    window.setEditText(Edit::EvoFile, path);
+    EVOadj(ctx);
+  }
+};
+
+TEST_F(Selection, SourceInAnHdDvdFolderProposesThePlaylist) {
+  chooseSource("/disc/HVDVD_TS/FEATURE_1.EVO");
+  EXPECT_EQ(state.EvoFileName, "FEATURE_1.EVO");
+  EXPECT_EQ(state.EvoBaseName, "FEATURE_1");
+  EXPECT_EQ(state.EvoDir, "/disc/HVDVD_TS/");
+  EXPECT_EQ(state.XplDir, "/disc/ADV_OBJ/");
+  EXPECT_EQ(state.XplFileName, "VPLST000.XPL");
+  EXPECT_EQ(window.editText(Edit::XplFile), "/disc/ADV_OBJ/VPLST000.XPL");
+  EXPECT_EQ(window.playlistDialogFileName, "VPLST000.XPL");
+  EXPECT_TRUE(window.buttonEnabled(Button::Check));
+  EXPECT_TRUE(window.buttonEnabled(Button::ReadXpl));
+}
+
+TEST_F(Selection, OtherFoldersShowTheBarePlaylistNameOnly) {
+  chooseSource("/rips/movie.evo");
+  EXPECT_EQ(state.EvoBaseName, "movie");
+  EXPECT_EQ(window.editText(Edit::XplFile), "VPLST000.XPL");
+  EXPECT_EQ(state.XplFileName, "");
+  EXPECT_FALSE(window.buttonEnabled(Button::ReadXpl));
+
+  chooseSource("/disc/hvdvd_ts/FEATURE_1.EVO");  // the folder rule is case-sensitive
+  EXPECT_EQ(window.editText(Edit::XplFile), "VPLST000.XPL");
+}
+
+TEST_F(Selection, AnEmptyChoiceDisablesReadEvo) {
+  chooseSource("");
+  EXPECT_FALSE(window.buttonEnabled(Button::Check));
+  EXPECT_EQ(state.EvoBaseName, "");
+  EXPECT_EQ(window.editText(Edit::XplFile), "VPLST000.XPL");
+}
+
+TEST_F(Selection, PlaylistInAdvObjPointsTheSourceDialogAtHvdvdTs) {
+  window.setEditText(Edit::XplFile, "/e/ADV_OBJ/VPLST000.XPL");
+  XPLadj(ctx);
+  EXPECT_EQ(state.EvoDir, "/e/HVDVD_TS/");
+  EXPECT_EQ(window.sourceDialogFolder, "/e/HVDVD_TS/");
+  EXPECT_EQ(window.editText(Edit::EvoFile), "");
+  EXPECT_TRUE(window.buttonEnabled(Button::ReadXpl));
+}
+
+TEST_F(Selection, DropsTakeSourcesAndPlaylistsByExtension) {
+  takeDroppedFile(ctx, "/x/notes.txt");
+  EXPECT_EQ(window.editText(Edit::EvoFile), "");
+  takeDroppedFile(ctx, "/x/a.vob");
+  EXPECT_EQ(window.editText(Edit::EvoFile), "/x/a.vob");
+  takeDroppedFile(ctx, "/x/A.Evo");
+  EXPECT_EQ(window.editText(Edit::EvoFile), "/x/A.Evo");
+  takeDroppedFile(ctx, "/y/VPLST000.xpl");
+  EXPECT_EQ(state.XplFileName, "VPLST000.xpl");
+}
+
+TEST(SequenceRule, OnlyAnUpperCaseFirstPartHasASecondPart) {
+  EXPECT_TRUE(isFirstPart("FEATURE_1.EVO"));
+  EXPECT_FALSE(isFirstPart("FEATURE_1.evo"));
+  EXPECT_FALSE(isFirstPart("FEATURE_2.EVO"));
+  EXPECT_EQ(secondPartPath("/d/FEATURE_1.EVO"), "/d/FEATURE_2.EVO");
+}
+
+TEST(OutputBaseRule, NeverDoublesTheSeparator) {
+  EXPECT_EQ(outputBase("", "F"), "F");
+  EXPECT_EQ(outputBase("/out", "F"), "/out/F");
+  EXPECT_EQ(outputBase("/out/", "F"), "/out/F");
+}
+
+}  // namespace
+}  // namespace kx
