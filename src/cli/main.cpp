@@ -1,6 +1,133 @@
+// kestrix-cli: the runs of the Kestrix window, driven from the command line.
 #include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-  std::cout << "kestrix-cli " << KESTRIX_VERSION << "\n";
-  return 0;
+#include "cli/cli_options.h"
+#include "cli/cli_window.h"
+#include "playlist/playlist_reader.h"
+#include "runs/demux_run.h"
+#include "runs/rebuild_run.h"
+#include "scan/read_evo_run.h"
+#include "shared/boxes.h"
+#include "shared/error.h"
+#include "shared/source_selection.h"
+
+namespace kx::cli {
+namespace {
+
+void applyOptionsPage(const CliOptions& o, CliWindow& w) {
+  w.setOption(OptionBox::Continue, o.continueSecond);
+  w.setOption(OptionBox::FastCheck, o.fastCheck);
+  w.setOption(OptionBox::CountFrames, o.countFrames);
+  w.setOption(OptionBox::Details, o.details);
+  if (o.outputDir) w.setEditText(Edit::Workdir, *o.outputDir);
+  if (o.videoExt) w.setEditText(Edit::VideoExt, *o.videoExt);
+  if (o.audioExt) w.setEditText(Edit::AudioExt, *o.audioExt);
+  if (o.subExt) w.setEditText(Edit::SubExt, *o.subExt);
+}
+
+// What a user's clicks on the boxes would do: only enabled boxes can be clicked.
+void applyBoxClicks(const CliOptions& o, CliWindow& w) {
+  const auto click = [&](int box, bool checked) {
+    if (w.boxEnabled(box))
+      w.setBoxChecked(box, checked);
+    else if (checked)
+      std::cerr << "kestrix-cli: " << boxShortName(box) << " holds no stream; left unchecked\n";
+  };
+  if (o.only) {
+    for (int box = 0; box < kBoxCount; ++box)
+      if (w.boxChecked(box) && w.boxEnabled(box)) w.setBoxChecked(box, false);
+    for (int box : *o.only) click(box, true);
+  }
+  for (int box : o.skip) click(box, false);
+}
+
+void chooseSource(RunContext ctx, const std::string& path) {
+  ctx.window.setEditText(Edit::EvoFile, path);
+  EVOadj(ctx);
+}
+
+void choosePlaylist(RunContext ctx, const std::string& path) {
+  ctx.window.setEditText(Edit::XplFile, path);
+  XPLadj(ctx);
+}
+
+void printBoxes(const CliWindow& w) {
+  for (int box = 0; box < kBoxCount; ++box)
+    if (w.boxEnabled(box))
+      std::cout << boxShortName(box) << (w.boxChecked(box) ? " checked " : " unchecked ") << w.boxCaption(box)
+                << '\n';
+}
+
+void runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
+  switch (o.command) {
+    case Command::Scan:
+    case Command::Demux:
+    case Command::Rebuild:
+      applyOptionsPage(o, w);
+      chooseSource(ctx, o.input);
+      bCheckClick(ctx);
+      if (o.command == Command::Scan || CliWindow::interrupted()) break;
+      if (o.playlist) {
+        choosePlaylist(ctx, *o.playlist);
+        bReadXPLClick(ctx);
+      }
+      applyBoxClicks(o, w);
+      if (o.command == Command::Demux)
+        bDemuxClick(ctx);
+      else
+        bRebuildClick(ctx);
+      break;
+    case Command::Xpl:
+      if (o.source) chooseSource(ctx, *o.source);
+      choosePlaylist(ctx, o.input);
+      bReadXPLClick(ctx);
+      break;
+    default: break;
+  }
+}
+
+int run(const std::vector<std::string>& args) {
+  CliOptions options;
+  try {
+    options = parseOptions(args);
+  } catch (const UsageError& e) {
+    std::cerr << "kestrix-cli: " << e.what() << "\nTry 'kestrix-cli --help'.\n";
+    return 2;
+  }
+  if (options.command == Command::Help) {
+    std::cout << kHelpText;
+    return 0;
+  }
+  if (options.command == Command::Version) {
+    std::cout << "kestrix-cli " << KESTRIX_VERSION << '\n';
+    return 0;
+  }
+
+  ProgramState state;
+  CliWindow window(state);
+  RunContext ctx{state, window};
+  try {
+    runCommand(options, ctx, window);
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << "kestrix-cli: " << e.what() << '\n';
+    return 1;
+  }
+  if (options.showBoxes) printBoxes(window);
+  if (options.showTree)
+    for (const auto& line : window.treeLines()) std::cout << line << '\n';
+  if (options.showMemo)
+    for (const auto& line : window.memo) std::cout << line << '\n';
+  std::cout.flush();
+  return CliWindow::interrupted() ? 130 : 0;
+}
+
+}  // namespace
+}  // namespace kx::cli
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  return kx::cli::run(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -1,4 +1,342 @@
 #include "scan/pack_scanner.h"
+
+#include <algorithm>
+#include <string>
+
+#include "scan/payload_router.h"
+#include "scan/scan_state.h"
+#include "shared/hex_text.h"
+#include "shared/time_text.h"
+
 namespace kx {
-void demux(std::uint8_t, RunContext) {}
+
+namespace {
+
+constexpr std::int64_t kProgressStep = 4 * 1048576;
+constexpr std::int64_t kRepaintStep = 64 * 1048576;
+
+// One private stream 1 audio sub-stream range: what it is, how its slot is
+// masked and how it is announced.
+struct AudioRange {
+  std::uint8_t first, last;
+  AudioType type;
+  std::uint8_t slotMask;
+  const char* word;
+};
+constexpr AudioRange kAudioRanges[] = {
+    {0x80, 0x87, AudioType::Ac3, 0x07, "DD audio stream "},
+    {0x88, 0x8F, AudioType::Dts, 0x07, "DTS HD audio stream "},
+    {0xC0, 0xCF, AudioType::Eac3, 0x0F, "DD+ audio stream "},
+    {0xA0, 0xA7, AudioType::Lpcm, 0x0F, "LPCM audio stream "},
+    {0xB0, 0xB7, AudioType::Mlp, 0x07, "MLP audio stream "},
+};
+
+// The k-th byte (1..5) of a PTS or DTS field, with bit 32 and the marker bits dropped.
+void addStampByte(std::uint32_t& acc, int k, std::uint8_t b) {
+  switch (k) {
+    case 1: acc = static_cast<std::uint32_t>(b & 0x06) << 29; break;
+    case 2: acc |= static_cast<std::uint32_t>(b) << 22; break;
+    case 3: acc |= static_cast<std::uint32_t>(b & 0xFE) << 14; break;
+    case 4: acc |= static_cast<std::uint32_t>(b) << 7; break;
+    case 5: acc |= static_cast<std::uint32_t>(b & 0xFE) >> 1; break;
+  }
+}
+
+class PackScanner {
+ public:
+  PackScanner(std::uint8_t mode, RunContext ctx) : mode_(mode), ctx_(ctx), buf_(ctx.state.buffer().data()) {}
+
+  void run();
+
+ private:
+  bool scanning() const { return mode_ == kScanMode; }
+  void showProgress(std::int64_t position, std::int64_t size);
+  void logSystemHeader();
+  void walk(std::int32_t n);
+  void takeByte(std::uint8_t b);
+  bool takeStartCode(std::uint8_t b);
+  void headerEnd();
+  void afterStamp();
+  void claimVideo(std::int32_t slot, std::int32_t id, const char* word);
+  void identifySubpicture(std::uint8_t id);
+  void identifyAudio(std::uint8_t id);
+
+  std::uint8_t mode_;
+  RunContext ctx_;
+  const std::uint8_t* buf_;
+  ScanState s_;
+};
+
+void PackScanner::run() {
+  auto& state = ctx_.state;
+  auto& window = ctx_.window;
+  auto& source = state.SourceStream;
+  const std::int64_t size = source.size();
+  while (source.position() < size && !state.CancelRequested) {
+    const auto n = static_cast<std::int32_t>(source.read(state.buffer().data(), kReadBufferSize));
+    if (n == 0) break;  // the file shrank under us
+    const std::int64_t position = source.position();
+    if (position % kProgressStep == 0) {
+      showProgress(position, size);
+      window.ProcessEvents();
+    }
+    if (scanning() && window.optionChecked(OptionBox::FastCheck) && position > kFastCheckLimit)
+      state.CancelRequested = true;
+    if (position % kRepaintStep == 0) window.RepaintWindow();
+    if (scanning() && position == static_cast<std::int64_t>(kReadBufferSize)) logSystemHeader();
+    walk(n);
+  }
+}
+
+void PackScanner::showProgress(std::int64_t position, std::int64_t size) {
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - s_.StartTime).count();
+  ctx_.window.slog(std::to_string(wholeMbytes(position)) + "/" + std::to_string(wholeMbytes(size)) +
+                       " Mbytes, Remaining time: " + clockText(remainingSeconds(elapsed, size, position)),
+                   1);
+}
+
+// A system header right behind a 14-byte pack header at the start of the file.
+void PackScanner::logSystemHeader() {
+  if (buf_[16] != 0x01 || buf_[17] != 0xBB) return;
+  const int video = buf_[24] & 0x1F;
+  const int audio = (buf_[23] >> 2) & 0x3F;
+  ctx_.window.log("It contains " + std::to_string(video) + " video stream" + (video > 1 ? "s" : "") + " and " +
+                  std::to_string(audio) + " audio stream" + (audio > 1 ? "s." : "."));
+}
+
+void PackScanner::walk(std::int32_t n) {
+  std::int32_t i = 0;
+  while (i < n) {
+    if (s_.SkipLeft != 0 && !s_.InPayload) {
+      // A skipped packet is counted off in one step; only its last bytes can
+      // matter to the start-code window.
+      const std::int32_t k = std::min(s_.SkipLeft, n - i);
+      for (std::int32_t j = std::max(i, i + k - 4); j < i + k; ++j) s_.RecentBytes = (s_.RecentBytes << 8) | buf_[j];
+      s_.SkipLeft -= k;
+      s_.PacketLeft -= k;
+      i += k;
+      continue;
+    }
+    const std::uint8_t b = buf_[i];
+    s_.RecentBytes = (s_.RecentBytes << 8) | b;
+    if (!s_.InPayload) {
+      takeByte(b);
+      ++i;
+      continue;
+    }
+    // A payload run begins with b. A header that used up more than its
+    // packet leaves no payload: the byte is taken again outside the packet.
+    s_.InPayload = false;
+    if (s_.PacketLeft < 0) {
+      s_.PacketLeft = 0;
+      continue;
+    }
+    const std::int32_t length = std::min(s_.PacketLeft, n - i);
+    routePayload(i, length, mode_, s_, ctx_);
+    s_.PacketLeft -= length;
+    s_.InPayload = s_.PacketLeft != 0;
+    i += length;
+  }
+}
+
+bool PackScanner::takeStartCode(std::uint8_t b) {
+  if ((s_.RecentBytes & 0xFFFFFF00u) != 0x00000100u) return false;
+  if (b == 0xE0 || b == 0xE1) {
+    s_.videoType = VideoType::Mpeg2;
+    claimVideo(b & 1, b, "MPEG-2 video stream ");
+  } else if (b == 0xE2 || b == 0xE3) {
+    s_.videoType = VideoType::H264;
+    claimVideo(b & 1, b, "H.264 video stream ");
+  } else if (b == 0xFD) {
+    s_.Kind = PacketKind::Video;
+    s_.videoType = VideoType::Vc1;
+  } else if (b >= 0xC0 && b <= 0xCF) {
+    s_.Kind = PacketKind::MpegAudio;
+  } else if (b == 0xBD) {
+    s_.Kind = PacketKind::PrivateStream1;
+  } else if (b == 0xBC || b == 0xBE || b == 0xBF) {
+    s_.Kind = PacketKind::SkipWhole;
+  } else {
+    return false;
+  }
+  s_.LengthBytesDue = 2;
+  return true;
+}
+
+void PackScanner::claimVideo(std::int32_t slot, std::int32_t id, const char* word) {
+  s_.VideoSlot = slot;
+  auto& entry = ctx_.state.VideoIds[static_cast<std::size_t>(s_.VideoSlot)];
+  if (entry == -1) {
+    entry = id;
+    if (scanning()) ctx_.window.log(word + std::to_string(s_.VideoSlot) + " found!");
+  }
+  s_.Kind = PacketKind::Video;
+}
+
+void PackScanner::headerEnd() {
+  if (s_.Kind == PacketKind::PrivateStream1)
+    s_.SubIdBytesDue = 4;
+  else
+    s_.InPayload = true;
+}
+
+// After a PTS or PTS+DTS field: the header ends, or a video packet's PES
+// extension follows.
+void PackScanner::afterStamp() {
+  if (s_.HeaderDataLeft == 0)
+    headerEnd();
+  else if (s_.Kind == PacketKind::Video && (s_.HeaderFlags & 0x01))
+    s_.ExtFlagsDue = 1;
+}
+
+void PackScanner::takeByte(std::uint8_t b) {
+  if (takeStartCode(b)) return;
+  if (s_.LengthBytesDue == 2) {
+    s_.LengthBytesDue = 1;
+  } else if (s_.LengthBytesDue == 1) {
+    s_.LengthBytesDue = 0;
+    s_.PacketLeft = static_cast<std::int32_t>(s_.RecentBytes & 0xFFFF);
+    if (s_.Kind == PacketKind::SkipWhole)
+      s_.SkipLeft = s_.PacketLeft;
+    else
+      s_.FixedBytesDue = 3;
+  } else if (s_.FixedBytesDue != 0) {
+    --s_.PacketLeft;
+    --s_.FixedBytesDue;
+    if (s_.FixedBytesDue == 1) s_.HeaderFlags = b;
+    if (s_.FixedBytesDue == 0) {
+      s_.HeaderDataLeft = b;
+      if ((s_.HeaderFlags & 0xC0) == 0x80) s_.PtsBytesDue = 5;
+      if ((s_.HeaderFlags & 0xC0) == 0xC0) s_.PtsDtsBytesDue = 10;
+      if ((s_.HeaderFlags & 0xC1) == 0x01) s_.ExtFlagsDue = 1;
+      if (s_.HeaderDataLeft == 0) headerEnd();
+    }
+  } else if (s_.PtsBytesDue != 0) {
+    --s_.PacketLeft;
+    --s_.HeaderDataLeft;
+    --s_.PtsBytesDue;
+    addStampByte(s_.StampAccumulator, 5 - s_.PtsBytesDue, b);
+    if (s_.PtsBytesDue == 0) {
+      s_.PendingPts = s_.StampAccumulator;
+      afterStamp();
+    }
+  } else if (s_.PtsDtsBytesDue != 0) {
+    --s_.PacketLeft;
+    --s_.HeaderDataLeft;
+    --s_.PtsDtsBytesDue;
+    const int k = 10 - s_.PtsDtsBytesDue;
+    if (k <= 5) addStampByte(s_.StampAccumulator, k, b);
+    if (k == 5) s_.VideoPts = s_.StampAccumulator;
+    if (s_.PtsDtsBytesDue == 0) afterStamp();
+  } else if (s_.ExtFlagsDue != 0) {
+    --s_.PacketLeft;
+    --s_.HeaderDataLeft;
+    s_.ExtFlagsDue = 0;
+    s_.ExtFlags = b;
+    if (b & 0x10)
+      s_.PstdBytesDue = 2;
+    else if (b & 0x01)
+      s_.Ext2BytesDue = 2;
+  } else if (s_.PstdBytesDue != 0) {
+    --s_.PacketLeft;
+    --s_.HeaderDataLeft;
+    if (--s_.PstdBytesDue == 0) {
+      if (s_.ExtFlags & 0x01)
+        s_.Ext2BytesDue = 2;
+      else if (s_.HeaderDataLeft == 0)
+        s_.InPayload = true;
+    }
+  } else if (s_.Ext2BytesDue != 0) {
+    --s_.PacketLeft;
+    --s_.HeaderDataLeft;
+    if (--s_.Ext2BytesDue == 0) {
+      const std::int32_t x = b & 0x7F;
+      if (x == 0x55 || x == 0x56) {
+        claimVideo(x - 0x55, x, "VC-1 video stream ");
+      } else {
+        s_.Kind = PacketKind::Ignored;
+      }
+      if (s_.HeaderDataLeft == 0) s_.InPayload = true;
+    }
+  } else if (s_.HeaderDataLeft != 0) {
+    --s_.PacketLeft;
+    if (--s_.HeaderDataLeft == 0) headerEnd();
+  } else if (s_.SubIdBytesDue != 0) {
+    --s_.PacketLeft;
+    --s_.SubIdBytesDue;
+    if (s_.SubIdBytesDue == 3) identifySubpicture(b);
+    if (s_.SubIdBytesDue == 0) identifyAudio(static_cast<std::uint8_t>(s_.RecentBytes >> 24));
+  } else if (s_.LpcmBytesDue != 0 || s_.MlpBytesDue != 0) {
+    --s_.PacketLeft;
+    if (s_.LpcmBytesDue != 0 ? --s_.LpcmBytesDue == 0 : --s_.MlpBytesDue == 0) {
+      s_.Kind = PacketKind::Audio;
+      s_.InPayload = true;
+    }
+  }
+  // Anything else (pack and system headers, stray bytes) is read past.
+}
+
+void PackScanner::identifySubpicture(std::uint8_t id) {
+  const bool normal = (id & 0xE0) == 0x20;
+  if (!normal && (id & 0xE0) != 0x60) return;
+  s_.SubpictureSlot = id & 0x1F;
+  auto& entry = ctx_.state.SubpictureIds[static_cast<std::size_t>(s_.SubpictureSlot)];
+  if (entry == -1) {
+    entry = id;
+    if (scanning()) {
+      auto& window = ctx_.window;
+      window.log(std::string(normal ? "Subpicture stream " : "Extended subpicture stream ") +
+                 std::to_string(s_.SubpictureSlot) + " found!");
+      if (normal && window.optionChecked(OptionBox::Details)) window.log("   First PTS = " + hex8(s_.PendingPts));
+    }
+  }
+  if (normal && scanning()) s_.PendingPts = 0;
+  s_.SubIdBytesDue = 0;
+  s_.Kind = PacketKind::Subpicture;
+  s_.InPayload = true;
+}
+
+void PackScanner::identifyAudio(std::uint8_t id) {
+  s_.AudioSlot = id & 0x0F;
+  for (const auto& range : kAudioRanges) {
+    if (id < range.first || id > range.last) continue;
+    s_.audioType = range.type;
+    s_.AudioSubId = id;
+    s_.AudioSlot = id & range.slotMask;
+    auto& entry = ctx_.state.AudioIds[static_cast<std::size_t>(s_.AudioSlot)];
+    if (entry < 0) {
+      entry = id;
+      s_.AudioFirstPts = s_.PendingPts;
+      if (scanning()) ctx_.window.log(range.word + std::to_string(s_.AudioSlot) + " found!");
+    }
+    break;
+  }
+  // An unrecognised id is measured against the type of the last recognised one.
+  const auto slot = static_cast<std::uint8_t>(s_.AudioSlot);
+  if (s_.audioType == AudioType::Mlp && id == (slot | 0xB0)) {
+    s_.MlpBytesDue = 1;
+  } else if (s_.audioType == AudioType::Lpcm && id == (slot | 0xA0)) {
+    s_.LpcmBytesDue = 3;
+  } else {
+    const bool ours = s_.audioType != AudioType::Mlp && s_.audioType != AudioType::Lpcm &&
+                      id == (slot | static_cast<std::uint8_t>(s_.AudioSubId));
+    s_.Kind = ours ? PacketKind::Audio : PacketKind::Ignored;
+    s_.InPayload = true;
+  }
+  s_.PendingPts = 0;
+}
+
+}  // namespace
+
+void demux(std::uint8_t mode, RunContext ctx) {
+  auto& state = ctx.state;
+  ctx.window.setButtonEnabled(Button::Cancel, true);
+  state.CancelRequested = false;
+  state.DemuxActive = mode == kDemuxMode;
+  state.resetStreamTables();
+  PackScanner(mode, ctx).run();
+  if (state.CancelRequested) state.FrameCounts = {0, 0};
+  ctx.window.setButtonEnabled(Button::Cancel, false);
+}
+
 }  // namespace kx

@@ -1,4 +1,107 @@
 #include "scan/payload_router.h"
+
+#include "reports/ac3_info.h"
+#include "reports/frame_counter.h"
+#include "reports/h264_info.h"
+#include "reports/mpeg2_info.h"
+#include "reports/vc1_info.h"
+#include "shared/boxes.h"
+#include "shared/hex_text.h"
+
 namespace kx {
-void routePayload(std::int32_t, std::int32_t, std::uint8_t, ScanState&, RunContext) {}
+
+namespace {
+
+// Appends to an output only while it exists: a box checked after the run
+// began has none.
+void append(ProgramState& state, int output, const std::uint8_t* data, std::int32_t length) {
+  if (auto& file = state.OutputStreams[static_cast<std::size_t>(output)]; file && length > 0)
+    file->write(data, static_cast<std::size_t>(length));
+}
+
+void reportVideo(const ScanState& scan, const std::uint8_t* buf, std::int32_t start, std::int32_t length,
+                 LogSink& log) {
+  switch (scan.videoType) {
+    case VideoType::Vc1: VC1info(buf, start, length, scan.VideoPts, log); break;
+    case VideoType::H264: H264info(buf, start, length, scan.VideoPts, log); break;
+    case VideoType::Mpeg2: MPEG2info(buf, start, length, scan.VideoPts, log); break;
+  }
+}
+
+void routeScan(std::int32_t start, std::int32_t length, ScanState& scan, RunContext ctx) {
+  auto& window = ctx.window;
+  if (!window.optionChecked(OptionBox::Details)) return;
+  const std::uint8_t* buf = ctx.state.buffer().data();
+  if (scan.Kind == PacketKind::Audio) {
+    auto& shown = scan.AudioPtsShown[static_cast<std::size_t>(scan.AudioSlot)];
+    if (shown) return;
+    shown = true;
+    window.log("   First PTS = " + hex8(scan.AudioFirstPts));
+    if (scan.audioType == AudioType::Eac3) AC3info(buf, start, length, scan.AudioSlot, window);
+  } else if (scan.Kind == PacketKind::Video) {
+    auto& shown = scan.VideoPtsShown[static_cast<std::size_t>(scan.VideoSlot)];
+    if (shown) return;
+    shown = true;
+    window.log("   First PTS = " + hex8(scan.VideoPts));
+    reportVideo(scan, buf, start, length, window);
+  }
+}
+
+void routeDemux(std::int32_t start, std::int32_t length, ScanState& scan, RunContext ctx) {
+  auto& state = ctx.state;
+  auto& window = ctx.window;
+  const std::uint8_t* run = state.buffer().data() + start;
+  switch (scan.Kind) {
+    case PacketKind::Video:
+      if (window.boxChecked(videoBox(scan.VideoSlot))) append(state, videoOutput(scan.VideoSlot), run, length);
+      break;
+    case PacketKind::Audio:
+      if (window.boxChecked(audioBox(scan.AudioSlot))) append(state, audioOutput(scan.AudioSlot), run, length);
+      break;
+    case PacketKind::Subpicture: {
+      const std::int32_t slot = scan.SubpictureSlot;
+      if (slot > 15 || !window.boxChecked(subpictureBox(slot))) break;
+      if (scan.PendingPts != 0) {
+        // The sub-picture record header: "SP", the PTS little-endian, four zero bytes.
+        const std::uint32_t pts = scan.PendingPts;
+        const std::uint8_t header[10] = {'S',
+                                         'P',
+                                         static_cast<std::uint8_t>(pts),
+                                         static_cast<std::uint8_t>(pts >> 8),
+                                         static_cast<std::uint8_t>(pts >> 16),
+                                         static_cast<std::uint8_t>(pts >> 24),
+                                         0,
+                                         0,
+                                         0,
+                                         0};
+        append(state, subpictureOutput(slot), header, sizeof header);
+        scan.PendingPts = 0;
+      }
+      append(state, subpictureOutput(slot), run, length);
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+void routePayload(std::int32_t start, std::int32_t length, std::uint8_t mode, ScanState& scan, RunContext ctx) {
+  const PacketKind kind = scan.Kind;
+  if (kind != PacketKind::Video && kind != PacketKind::Audio && kind != PacketKind::Subpicture) return;
+  // A video run before any video slot is known (an 0xFD packet without its
+  // extension) has no stream to belong to.
+  if (kind == PacketKind::Video && (scan.VideoSlot < 0 || scan.VideoSlot > 1)) return;
+
+  auto& window = ctx.window;
+  if (kind == PacketKind::Video && window.optionChecked(OptionBox::CountFrames) &&
+      (mode == 0 || window.boxChecked(videoBox(scan.VideoSlot))))
+    CountFrames(ctx.state.buffer().data(), start, length, scan.VideoSlot, scan.videoType, ctx.state.FrameCounts);
+
+  if (mode == 0)
+    routeScan(start, length, scan, ctx);
+  else
+    routeDemux(start, length, scan, ctx);
+}
+
 }  // namespace kx

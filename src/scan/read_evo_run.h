@@ -15,7 +15,8 @@ std::string VideoKindWord(std::int32_t id);
 std::string AudioKindWord(std::int32_t id);
 std::string SubpictureKindWord(std::int32_t id);
 
-// "N frames (H:MM:SS s) count in video stream S." lines, at a fixed rate.
-void logFrameCounts(RunContext ctx, double framesPerSecond);
+// "N frames (H:MM:SS s) count in video stream S." lines, the counts played
+// at a fixed rate of `frames` per `perSeconds` seconds.
+void logFrameCounts(RunContext ctx, double frames, double perSeconds);
 
 }  // namespace kx

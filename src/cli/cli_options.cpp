@@ -1,0 +1,155 @@
+#include "cli/cli_options.h"
+
+#include <algorithm>
+#include <map>
+
+#include "shared/boxes.h"
+
+namespace kx::cli {
+
+namespace {
+
+const std::map<std::string, Command> kCommands = {
+    {"scan", Command::Scan}, {"demux", Command::Demux}, {"rebuild", Command::Rebuild}, {"xpl", Command::Xpl}};
+
+std::vector<int> parseBoxList(const std::string& list) {
+  std::vector<int> boxes;
+  std::size_t from = 0;
+  while (from <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', from), list.size());
+    const std::string name = list.substr(from, comma - from);
+    const auto box = boxFromShortName(name);
+    if (!box) throw UsageError("unknown box name '" + name + "' (see --boxes for the names)");
+    boxes.push_back(*box);
+    from = comma + 1;
+  }
+  return boxes;
+}
+
+}  // namespace
+
+CliOptions parseOptions(const std::vector<std::string>& args) {
+  CliOptions o;
+  if (args.empty()) throw UsageError("no command given");
+  std::size_t i = 0;
+  const std::string& first = args[i++];
+  if (first == "--help" || first == "-h" || first == "help") return o;
+  if (first == "--version") {
+    o.command = Command::Version;
+    return o;
+  }
+  const auto command = kCommands.find(first);
+  if (command == kCommands.end()) throw UsageError("unknown command '" + first + "'");
+  o.command = command->second;
+
+  const auto value = [&](const std::string& option) -> std::string {
+    if (i >= args.size()) throw UsageError(option + " needs a value");
+    return args[i++];
+  };
+  const auto flag = [&](std::initializer_list<Command> allowed, const std::string& option) {
+    for (Command c : allowed)
+      if (c == o.command) return;
+    throw UsageError(option + " does not apply to '" + first + "'");
+  };
+  const auto scanning = {Command::Scan, Command::Demux, Command::Rebuild};
+  const auto writing = {Command::Demux, Command::Rebuild};
+
+  while (i < args.size()) {
+    const std::string arg = args[i++];
+    if (arg == "--help" || arg == "-h") {
+      o.command = Command::Help;
+      return o;
+    } else if (arg == "--no-continue") {
+      flag(scanning, arg), o.continueSecond = false;
+    } else if (arg == "--no-fast-check") {
+      flag(scanning, arg), o.fastCheck = false;
+    } else if (arg == "--no-count-frames") {
+      flag(scanning, arg), o.countFrames = false;
+    } else if (arg == "--no-details") {
+      flag(scanning, arg), o.details = false;
+    } else if (arg == "--boxes") {
+      o.showBoxes = true;
+    } else if (arg == "--output-dir") {
+      flag(writing, arg), o.outputDir = value(arg);
+    } else if (arg == "--video-ext") {
+      flag(writing, arg), o.videoExt = value(arg);
+    } else if (arg == "--audio-ext") {
+      flag(writing, arg), o.audioExt = value(arg);
+    } else if (arg == "--sub-ext") {
+      flag(writing, arg), o.subExt = value(arg);
+    } else if (arg == "--only") {
+      flag(writing, arg), o.only = parseBoxList(value(arg));
+    } else if (arg == "--skip") {
+      flag(writing, arg);
+      for (int box : parseBoxList(value(arg))) o.skip.push_back(box);
+    } else if (arg == "--xpl") {
+      flag(writing, arg), o.playlist = value(arg);
+    } else if (arg == "--source") {
+      flag({Command::Xpl}, arg), o.source = value(arg);
+    } else if (arg == "--tree") {
+      flag({Command::Xpl}, arg), o.showTree = true;
+    } else if (arg == "--memo") {
+      flag({Command::Xpl}, arg), o.showMemo = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw UsageError("unknown option '" + arg + "'");
+    } else if (o.input.empty()) {
+      o.input = arg;
+    } else {
+      throw UsageError("more than one input file given");
+    }
+  }
+  if (o.input.empty()) throw UsageError(std::string(o.command == Command::Xpl ? "PLAYLIST" : "SOURCE") + " is missing");
+  for (const auto* ext : {&o.videoExt, &o.audioExt, &o.subExt})
+    if (*ext && (*ext)->size() > 5) throw UsageError("an extension has at most 5 characters");
+  return o;
+}
+
+const char* const kHelpText =
+    R"(Usage: kestrix-cli COMMAND INPUT [OPTIONS]
+
+Kestrix for the command line: the runs of the window, headless. Standard output
+carries the Status log line for line, and nothing else.
+
+Commands:
+  scan SOURCE       Read EVO: list the streams of an EVO or VOB file.
+  demux SOURCE      Read EVO, then Demux: one elementary-stream file per checked
+                    stream (all found streams are checked unless --only/--skip).
+  rebuild SOURCE    Read EVO, then Rebuild: SOURCE's base name + ".rebuilt.EVO",
+                    keeping only the packs of the checked streams.
+  xpl PLAYLIST      Read XPL: the playlist's tags, the title of the source, its
+                    streams and chapters.
+
+Options of scan, demux and rebuild (the Options page; all on by default):
+  --no-continue       do not go on with FEATURE_2.EVO after FEATURE_1.EVO
+  --no-fast-check     read the whole file (else Read EVO stops after ~300 MB)
+  --no-count-frames   do not count video frames
+  --no-details        no header details and first time stamps
+
+Options of demux and rebuild:
+  --output-dir DIR    output folder (default: the current folder)
+  --video-ext E       extension of video outputs (default mpv; at most 5 characters)
+  --audio-ext E       extension of audio outputs (default mpa)
+  --sub-ext E         extension of sub-picture outputs (default sup)
+  --xpl PLAYLIST      after Read EVO, run Read XPL on PLAYLIST (labels and
+                      checks the boxes of the title that plays SOURCE)
+  --only LIST         check only these boxes, e.g. --only video0,audio03,sub01
+  --skip LIST         uncheck these boxes
+
+Options of xpl:
+  --source SOURCE     the source whose title is looked for (as choosing it would)
+  --tree              print the tree after the log, one node per line
+  --memo              print the memo's tag lines after the log
+
+Any command:
+  --boxes             after the log, one line per enabled stream box: its name
+                      (video0, video1, audio00..audio15, sub00..sub15), checked
+                      or unchecked, and its caption
+  --help, --version
+
+Progress goes to standard error as a live line when that is a terminal.
+Exit status: 0 done, 1 error (the message names the file and the reason),
+2 usage error, 130 stopped by Ctrl-C (which acts as Cancel: the pass stops at
+the next block and the files are closed).
+)";
+
+}  // namespace kx::cli

@@ -1,0 +1,37 @@
+#pragma once
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kx::cli {
+
+// A command line that can not be understood: exit status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class Command { Help, Version, Scan, Demux, Rebuild, Xpl };
+
+struct CliOptions {
+  Command command = Command::Help;
+  std::string input;  // SOURCE, or PLAYLIST for xpl
+
+  // The Options page, all on by default as at the window's first start.
+  bool continueSecond = true, fastCheck = true, countFrames = true, details = true;
+  std::optional<std::string> outputDir, videoExt, audioExt, subExt;
+
+  std::optional<std::string> playlist;  // --xpl with demux and rebuild
+  std::optional<std::string> source;    // --source with xpl
+  std::optional<std::vector<int>> only;  // boxes by number
+  std::vector<int> skip;
+
+  bool showBoxes = false, showTree = false, showMemo = false;
+};
+
+CliOptions parseOptions(const std::vector<std::string>& args);
+
+extern const char* const kHelpText;
+
+}  // namespace kx::cli

@@ -1,0 +1,39 @@
+#include "cli/cli_window.h"
+
+#include <unistd.h>
+
+namespace kx::cli {
+
+namespace {
+volatile std::sig_atomic_t gInterrupted = 0;
+extern "C" void onInterrupt(int) { gInterrupted = 1; }
+}  // namespace
+
+CliWindow::CliWindow(ProgramState& state) : HeadlessWindow(&std::cout), state_(state) {
+  liveLine_ = ::isatty(STDERR_FILENO) == 1;
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+CliWindow::~CliWindow() {
+  if (progressShown_) std::cerr << "\r\033[K" << std::flush;
+}
+
+bool CliWindow::interrupted() { return gInterrupted != 0; }
+
+void CliWindow::slog(std::string_view text, int panel) {
+  HeadlessWindow::slog(text, panel);
+  if (panel != 1 || !liveLine_) return;
+  std::cerr << "\r\033[K" << text << std::flush;
+  progressShown_ = !text.empty();
+}
+
+void CliWindow::ProcessEvents() {
+  HeadlessWindow::ProcessEvents();
+  // The terminal stands in for the confirmation box: Ctrl-C is the answer.
+  if (interrupted()) state_.CancelRequested = true;
+}
+
+}  // namespace kx::cli

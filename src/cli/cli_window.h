@@ -1,0 +1,30 @@
+#pragma once
+#include <csignal>
+#include <iostream>
+
+#include "shared/headless_window.h"
+#include "shared/program_state.h"
+
+namespace kx::cli {
+
+// The headless window of kestrix-cli: the log goes to standard output as it
+// is written, status panel 1 to standard error as a live line when that is a
+// terminal, and Ctrl-C acts as the Cancel button.
+class CliWindow : public HeadlessWindow {
+ public:
+  explicit CliWindow(ProgramState& state);
+  ~CliWindow() override;
+
+  void slog(std::string_view text, int panel) override;
+  void ProcessEvents() override;
+
+  // Ctrl-C seen since the program started.
+  static bool interrupted();
+
+ private:
+  ProgramState& state_;
+  bool liveLine_ = false;
+  bool progressShown_ = false;
+};
+
+}  // namespace kx::cli
