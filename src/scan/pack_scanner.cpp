@@ -264,8 +264,10 @@ void PackScanner::takeByte(std::uint8_t b) {
   } else if (s_.SubIdBytesDue != 0) {
     --s_.PacketLeft;
     --s_.SubIdBytesDue;
-    if (s_.SubIdBytesDue == 3) identifySubpicture(b);
-    if (s_.SubIdBytesDue == 0) identifyAudio(static_cast<std::uint8_t>(s_.RecentBytes >> 24));
+    if (s_.SubIdBytesDue == 3)
+      identifySubpicture(b);
+    else if (s_.SubIdBytesDue == 0)
+      identifyAudio(static_cast<std::uint8_t>(s_.RecentBytes >> 24));
   } else if (s_.LpcmBytesDue != 0 || s_.MlpBytesDue != 0) {
     --s_.PacketLeft;
     if (s_.LpcmBytesDue != 0 ? --s_.LpcmBytesDue == 0 : --s_.MlpBytesDue == 0) {

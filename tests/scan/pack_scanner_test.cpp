@@ -1,0 +1,178 @@
+#include "scan/pack_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include "scan_support.h"
+#include "shared/boxes.h"
+
+namespace kx::test {
+namespace {
+
+struct PackScannerTest : ::testing::Test {
+  ScratchDir dir;
+  ProgramState state;
+  HeadlessWindow window;
+  RunContext ctx{state, window};
+
+  void scan(const Bytes& bytes, std::uint8_t mode = kScanMode) {
+    state.SourceStream.open(dir.write("source.EVO", bytes));
+    demux(mode, ctx);
+    state.SourceStream.close();
+  }
+
+  // Demux mode with the given boxes checked and an output open for each.
+  Bytes demuxInto(const Bytes& bytes, int box, int output) {
+    window.setBoxChecked(box, true);
+    state.OutputStreams[static_cast<std::size_t>(output)] = std::make_unique<OutputFile>();
+    state.OutputStreams[static_cast<std::size_t>(output)]->create(dir.file("out"));
+    scan(bytes, kDemuxMode);
+    state.closeOutputs();
+    return ScratchDir::read(dir.file("out"));
+  }
+};
+
+TEST_F(PackScannerTest, IdentifiesEachStreamKindIntoItsSlot) {
+  const struct {
+    Bytes packet;
+    const char* found;
+    const std::int32_t* table;
+    int slot;
+    int id;
+  } cases[] = {
+      {ptsDtsPes(0xE1, 1, {1, 2}), "MPEG-2 video stream 1 found!", state.VideoIds.data(), 1, 0xE1},
+      {ptsDtsPes(0xE2, 1, {1, 2}), "H.264 video stream 0 found!", state.VideoIds.data(), 0, 0xE2},
+      {vc1Pes(0x56, 1, {1, 2}), "VC-1 video stream 1 found!", state.VideoIds.data(), 1, 0x56},
+      {ptsPes(0xBD, 1, {0x85, 1, 0, 1, 9}), "DD audio stream 5 found!", state.AudioIds.data(), 5, 0x85},
+      {ptsPes(0xBD, 1, {0x8A, 1, 0, 1, 9}), "DTS HD audio stream 2 found!", state.AudioIds.data(), 2, 0x8A},
+      {ptsPes(0xBD, 1, {0xCB, 1, 0, 1, 9}), "DD+ audio stream 11 found!", state.AudioIds.data(), 11, 0xCB},
+      {ptsPes(0xBD, 1, {0xA6, 1, 0, 1, 0, 0, 0, 9}), "LPCM audio stream 6 found!", state.AudioIds.data(), 6, 0xA6},
+      {ptsPes(0xBD, 1, {0xB3, 1, 0, 1, 0, 9}), "MLP audio stream 3 found!", state.AudioIds.data(), 3, 0xB3},
+      {ptsPes(0xBD, 1, {0x21, 9}), "Subpicture stream 1 found!", state.SubpictureIds.data(), 1, 0x21},
+      {ptsPes(0xBD, 1, {0x35, 9}), "Subpicture stream 21 found!", state.SubpictureIds.data(), 21, 0x35},
+      {ptsPes(0xBD, 1, {0x6F, 9}), "Extended subpicture stream 15 found!", state.SubpictureIds.data(), 15, 0x6F},
+  };
+  window.setOption(OptionBox::Details, false);
+  for (const auto& c : cases) {
+    window.lines.clear();
+    scan(packs({c.packet}));
+    EXPECT_EQ(window.lines, std::vector<std::string>{c.found});
+    EXPECT_EQ(c.table[c.slot], c.id) << c.found;
+  }
+}
+
+TEST_F(PackScannerTest, AFirstClaimKeepsItsSlotButSharesItsOutput) {
+  // AC-3 0x80 and E-AC-3 0xC0 both map to audio slot 0.
+  const Bytes source = packs({ptsPes(0xBD, 1, {0x80, 1, 0, 1, 'a', 'b'}), ptsPes(0xBD, 2, {0xC0, 1, 0, 1, 'c'})});
+  window.setOption(OptionBox::Details, false);
+  scan(source);
+  EXPECT_EQ(window.lines, std::vector<std::string>{"DD audio stream 0 found!"});
+  EXPECT_EQ(state.AudioIds[0], 0x80);
+  EXPECT_EQ(demuxInto(source, audioBox(0), audioOutput(0)), (Bytes{'a', 'b', 'c'}));
+}
+
+TEST_F(PackScannerTest, UnrecognisedSubStreamsFollowTheLastAudioType) {
+  window.setOption(OptionBox::Details, false);
+  // After LPCM, 0xA8 passes the LPCM test and lands in slot 8 unannounced.
+  const Bytes lpcm = packs({ptsPes(0xBD, 1, {0xA0, 1, 0, 1, 0, 0, 0, 'x'}), ptsPes(0xBD, 2, {0xA8, 1, 0, 1, 0, 0, 0, 'y'})});
+  EXPECT_EQ(demuxInto(lpcm, audioBox(8), audioOutput(8)), Bytes{'y'});
+  EXPECT_EQ(state.AudioIds[8], -1);
+  // After AC-3, 0x90 is passed over.
+  const Bytes ac3 = packs({ptsPes(0xBD, 1, {0x80, 1, 0, 1, 'x'}), ptsPes(0xBD, 2, {0x90, 1, 0, 1, 'y'})});
+  EXPECT_EQ(demuxInto(ac3, audioBox(0), audioOutput(0)), Bytes{'x'});
+}
+
+TEST_F(PackScannerTest, HeadersAndPayloadSplitAcrossBlocksAreReadAsOne) {
+  Bytes payload(5000);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
+  for (std::size_t cut : {3u, 9u, 12u, 100u}) {  // inside the start code, the PTS, at the payload, in the payload
+    Bytes source(kReadBufferSize - cut, 0xFF);   // bytes outside any packet are read past
+    const Bytes packet = ptsDtsPes(0xE0, 0x1234, payload);
+    source.insert(source.end(), packet.begin(), packet.end());
+    window.setBoxChecked(videoBox(0), false);
+    EXPECT_EQ(demuxInto(source, videoBox(0), videoOutput(0)), payload) << "cut " << cut;
+  }
+}
+
+TEST_F(PackScannerTest, SystemHeaderSummaryOnlyForAFileThatStartsWithOne) {
+  const struct {
+    Bytes start;
+    std::size_t size;
+    const char* line;
+  } cases[] = {
+      {cat({packHeader(), systemHeader(1, 0)}), kReadBufferSize, "It contains 1 video stream and 0 audio stream."},
+      {cat({packHeader(), systemHeader(2, 3)}), kReadBufferSize, "It contains 2 video streams and 3 audio streams."},
+      {cat({packHeader(), systemHeader(1, 1)}), kReadBufferSize - 1, nullptr},
+      {cat({packHeader(), padding(20), systemHeader(1, 1)}), kReadBufferSize, nullptr},
+  };
+  for (const auto& c : cases) {
+    window.lines.clear();
+    Bytes source = c.start;
+    source.resize(c.size, 0xFF);
+    scan(source);
+    EXPECT_EQ(window.lines, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(PackScannerTest, SubpictureRecordsCarryThePendingStamp) {
+  // Slot 1 (unchecked) has a PTS; the next slot 0 packet has none of its own
+  // and takes the pending stamp. A PTS of exactly 0 gives no record header.
+  const Bytes source = packs({ptsPes(0xBD, 0x01020304, {0x20, 'a'}), ptsPes(0xBD, 0x0A0B0C0D, {0x21, 'b'}),
+                              pes(0xBD, 0x00, {}, {0x20, 'c'}), ptsPes(0xBD, 0, {0x20, 'd'})});
+  const Bytes expected = {'S', 'P', 4, 3, 2, 1, 0, 0, 0, 0, 'a', 'S', 'P', 0x0D, 0x0C, 0x0B, 0x0A, 0, 0, 0, 0, 'c', 'd'};
+  EXPECT_EQ(demuxInto(source, subpictureBox(0), subpictureOutput(0)), expected);
+}
+
+TEST_F(PackScannerTest, MalformedLengthsNeverYieldABadRun) {
+  // PES_packet_length 0 and 1 with a header that needs more; a PS1 packet
+  // whose P-STD extension ends the header (its payload is passed over).
+  const Bytes source = cat({Bytes{0, 0, 1, 0xE0, 0, 0, 0x81, 0x80, 5}, stamp(1), Bytes{0, 0, 1, 0xE0, 0, 1, 0x81, 0, 0},
+                            pes(0xBD, 0x01, {0x10, 0x40, 0x00}, {0x80, 1, 0, 1, 'z'}),
+                            ptsDtsPes(0xE0, 1, {'v'})});
+  EXPECT_EQ(demuxInto(source, videoBox(0), videoOutput(0)), Bytes{'v'});
+  EXPECT_EQ(state.AudioIds[0], -1);
+}
+
+TEST_F(PackScannerTest, CancelStopsAtTheNextBlockAndZeroesTheFrameCounts) {
+  Bytes source = packs({ptsDtsPes(0xE0, 1, {0, 0, 1, 0})});
+  source.resize(12 * 1048576, 0xFF);
+  state.FrameCounts = {5, 6};
+  window.onProcessEvents = [&] { state.CancelRequested = true; };
+  state.SourceStream.open(dir.write("source.EVO", source));
+  demux(kScanMode, ctx);
+  EXPECT_EQ(state.SourceStream.position(), 4 * 1048576);
+  EXPECT_EQ(window.panels[1].rfind("4/12 Mbytes, Remaining time: ", 0), 0u) << window.panels[1];
+  EXPECT_TRUE(state.CancelRequested);
+  EXPECT_EQ(state.FrameCounts, (std::array<std::int32_t, 2>{0, 0}));
+  EXPECT_FALSE(window.buttonEnabled(Button::Cancel));
+  EXPECT_FALSE(state.DemuxActive);
+}
+
+TEST_F(PackScannerTest, FastCheckStopsAfterTheBlockThatPasses300MillionBytes) {
+  const std::string path = dir.file("big.EVO");
+  std::filesystem::resize_file(dir.write("big.EVO", {}), 300154880 + 2048);  // sparse
+  state.SourceStream.open(path);
+  demux(kScanMode, ctx);
+  EXPECT_EQ(state.SourceStream.position(), 300154880);
+  EXPECT_TRUE(state.CancelRequested);
+  EXPECT_EQ(window.repaints, 4);  // every 64 MiB
+
+  // Demux mode reads to the end.
+  state.SourceStream.open(path);
+  demux(kDemuxMode, ctx);
+  EXPECT_EQ(state.SourceStream.position(), 300154880 + 2048);
+  EXPECT_FALSE(state.CancelRequested);
+  EXPECT_TRUE(state.DemuxActive);
+}
+
+TEST_F(PackScannerTest, FirstPtsLinesFollowTheFoundLines) {
+  const Bytes source = packs({ptsDtsPes(0xE0, 0x00ABCDEF, {1}), ptsPes(0xBD, 0x1234, {0x80, 1, 0, 1, 9}),
+                              ptsPes(0xBD, 0x5678, {0x80, 1, 0, 1, 9}), ptsPes(0xBD, 0x99, {0x22, 1})});
+  window.setOption(OptionBox::CountFrames, false);
+  scan(source);
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"MPEG-2 video stream 0 found!", "   First PTS = 00ABCDEF",
+                                                    "DD audio stream 0 found!", "   First PTS = 00001234",
+                                                    "Subpicture stream 2 found!", "   First PTS = 00000099"}));
+}
+
+}  // namespace
+}  // namespace kx::test

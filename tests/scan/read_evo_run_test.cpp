@@ -1,0 +1,151 @@
+#include "scan/read_evo_run.h"
+
+#include <gtest/gtest.h>
+
+#include "scan_support.h"
+#include "shared/boxes.h"
+#include "shared/error.h"
+#include "shared/source_selection.h"
+
+#include <map>
+
+namespace kx::test {
+namespace {
+
+struct ReadEvoRunTest : ::testing::Test {
+  ScratchDir dir;
+  ProgramState state;
+  HeadlessWindow window;
+  RunContext ctx{state, window};
+
+  void choose(const std::string& path) {
+    window.setEditText(Edit::EvoFile, path);
+    EVOadj(ctx);
+  }
+};
+
+TEST_F(ReadEvoRunTest, ChecksAndCaptionsTheBoxesOfTheStreamsFound) {
+  window.setOption(OptionBox::Details, false);
+  window.setBoxChecked(audioBox(5), true);  // a stale check that the run clears
+  choose(dir.write("movie.EVO", packs({ptsDtsPes(0xE0, 1, {}), ptsPes(0xBD, 1, {0xC0, 1, 0, 1}),
+                                       ptsPes(0xBD, 1, {0xC2, 1, 0, 1}), ptsPes(0xBD, 1, {0x20}),
+                                       ptsPes(0xBD, 1, {0x61})})));
+  bCheckClick(ctx);
+  const std::map<int, std::string> expected = {{videoBox(0), "MPEG-2.stream.0"},
+                                               {audioBox(0), "DD+.stream.00"},
+                                               {audioBox(2), "DD+.stream.02"},
+                                               {subpictureBox(0), "Subpicture.00"},
+                                               {subpictureBox(1), "Ext.Subpicture.01"}};
+  for (int box = 0; box < kBoxCount; ++box) {
+    const auto it = expected.find(box);
+    EXPECT_EQ(window.boxEnabled(box), it != expected.end()) << boxControlName(box);
+    EXPECT_EQ(window.boxChecked(box), it != expected.end()) << boxControlName(box);
+    EXPECT_EQ(window.boxCaption(box), it != expected.end() ? it->second : std::string(noStreamCaption(box)));
+  }
+  EXPECT_TRUE(window.buttonEnabled(Button::Demux));
+  EXPECT_TRUE(window.buttonEnabled(Button::Check));
+  EXPECT_EQ(window.panels, (std::array<std::string, 2>{"Ready", ""}));
+  EXPECT_EQ(window.lines.front(), "Opening file movie.EVO");
+  EXPECT_EQ(window.lines[1], "File size: 0 Mbytes.");
+  EXPECT_EQ(window.lines.back(), "");
+}
+
+TEST_F(ReadEvoRunTest, ContinuesWithTheSecondPartOnlyWhenTheRuleApplies) {
+  const Bytes first = packs({ptsDtsPes(0xE0, 1, {0, 0, 1, 0})});
+  const Bytes second = packs({ptsDtsPes(0xE0, 1, {0, 0, 1, 0, 0, 0, 1, 0}), ptsPes(0xBD, 1, {0x88, 1, 0, 1})});
+  window.setOption(OptionBox::Details, false);
+  const struct {
+    const char* firstName;
+    const char* secondName;
+    bool option;
+    bool continues;
+  } cases[] = {
+      {"FEATURE_1.EVO", "FEATURE_2.EVO", true, true},
+      {"FEATURE_1.EVO", "OTHER_2.EVO", true, false},
+      {"FEATURE_1.EVO", "FEATURE_2.EVO", false, false},
+      {"FEATURE_1.evo", "FEATURE_2.EVO", true, false},
+  };
+  for (const auto& c : cases) {
+    ScratchDir caseDir;
+    caseDir.write(c.secondName, second);
+    choose(caseDir.write(c.firstName, first));
+    window.setOption(OptionBox::Continue, c.option);
+    window.lines.clear();
+    bCheckClick(ctx);
+    std::vector<std::string> expected = {std::string("Opening file ") + c.firstName, "File size: 0 Mbytes.",
+                                         "MPEG-2 video stream 0 found!"};
+    if (c.continues)
+      expected.insert(expected.end(), {"Continue on FEATURE_2.EVO", "MPEG-2 video stream 0 found!",
+                                       "DTS HD audio stream 0 found!"});
+    expected.insert(expected.end(), {"Done.", ""});
+    expected.push_back(c.continues ? "3 frames (0:00:00 s) count in video stream 0."
+                                   : "1 frames (0:00:00 s) count in video stream 0.");
+    expected.push_back("");
+    EXPECT_EQ(window.lines, expected) << c.firstName << " + " << c.secondName;
+    EXPECT_EQ(state.EvoBaseName, std::string(c.firstName).substr(0, 9));  // never grows
+    EXPECT_EQ(window.boxChecked(audioBox(0)), c.continues);
+  }
+}
+
+TEST_F(ReadEvoRunTest, CancelInTheFirstPartSkipsTheSecond) {
+  Bytes first = packs({ptsDtsPes(0xE0, 1, {0, 0, 1, 0})});
+  first.resize(4 * 1048576, 0xFF);
+  dir.write("FEATURE_2.EVO", packs({ptsPes(0xBD, 1, {0x88, 1, 0, 1})}));
+  choose(dir.write("FEATURE_1.EVO", first));
+  window.setOption(OptionBox::Details, false);
+  window.onProcessEvents = [&] { state.CancelRequested = true; };
+  bCheckClick(ctx);
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file FEATURE_1.EVO", "File size: 4 Mbytes.",
+                                                    "MPEG-2 video stream 0 found!", "Done.", ""}));
+  EXPECT_TRUE(window.boxChecked(videoBox(0)));
+}
+
+TEST_F(ReadEvoRunTest, CountsPicturesPerVideoType) {
+  // MPEG-2 picture start codes; H.264 delimiters with nal_ref_idc 0 only;
+  // VC-1 frame start codes. A run beginning 00 01 xx completes a start code.
+  const Bytes source = packs({ptsDtsPes(0xE0, 1, {0, 1, 0, 7, 0, 0, 1, 0, 0, 0, 1, 0xB3}),
+                              vc1Pes(0x56, 1, {0, 0, 1, 0x0D, 0, 0, 1, 0x0F, 0, 0, 1, 0x0D}),
+                              ptsDtsPes(0xE0, 1, {0, 0, 1, 0}),
+                              vc1Pes(0x56, 1, {1, 0x0D})});
+  window.setOption(OptionBox::Details, false);
+  choose(dir.write("movie.EVO", source));
+  bCheckClick(ctx);
+  EXPECT_EQ(state.FrameCounts, (std::array<std::int32_t, 2>{3, 3}));
+
+  const Bytes h264 = packs({ptsDtsPes(0xE2, 1, {0, 0, 1, 9, 0x10, 0, 0, 1, 0x29, 0, 0, 0, 1, 9})});
+  choose(dir.write("avc.EVO", h264));
+  bCheckClick(ctx);
+  EXPECT_EQ(state.FrameCounts, (std::array<std::int32_t, 2>{2, 0}));
+}
+
+TEST_F(ReadEvoRunTest, FrameCountLinesPlayTheCountsAtAFixedRate) {
+  state.FrameCounts = {24000, 0};
+  logFrameCounts(ctx, 24000, 1001);
+  state.FrameCounts = {0, 86400};
+  logFrameCounts(ctx, 23976, 1000);
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"24000 frames (0:16:41 s) count in video stream 0.",
+                                                    "86400 frames (1:00:03 s) count in video stream 1."}));
+}
+
+TEST_F(ReadEvoRunTest, AMissingSourceLeavesTheBoxesResetAndReadEvoDisabled) {
+  choose(dir.file("gone.EVO"));
+  window.setBoxChecked(audioBox(1), true);
+  EXPECT_THROW(
+      {
+        try {
+          bCheckClick(ctx);
+        } catch (const Error& e) {
+          EXPECT_NE(std::string(e.what()).find("gone.EVO"), std::string::npos);
+          EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos);
+          throw;
+        }
+      },
+      Error);
+  EXPECT_FALSE(window.buttonEnabled(Button::Check));
+  EXPECT_FALSE(state.SourceStream.isOpen());
+  EXPECT_TRUE(window.boxChecked(audioBox(1)));
+  EXPECT_FALSE(window.boxEnabled(audioBox(1)));
+}
+
+}  // namespace
+}  // namespace kx::test
