@@ -9,6 +9,10 @@ namespace kx {
 // The start code that opens a picture in each video format.
 std::uint32_t pictureStartCode(VideoType type);
 
+// Number of places in data[0 .. length) where a 32-bit window of the last
+// four bytes, starting at zero, equals 00 00 01 codeByte.
+std::int32_t countStartCodes(const std::uint8_t* data, std::int32_t length, std::uint8_t codeByte);
+
 // Counts the picture start codes of `type` in buffer[start .. start + length)
 // into counts[slot]. The 32-bit window starts at zero for every call, so a
 // run beginning 01 xx or 00 01 xx completes a start code against it.

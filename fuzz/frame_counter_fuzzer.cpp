@@ -1,0 +1,16 @@
+// The frame counter's fast search against the byte-by-byte rule.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "reports/frame_counter.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::uint8_t code = data[0];
+  std::uint32_t window = 0;
+  std::int32_t expected = 0;
+  for (std::size_t i = 1; i < size; ++i) expected += (window = (window << 8) | data[i]) == (0x00000100u | code);
+  if (kx::countStartCodes(data + 1, static_cast<std::int32_t>(size - 1), code) != expected) std::abort();
+  return 0;
+}

@@ -1,0 +1,27 @@
+#include "fuzz_support.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kx::fuzz {
+
+const std::string& scratchDir() {
+  static const std::string dir = [] {
+    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    const auto path = base / ("kestrix-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+    return path.string() + "/";
+  }();
+  return dir;
+}
+
+std::string writeInput(const std::string& name, const std::uint8_t* data, std::size_t size) {
+  const std::string path = scratchDir() + name;
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return path;
+}
+
+}  // namespace kx::fuzz

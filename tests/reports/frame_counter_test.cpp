@@ -1,0 +1,55 @@
+#include "reports/frame_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace kx {
+namespace {
+
+// The rule the fast search must match exactly: shift every byte through a
+// window that starts at zero.
+std::int32_t byteByByte(const std::vector<std::uint8_t>& data, std::uint32_t code) {
+  std::uint32_t window = 0;
+  std::int32_t found = 0;
+  for (std::uint8_t b : data) found += (window = (window << 8) | b) == code;
+  return found;
+}
+
+TEST(CountFrames, CountsThePictureStartCodeOfEachVideoType) {
+  const struct {
+    VideoType type;
+    std::vector<std::uint8_t> payload;
+    int frames;
+  } cases[] = {
+      {VideoType::Mpeg2, {0, 0, 1, 0}, 1},
+      {VideoType::Mpeg2, {1, 0, 9, 0, 0, 1, 0, 0, 0, 1, 0}, 3},  // 01 00 at the start completes a code
+      {VideoType::Mpeg2, {0, 1, 0}, 1},
+      {VideoType::Mpeg2, {7, 1, 0}, 0},
+      {VideoType::H264, {0, 0, 1, 9, 0xF0, 0, 0, 1, 0x29, 0, 0, 0, 1, 9}, 2},  // nal_ref_idc 1 is not counted
+      {VideoType::Vc1, {0, 0, 1, 0x0D, 0, 0, 1, 0x0C, 0, 0, 1, 0x0D}, 2},  // field start codes are not counted
+      {VideoType::Vc1, {0, 0, 1}, 0},
+  };
+  for (const auto& c : cases) {
+    std::array<std::int32_t, 2> counts{0, 7};
+    CountFrames(c.payload.data(), 0, static_cast<std::int32_t>(c.payload.size()), 0, c.type, counts);
+    EXPECT_EQ(counts[0], c.frames);
+    EXPECT_EQ(counts[1], 7);
+  }
+}
+
+TEST(CountFrames, FastSearchMatchesTheByteRuleOnRandomData) {
+  std::mt19937 random(42);
+  for (int round = 0; round < 2000; ++round) {
+    // Few distinct byte values, so start codes are frequent.
+    std::vector<std::uint8_t> data(random() % 64);
+    for (auto& b : data) b = static_cast<std::uint8_t>(std::array{0, 0, 0, 1, 9, 0x0D, 0xFF}[random() % 7]);
+    for (std::uint8_t code : {0x00, 0x09, 0x0D})
+      ASSERT_EQ(countStartCodes(data.data(), static_cast<std::int32_t>(data.size()), code),
+                byteByByte(data, 0x00000100u | code));
+  }
+}
+
+}  // namespace
+}  // namespace kx
