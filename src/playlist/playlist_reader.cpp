@@ -1,11 +1,112 @@
 #include "playlist/playlist_reader.h"
 
-#include "shared/error.h"
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "playlist/tag_scanner.h"
+#include "playlist/title_streams.h"
+#include "shared/files.h"
 
 namespace kx {
 
-void bReadXPLClick(RunContext) { throw Error("Read XPL is not built yet"); }
-void XPLattr(std::string_view, std::string_view, std::string&) {}
-std::int32_t XPLattrInt(std::string_view, std::string_view) { return 0; }
+namespace {
+
+struct AttributeItem {
+  std::string_view tag;
+  std::array<std::string, 8> ProgramState::*attrs;
+  bool hasChannels;
+};
+
+constexpr std::array<AttributeItem, 3> kAttributeItems{{
+    {"VideoAttributeItem", &ProgramState::VideoAttrs, false},
+    {"AudioAttributeItem", &ProgramState::AudioAttrs, true},
+    {"SubpictureAttributeItem", &ProgramState::SubpictureAttrs, false},
+}};
+
+// Texts that each extraction place keeps from one tag to the next within one
+// reading: a tag lacking the attribute gets what the same place took last.
+// So does the index, which is why a later item without one reuses the index
+// of the item before it.
+struct ScanTexts {
+  std::string playlistName;
+  std::array<std::string, kAttributeItems.size()> index, codec;
+  std::string channels;
+};
+
+void takeAttributeItem(ProgramState& s, const AttributeItem& item, const std::string& line, std::string& indexText,
+                       std::string& codec, std::string& channels) {
+  XPLattr(line, "index", indexText);
+  const std::int32_t index = strictXplInt(indexText);
+  XPLattr(line, "codec", codec);
+  std::string text = codec;
+  if (item.hasChannels) {
+    XPLattr(line, "channels", channels);
+    if (!channels.empty()) text += "." + channels + "ch";
+  }
+  auto& attrs = s.*item.attrs;
+  if (index >= 1 && index <= static_cast<std::int32_t>(attrs.size())) attrs[index - 1] = std::move(text);
+}
+
+void takeTag(RunContext ctx, const std::string& line, ScanTexts& texts) {
+  ctx.window.memoAppend(line);
+  if (line.find("Playlist") != std::string::npos) XPLattr(line, "displayName", texts.playlistName);
+  for (std::size_t k = 0; k < kAttributeItems.size(); ++k)
+    if (line.find(kAttributeItems[k].tag) != std::string::npos)
+      takeAttributeItem(ctx.state, kAttributeItems[k], line, texts.index[k], texts.codec[k], texts.channels);
+}
+
+// Fills the memo with the playlist's tag lines and the attribute tables with
+// its items; gives the playlist's name.
+std::string scanPlaylist(RunContext ctx, SourceFile& file) {
+  WindowOps& w = ctx.window;
+  ReadBuffer& buffer = ctx.state.buffer();
+  const std::string size = std::to_string(file.size());
+  TagScanner scanner;
+  ScanTexts texts;
+  while (file.position() < file.size()) {
+    const std::size_t got = file.read(buffer.data(), buffer.size());
+    w.slog(std::to_string(file.position()) + "/" + size + " bytes", 1);
+    if (got == 0) break;  // the file shrank while it was read
+    for (std::size_t i = 0; i < got; ++i)
+      if (scanner.feed(buffer[i])) takeTag(ctx, scanner.tagLine(), texts);
+  }
+  return texts.playlistName;
+}
+
+struct CloseOnExit {
+  SourceFile& file;
+  ~CloseOnExit() { file.close(); }
+};
+
+}  // namespace
+
+void bReadXPLClick(RunContext ctx) {
+  ProgramState& s = ctx.state;
+  WindowOps& w = ctx.window;
+  Resetcbs(w);
+  w.setButtonEnabled(Button::ReadXpl, false);
+  w.showPage(kXplPage);
+
+  SourceFile& file = s.SourceStream;
+  file.open(w.editText(Edit::XplFile));
+  const CloseOnExit closer{file};
+  w.log("Open " + s.XplFileName);
+  w.log("Filesize: " + std::to_string(file.size()) + " bytes");
+  w.memoClear();
+  w.memoHide();  // appending many lines to a hidden memo costs no repaints
+  const std::string playlistName = scanPlaylist(ctx, file);
+  file.close();
+  s.resetStreamTables();
+
+  showSourceTitle(ctx, playlistName);
+
+  w.memoShow();
+  w.log("Done.");
+  w.log("");
+  w.slog("Ready", 0);
+  w.slog("", 1);
+  w.setButtonEnabled(Button::ReadXpl, true);
+}
 
 }  // namespace kx

@@ -1,0 +1,163 @@
+#include "playlist/title_streams.h"
+
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "playlist/xpl_attributes.h"
+#include "shared/boxes.h"
+
+namespace kx {
+
+namespace {
+
+using TreeNode = WindowOps::TreeNode;
+
+std::string upperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}
+
+bool upperContains(std::string_view line, std::string_view upperText) {
+  return upperAscii(line).find(upperText) != std::string::npos;
+}
+
+// The first memo line that mentions the base name; -1 when there is none or
+// when it is line 0, which can not lie inside a title.
+int findSourceLine(const WindowOps& w, const std::string& baseName) {
+  if (baseName.empty()) return -1;
+  const int count = w.memoCount();
+  for (int i = 0; i < count; ++i)
+    if (w.memoLine(i).find(baseName) != std::string::npos) return i > 0 ? i : -1;
+  return -1;
+}
+
+// Keeps the lines from the title tag that holds the match to the first
+// closing title tag after it. The upward search starts at the match itself,
+// so a title tag that names the source is its own title.
+void cutToTitle(WindowOps& w, int match) {
+  int title = match;
+  while (title >= 0 && !upperContains(w.memoLine(title), "<TITLE ")) --title;
+  for (int i = 0; i < title; ++i) w.memoDelete(0);
+  const int count = w.memoCount();
+  for (int end = 1; end < count; ++end) {
+    if (!upperContains(w.memoLine(end), "</TITLE")) continue;
+    for (int i = count - 1; i > end; --i) w.memoDelete(i);
+    return;
+  }
+}
+
+struct StreamKind {
+  std::string_view upperTag;
+  std::string_view node;        // tree node and the word of the passed-over line
+  std::string_view numberAttr;  // names the slot: number - 1
+  bool described;               // two-digit slot text, description, box hint
+  int boxCount;
+  int (*box)(int slot);
+  std::array<std::string, 8> ProgramState::*attrs;
+  std::span<std::int32_t> (*slots)(ProgramState&);
+};
+
+constexpr std::array<StreamKind, 3> kStreamKinds{{
+    {"<VIDEO ", "Video", "track", false, 1, videoBox, &ProgramState::VideoAttrs,
+     [](ProgramState& s) { return std::span<std::int32_t>(s.VideoIds); }},
+    {"<AUDIO ", "Audio", "streamNumber", true, kAudioBoxCount, audioBox, &ProgramState::AudioAttrs,
+     [](ProgramState& s) { return std::span<std::int32_t>(s.AudioIds); }},
+    {"<SUBTITLE ", "Subtitle", "streamNumber", true, kSubpictureBoxCount, subpictureBox,
+     &ProgramState::SubpictureAttrs, [](ProgramState& s) { return std::span<std::int32_t>(s.SubpictureIds); }},
+}};
+
+// Texts that each extraction place keeps from one tag to the next within one
+// reading: a tag lacking the attribute gets what the same place took last.
+struct TitleTexts {
+  std::string name, duration;
+  std::array<std::string, kStreamKinds.size()> description;
+  std::string chapterTime, chapterName;
+};
+
+struct TreeNodes {
+  TreeNode info, chapter;
+  std::array<TreeNode, kStreamKinds.size()> streams;
+};
+
+std::string streamLabel(const StreamKind& kind, const ProgramState& s, std::int32_t mediaAttr, int slot) {
+  const auto& attrs = s.*kind.attrs;
+  std::string label = mediaAttr >= 1 && mediaAttr <= static_cast<std::int32_t>(attrs.size()) ? attrs[mediaAttr - 1] : "";
+  label += ".stream.";
+  if (kind.described && slot < 10) label += '0';
+  return label + std::to_string(slot);
+}
+
+void takeStream(RunContext ctx, const StreamKind& kind, std::string_view line, std::string& description,
+                TreeNode node) {
+  WindowOps& w = ctx.window;
+  const std::int32_t number = XPLattrInt(line, kind.numberAttr);
+  const std::span<std::int32_t> slots = kind.slots(ctx.state);
+  if (number < 1 || number > static_cast<std::int32_t>(slots.size())) {
+    w.log(std::string(kind.node) + " tag with " + std::string(kind.numberAttr) + " " + std::to_string(number) +
+          " passed over: no such stream slot");
+    return;
+  }
+  const int slot = number - 1;
+  if (slots[slot] != -1) return;  // a repeated number keeps the first tag's stream
+  slots[slot] = 1;
+  std::string label = streamLabel(kind, ctx.state, XPLattrInt(line, "mediaAttr"), slot);
+  if (kind.described) {
+    XPLattr(line, "description", description);
+    label += "." + description;
+  }
+  w.treeAddChild(node, label);
+  w.log(label + " found!");
+  if (slot >= kind.boxCount) return;
+  const int box = kind.box(slot);
+  w.setBoxEnabled(box, true);
+  w.setBoxChecked(box, w.boxEnabled(box));
+  w.setBoxCaption(box, label);
+  if (kind.described) w.setBoxHint(box, label);
+}
+
+TreeNodes rebuildTree(WindowOps& w, const std::string& playlistName) {
+  w.treeClear();
+  TreeNodes nodes{};
+  nodes.info = w.treeAddFirst("Info");
+  for (std::size_t k = 0; k < kStreamKinds.size(); ++k) nodes.streams[k] = w.treeAddLast(kStreamKinds[k].node);
+  nodes.chapter = w.treeAddLast("Chapter");
+  if (!playlistName.empty()) w.treeAddChild(nodes.info, "Title: " + playlistName);
+  return nodes;
+}
+
+void takeLine(RunContext ctx, const std::string& line, TitleTexts& texts, const TreeNodes& nodes) {
+  WindowOps& w = ctx.window;
+  const std::string upper = upperAscii(line);
+  if (upper.find("<TITLE ") != std::string::npos) {
+    XPLattr(line, "displayName", texts.name);
+    XPLattr(line, "titleDuration", texts.duration);
+    w.treeAddChild(nodes.info, "Name: " + texts.name);
+    w.treeAddChild(nodes.info, "Duration: " + texts.duration);
+  }
+  for (std::size_t k = 0; k < kStreamKinds.size(); ++k)
+    if (upper.find(kStreamKinds[k].upperTag) != std::string::npos)
+      takeStream(ctx, kStreamKinds[k], line, texts.description[k], nodes.streams[k]);
+  if (upper.find("<CHAPTER ") != std::string::npos) {
+    XPLattr(line, "titleTimeBegin", texts.chapterTime);
+    XPLattr(line, "displayName", texts.chapterName);
+    w.treeAddChild(nodes.chapter, texts.chapterTime + ": " + texts.chapterName);
+  }
+}
+
+}  // namespace
+
+void showSourceTitle(RunContext ctx, const std::string& playlistName) {
+  WindowOps& w = ctx.window;
+  const int match = findSourceLine(w, ctx.state.EvoBaseName);
+  if (match < 0) return;
+  cutToTitle(w, match);
+  const TreeNodes nodes = rebuildTree(w, playlistName);
+  TitleTexts texts;
+  const int count = w.memoCount();
+  for (int i = 0; i < count; ++i) takeLine(ctx, w.memoLine(i), texts, nodes);
+}
+
+}  // namespace kx
