@@ -1,0 +1,304 @@
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "form_controls.h"
+#include "logo_widget.h"
+
+namespace kx {
+
+void applyHint(QWidget& control, const QString& hint) { control.setToolTip(hint.section(QLatin1Char('|'), 0, 0)); }
+
+namespace {
+
+template <class T>
+T* named(T* control, const char* name) {
+  control->setObjectName(QString::fromLatin1(name));
+  return control;
+}
+
+QLineEdit* fileField(const char* name, const char* hint) {
+  auto* edit = named(new QLineEdit, name);
+  edit->setReadOnly(true);  // filled by browsing, dropping and the folder rule only
+  applyHint(*edit, QString::fromLatin1(hint));
+  return edit;
+}
+
+QToolButton* browseButton(const char* name, const char* hint) {
+  auto* button = named(new QToolButton, name);
+  button->setIcon(button->style()->standardIcon(QStyle::SP_DirOpenIcon));
+  button->setFixedSize(25, 25);
+  applyHint(*button, QString::fromLatin1(hint));
+  return button;
+}
+
+QPushButton* runButton(const char* name, const char* caption, const char* hint, bool enabled) {
+  auto* button = named(new QPushButton(QString::fromLatin1(caption)), name);
+  button->setFixedSize(60, 25);
+  if (hint) applyHint(*button, QString::fromLatin1(hint));
+  button->setEnabled(enabled);
+  return button;
+}
+
+QPlainTextEdit* memo(const char* name) {
+  auto* m = named(new QPlainTextEdit, name);
+  m->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  return m;
+}
+
+QWidget* topRows(FormControls& c) {
+  auto* rows = new QWidget;
+  auto* grid = new QGridLayout(rows);
+  grid->setContentsMargins(8, 6, 8, 0);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(7);
+  c.eEVOfile = fileField("eEVOfile", "Drop here the source EVO file|You cannot write here directly");
+  c.bbEVO = browseButton("bbEVO", "Browse an EVO file");
+  c.bCheck = runButton("bCheck", "Read EVO", "Read the source EVO file to detect streams", false);
+  c.eXPLfile = fileField("eXPLfile", "Drop here the VPLST000.XPL");
+  c.bbXPL = browseButton("bbXPL", "Browse the HD DVD disc's VPLST000.XPL");
+  c.bReadXPL = runButton("bReadXPL", "Read XPL", "Read the XPL file to detect stream infos", false);
+  grid->addWidget(c.eEVOfile, 0, 0);
+  grid->addWidget(c.bbEVO, 0, 1);
+  grid->addWidget(c.bCheck, 0, 2);
+  grid->addWidget(c.eXPLfile, 1, 0);
+  grid->addWidget(c.bbXPL, 1, 1);
+  grid->addWidget(c.bReadXPL, 1, 2);
+  return rows;
+}
+
+// One page of stream boxes: the first eight in the left column, the next
+// eight in the right one.
+QWidget* boxPage(FormControls& c, const char* pageName, int firstBox, int count, const char* designCaption,
+                 const char* hint) {
+  auto* page = named(new QWidget, pageName);
+  auto* grid = new QGridLayout(page);
+  grid->setContentsMargins(9, 9, 9, 9);
+  grid->setHorizontalSpacing(16);
+  grid->setVerticalSpacing(5);
+  for (int i = 0; i < count; ++i) {
+    const int box = firstBox + i;
+    auto* cb = new QCheckBox(QString::fromLatin1(designCaption));
+    cb->setObjectName(QString::fromStdString(boxControlName(box)));
+    cb->setFixedWidth(140);
+    cb->setEnabled(false);
+    // Design hints: the sub-picture boxes after the first one only.
+    if (hint && i > 0) applyHint(*cb, QString::fromLatin1(hint));
+    c.boxes[static_cast<std::size_t>(box)] = cb;
+    grid->addWidget(cb, i % 8, i / 8, Qt::AlignLeft | Qt::AlignTop);
+  }
+  grid->setRowStretch(8, 1);
+  grid->setColumnStretch(2, 1);
+  return page;
+}
+
+QWidget* xplPage(FormControls& c) {
+  auto* page = named(new QWidget, "tsXPL");
+  auto* layout = new QHBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  c.splXPL = named(new QSplitter(Qt::Horizontal), "splXPL");
+  c.splXPL->setChildrenCollapsible(false);
+  c.tvXPL = named(new QTreeWidget, "tvXPL");
+  c.tvXPL->setHeaderHidden(true);
+  c.tvXPL->setIndentation(19);
+  c.tvXPL->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  c.tvXPL->setMinimumWidth(50);
+  applyHint(*c.tvXPL, QStringLiteral("Infos from your XPL file"));
+  for (const char* node : {"Video", "Audio", "Subpicture", "Chapter"})
+    c.tvXPL->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromLatin1(node)}));
+  c.mXPL = memo("mXPL");
+  c.mXPL->setReadOnly(true);
+  QFont courier = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  courier.setFamilies({QStringLiteral("Courier New"), courier.family()});
+  courier.setPointSize(8);
+  c.mXPL->setFont(courier);
+  c.mXPL->setMinimumWidth(50);
+  applyHint(*c.mXPL, QStringLiteral("This is your XPL file (part of it)"));
+  c.splXPL->addWidget(c.tvXPL);
+  c.splXPL->addWidget(c.mXPL);
+  c.splXPL->setStretchFactor(0, 0);
+  c.splXPL->setStretchFactor(1, 1);
+  c.splXPL->setSizes({kTreeWidth, 240});
+  layout->addWidget(c.splXPL);
+  return page;
+}
+
+QLineEdit* extensionEdit(const char* name, const char* text) {
+  auto* edit = named(new QLineEdit(QString::fromLatin1(text)), name);
+  edit->setMaxLength(5);
+  edit->setFixedWidth(38);
+  return edit;
+}
+
+QCheckBox* optionBox(const char* name, const char* caption, const char* hint) {
+  auto* cb = named(new QCheckBox(QString::fromLatin1(caption)), name);
+  cb->setChecked(true);
+  if (hint) applyHint(*cb, QString::fromLatin1(hint));
+  return cb;
+}
+
+QWidget* optionsPage(FormControls& c) {
+  auto* page = named(new QWidget, "tsOption");
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(3, 0, 3, 3);
+  layout->setSpacing(6);
+
+  auto* gbFile = named(new QGroupBox, "gbFile");
+  auto* grid = new QGridLayout(gbFile);
+  grid->setContentsMargins(12, 12, 12, 10);
+  c.eVideoExt = extensionEdit("eVideoExt", "mpv");
+  c.eAudioExt = extensionEdit("eAudioExt", "mpa");
+  c.eSubExt = extensionEdit("eSubExt", "sup");
+  c.eWorkdir = named(new QLineEdit, "eWorkdir");
+  grid->addWidget(named(new QLabel(QStringLiteral("Extensions (video, audio, subtitle)")), "lVideoExt"), 0, 0);
+  grid->addWidget(c.eVideoExt, 0, 1);
+  grid->addWidget(c.eAudioExt, 0, 2);
+  grid->addWidget(c.eSubExt, 0, 3);
+  grid->addWidget(named(new QLabel(QStringLiteral("Output folder")), "lWorkdir"), 1, 0);
+  grid->addWidget(c.eWorkdir, 1, 1, 1, 3);
+  layout->addWidget(gbFile);
+
+  c.cbContinue = optionBox("cbContinue", "Continue with second  EVO",
+                           "Demux continues with e.g. FEATURE_2.EVO if it exists");
+  c.cbFastCheck = optionBox("cbFastCheck", "Fast EVO checking", "Read EVO checks only the first ~300 MB of the file");
+  c.cbCountFr = optionBox("cbCountFr", "Count frames", nullptr);
+  c.cbDetails = optionBox("cbDetails", "Detailed info", "Detailed information about streams");
+  for (QCheckBox* cb : {c.cbContinue, c.cbFastCheck, c.cbCountFr, c.cbDetails}) layout->addWidget(cb);
+  layout->addStretch(1);
+  return page;
+}
+
+// Narrower tab padding than the desktop styles give, so that the six tabs
+// fit the window's design width as they did at the original font.
+class CompactTabs : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    const int base = QProxyStyle::pixelMetric(metric, option, widget);
+    return metric == PM_TabBarTabHSpace ? std::min(base, 10) : base;
+  }
+};
+
+QTabWidget* pages(FormControls& c) {
+  auto* tabs = named(new QTabWidget, "PageControl");
+  auto* compact = new CompactTabs;
+  compact->setParent(tabs);
+  tabs->tabBar()->setStyle(compact);
+  auto* status = named(new QWidget, "tsStatus");
+  auto* statusLayout = new QVBoxLayout(status);
+  statusLayout->setContentsMargins(0, 0, 0, 0);
+  c.mMessage = memo("mMessage");
+  c.mMessage->setReadOnly(true);
+  statusLayout->addWidget(c.mMessage);
+
+  tabs->addTab(status, QStringLiteral("Status"));
+  tabs->addTab(boxPage(c, "tsVideo", videoBox(0), kVideoBoxCount, "Video stream", nullptr), QStringLiteral("Video"));
+  tabs->addTab(boxPage(c, "tsAudio", audioBox(0), kAudioBoxCount, "Audio stream", nullptr), QStringLiteral("Audio"));
+  tabs->addTab(boxPage(c, "tsSubpicture", subpictureBox(0), kSubpictureBoxCount, "Subpicture",
+                       "Check the desired subpicture streams"),
+               QStringLiteral("Subpicture"));
+  tabs->addTab(xplPage(c), QStringLiteral("XPL"));
+  tabs->addTab(optionsPage(c), QStringLiteral("Options"));
+  tabs->setTabToolTip(1, QStringLiteral("Check the desired video stream"));
+  tabs->setTabToolTip(2, QStringLiteral("Check the desired audio streams"));
+  tabs->setTabToolTip(3, QStringLiteral("Check the desired subpicture streams"));
+  tabs->setCurrentIndex(0);
+  return tabs;
+}
+
+// Demux and Rebuild on the left, Cancel on the right; the logo is placed by
+// hand (FormResize), so it is not in the row's layout.
+QWidget* bottomRow(FormControls& c) {
+  auto* row = named(new QWidget, "bottomRow");
+  row->setFixedHeight(kLogoHeight);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(8, 0, 8, 0);
+  layout->setSpacing(6);
+  c.bDemux = runButton("bDemux", "Demux", "Demux the source EVO to streams", false);
+  QFont bold;  // only the weight: the rest comes from the window
+  bold.setBold(true);
+  c.bDemux->setFont(bold);
+  c.bRebuild = runButton("bRebuild", "Rebuild", nullptr, true);
+  c.bCancel = runButton("bCancel", "Cancel", "You can stop the actual process", false);
+  layout->addWidget(c.bDemux);
+  layout->addWidget(c.bRebuild);
+  layout->addStretch(1);
+  layout->addWidget(c.bCancel);
+  c.imLogo = named(new LogoWidget(row), "imLogo");
+  applyHint(*c.imLogo, QStringLiteral("HD DVD logo :-)"));
+  c.imLogo->move(logoLeft(kMinOuterWidth), 0);
+  c.bottomRow = row;
+  return row;
+}
+
+void statusBar(QMainWindow& window, FormControls& c) {
+  c.StatusBar = named(new QStatusBar, "StatusBar");
+  c.StatusBar->setFixedHeight(21);
+  applyHint(*c.StatusBar, QStringLiteral(" Select or drop an EVO file to demux"));
+  const char* texts[] = {" Ready", " Select or drop an EVO file to demux"};
+  const int widths[] = {40, 50};
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto* panel = new QLabel(QString::fromLatin1(texts[i]));
+    panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    // The last panel reaches the right edge whatever its width.
+    if (i == 0) panel->setFixedWidth(widths[i]);
+    else panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    c.StatusBar->addWidget(panel, static_cast<int>(i));
+    c.panels[i] = panel;
+  }
+  window.setStatusBar(c.StatusBar);
+}
+
+void focusOrder(const FormControls& c) {
+  QWidget* const order[] = {c.eEVOfile, c.bCheck, c.eXPLfile, c.bDemux, c.PageControl,
+                            c.bReadXPL, c.bCancel, c.bbEVO,    c.bbXPL,  c.bRebuild};
+  for (std::size_t i = 1; i < std::size(order); ++i)
+    QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+}  // namespace
+
+FormControls buildForm(QMainWindow& window) {
+  QFont tahoma = window.font();
+  tahoma.setFamilies({QStringLiteral("Tahoma"), tahoma.family()});
+  tahoma.setPointSize(8);
+  window.setFont(tahoma);
+  FormControls c;
+  auto* client = new QWidget;
+  auto* layout = new QVBoxLayout(client);
+  layout->setContentsMargins(0, 0, 0, 2);
+  layout->setSpacing(6);
+  layout->addWidget(topRows(c));
+  c.PageControl = pages(c);
+  auto* pageRow = new QHBoxLayout;
+  pageRow->setContentsMargins(8, 0, 8, 0);
+  pageRow->addWidget(c.PageControl);
+  layout->addLayout(pageRow, 1);
+  layout->addWidget(bottomRow(c));
+  window.setCentralWidget(client);
+  statusBar(window, c);
+  c.bbEVO->setFocusPolicy(Qt::TabFocus);
+  c.bbXPL->setFocusPolicy(Qt::TabFocus);
+  focusOrder(c);
+  return c;
+}
+
+}  // namespace kx

@@ -1,0 +1,200 @@
+#include "main_form.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolButton>
+#include <exception>
+
+#include "error_box.h"
+#include "logo_widget.h"
+#include "playlist/playlist_reader.h"
+#include "runs/demux_run.h"
+#include "runs/rebuild_run.h"
+#include "scan/read_evo_run.h"
+#include "settings_store.h"
+#include "shared/run_flags.h"
+#include "shared/source_selection.h"
+
+namespace kx {
+
+TfMain::TfMain(QWidget* parent) : QMainWindow(parent), c_(buildForm(*this)), ops_(*this, c_) {
+  setObjectName(QStringLiteral("fMain"));
+  setWindowTitle(QStringLiteral("Kestrix " KESTRIX_VERSION " (based on Varnholt's demux 0.6)"));
+  resize(kClientWidth, kClientHeight);
+  setMinimumSize(kMinOuterWidth - 8, kMinOuterHeight - 34);  // until the real frame is known
+  setAcceptDrops(true);  // FormShow: the window takes dropped files
+
+  prompts.confirmCancel = [this] {
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle),
+                    QString::fromLatin1(kCancelQuestion), QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+  };
+  prompts.showError = [this](const QString& text) { showErrorBox(this, text); };
+  prompts.runFileDialog = [](QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+
+  connect(c_.bbEVO, &QToolButton::clicked, this, &TfMain::bbEVOClick);
+  connect(c_.bbXPL, &QToolButton::clicked, this, &TfMain::bbXPLClick);
+  connect(c_.bCheck, &QPushButton::clicked, this, &TfMain::bCheckClick);
+  connect(c_.bReadXPL, &QPushButton::clicked, this, &TfMain::bReadXPLClick);
+  connect(c_.bDemux, &QPushButton::clicked, this, &TfMain::bDemuxClick);
+  connect(c_.bRebuild, &QPushButton::clicked, this, &TfMain::bRebuildClick);
+  connect(c_.bCancel, &QPushButton::clicked, this, &TfMain::bCancelClick);
+  // Every change of a checked flag, by the user or by a run.
+  for (QCheckBox* box : c_.boxes) connect(box, &QCheckBox::toggled, this, &TfMain::cbVideoClick);
+  connect(c_.splXPL, &QSplitter::splitterMoved, this, [this] { treeWidth_ = c_.splXPL->sizes().value(0); });
+}
+
+void TfMain::setTreeWidth(int width) {
+  treeWidth_ = width;
+  const int total = std::max(c_.splXPL->width(), width + 50);
+  c_.splXPL->setSizes({width, total - width});
+}
+
+void TfMain::guarded(const std::function<void()>& handler) {
+  QString failure;
+  try {
+    handler();
+    return;
+  } catch (const std::exception& e) {
+    failure = errorBoxText(e.what());
+  }
+  prompts.showError(failure);
+}
+
+void TfMain::startRun(void (*run)(RunContext)) {
+  if (runActive_) return;  // one run at a time: they share the source stream and the buffer
+  runActive_ = true;
+  ops_.setRunActive(true);
+  QString failure;
+  try {
+    run(ctx());
+  } catch (const std::exception& e) {
+    failure = errorBoxText(e.what());
+  }
+  runActive_ = false;
+  ops_.setRunActive(false);
+  if (!failure.isEmpty()) prompts.showError(failure);
+  if (closePending_) close();
+}
+
+void TfMain::bCheckClick() { startRun(&kx::bCheckClick); }
+void TfMain::bReadXPLClick() { startRun(&kx::bReadXPLClick); }
+void TfMain::bDemuxClick() { startRun(&kx::bDemuxClick); }
+void TfMain::bRebuildClick() { startRun(&kx::bRebuildClick); }
+
+void TfMain::bCancelClick() {
+  kx::bCancelClick(state_, [this] { return prompts.confirmCancel(); });
+}
+
+void TfMain::cbVideoClick() { ops_.setButtonEnabled(Button::Demux, anyBoxChecked(ops_)); }
+
+namespace {
+// Shows a file dialog from what it remembers; the name it ends up holding
+// is the new file name, whether the user chose one or not.
+QString browse(QFileDialog& dialog, FileDialogMemory& memory, const std::function<bool(QFileDialog&)>& run) {
+  dialog.setDirectory(memory.folder);
+  if (!memory.fileName.isEmpty()) dialog.selectFile(QFileInfo(memory.fileName).fileName());
+  if (run(dialog)) memory.fileName = dialog.selectedFiles().value(0);
+  return memory.fileName;
+}
+}  // namespace
+
+void TfMain::bbEVOClick() {
+  if (runActive_) return;
+  guarded([this] {
+    ops_.sourceDialog.folder = QString::fromUtf8(state_.EvoDir);
+    QFileDialog dialog(this, QStringLiteral("Choose the EVO file to demux"));
+    dialog.setNameFilters({QStringLiteral("EVOB files (HD DVD) (*.evo)"), QStringLiteral("VOB files (DVD) (*.vob)")});
+    dialog.setDefaultSuffix(QStringLiteral("EVO"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontResolveSymlinks);
+    c_.eEVOfile->setText(browse(dialog, ops_.sourceDialog, prompts.runFileDialog));
+    EVOadj(ctx());
+  });
+}
+
+void TfMain::bbXPLClick() {
+  if (runActive_) return;
+  guarded([this] {
+    ops_.playlistDialog.folder = QString::fromUtf8(state_.XplDir);
+    QFileDialog dialog(this);
+    dialog.setNameFilter(QStringLiteral("XPL (VPLST000.XPL)"));
+    dialog.setDefaultSuffix(QStringLiteral("xpl"));
+    c_.eXPLfile->setText(browse(dialog, ops_.playlistDialog, prompts.runFileDialog));
+    XPLadj(ctx());
+  });
+}
+
+void TfMain::WMDropFiles(const QString& firstFile) {
+  if (runActive_) return;
+  guarded([&] { takeDroppedFile(ctx(), firstFile.toUtf8().toStdString()); });
+}
+
+void TfMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (!runActive_ && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TfMain::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty()) return;
+  event->acceptProposedAction();
+  WMDropFiles(urls.first().toLocalFile());  // the first file only
+}
+
+// The outer size may not shrink below 370 x 380, whatever the frame adds.
+void TfMain::fitMinimumSize() {
+  const int frameWidth = frameGeometry().width() - width();
+  const int frameHeight = frameGeometry().height() - height();
+  setMinimumSize(kMinOuterWidth - frameWidth, kMinOuterHeight - frameHeight);
+}
+
+// Loading the settings and resetting the boxes once: doing it at every
+// activation would wipe the user's changes each time a dialog closes.
+void TfMain::FormActivate() {
+  fitMinimumSize();
+  guarded([this] {
+    RegRead(*this);
+    Resetcbs(ops_);
+  });
+  if (!startFile_.isEmpty()) WMDropFiles(std::exchange(startFile_, QString()));
+}
+
+void TfMain::FormResize() { c_.imLogo->move(logoLeft(frameGeometry().width()), 0); }
+
+bool TfMain::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  if (event->type() == QEvent::WindowActivate && !activated_) {
+    activated_ = true;
+    FormActivate();
+  }
+  return handled;
+}
+
+void TfMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FormResize();
+}
+
+// Closing during a run cancels the pass; the window closes once the run has
+// returned and closed its files.
+void TfMain::closeEvent(QCloseEvent* event) {
+  if (runActive_) {
+    state_.CancelRequested = true;
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
+  closePending_ = false;
+  guarded([this] { RegWrite(*this); });
+  event->accept();
+}
+
+}  // namespace kx

@@ -1,0 +1,80 @@
+#pragma once
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+
+#include "form_controls.h"
+#include "qt_window_ops.h"
+#include "shared/program_state.h"
+#include "shared/run_context.h"
+
+class QFileDialog;
+
+namespace kx {
+
+// fMain: the one window. It owns the program state and runs every handler on
+// the window's thread; a run occupies the handler until it returns.
+class TfMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TfMain(QWidget* parent = nullptr);
+
+  // The boxes the window puts in front of the user; replaceable so that a
+  // test can answer them.
+  struct Prompts {
+    std::function<bool()> confirmCancel;             // true for Yes
+    std::function<void(const QString&)> showError;   // the error box
+    std::function<bool(QFileDialog&)> runFileDialog;  // true when a file was chosen
+  } prompts;
+
+  FormControls& controls() { return c_; }
+  QtWindowOps& ops() { return ops_; }
+  ProgramState& state() { return state_; }
+  RunContext ctx() { return {state_, ops_}; }
+  bool runActive() const { return runActive_; }
+
+  // Width of the playlist tree, kept also while its page was never shown.
+  int treeWidth() const { return treeWidth_; }
+  void setTreeWidth(int width);
+
+  // A file named at start is taken as a drop right after the first activation.
+  void setStartFile(const QString& path) { startFile_ = path; }
+
+  // Handlers, named after their controls and events.
+  void bbEVOClick();
+  void bbXPLClick();
+  void bCheckClick();
+  void bReadXPLClick();
+  void bDemuxClick();
+  void bRebuildClick();
+  void bCancelClick();
+  void cbVideoClick();
+  void WMDropFiles(const QString& firstFile);
+  void FormActivate();
+  void FormResize();
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  // Runs a handler; an error leaving it ends up in the error box.
+  void guarded(const std::function<void()>& handler);
+  void startRun(void (*run)(RunContext));
+  void fitMinimumSize();
+
+  ProgramState state_;
+  FormControls c_;
+  QtWindowOps ops_;
+  int treeWidth_ = kTreeWidth;
+  bool activated_ = false;
+  bool runActive_ = false;
+  bool closePending_ = false;
+  QString startFile_;
+};
+
+}  // namespace kx

@@ -1,0 +1,182 @@
+#include "qt_window_ops.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace kx {
+
+namespace {
+QString fromCore(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+std::string toCore(const QString& text) { return text.toUtf8().toStdString(); }
+}  // namespace
+
+void appendMemoLine(QPlainTextEdit& memo, const QString& line, bool first) {
+  QTextCursor cursor(memo.document());
+  cursor.movePosition(QTextCursor::End);
+  if (!first) cursor.insertBlock();
+  cursor.insertText(line);
+  memo.verticalScrollBar()->setValue(memo.verticalScrollBar()->maximum());
+}
+
+QtWindowOps::QtWindowOps(QWidget& window, FormControls& controls) : window_(window), c_(controls) {
+  for (Button b : {Button::Check, Button::ReadXpl, Button::Demux, Button::Rebuild, Button::Cancel, Button::BrowseEvo,
+                   Button::BrowseXpl})
+    wanted_[static_cast<std::size_t>(b)] = buttonWidget(b)->isEnabled();
+}
+
+void QtWindowOps::log(std::string_view text) {
+  appendMemoLine(*c_.mMessage, fromCore(text), logEmpty_);
+  logEmpty_ = false;
+}
+
+void QtWindowOps::slog(std::string_view text, int panel) {
+  QLabel& label = *c_.panels.at(static_cast<std::size_t>(panel));
+  const QString shown = QLatin1Char(' ') + fromCore(text);
+  label.setText(shown);
+  const int width = c_.StatusBar->fontMetrics().horizontalAdvance(shown + QLatin1Char('a'));
+  panelWidth_[static_cast<std::size_t>(panel)] = width;
+  if (panel == 0) label.setFixedWidth(width);
+  if (panel == 1) c_.StatusBar->setToolTip(fromCore(text));
+  // Shown at once: a run keeps the event loop busy.
+  if (QLayout* layout = c_.StatusBar->layout()) layout->activate();
+  c_.StatusBar->repaint();
+}
+
+void QtWindowOps::showPage(int index) { c_.PageControl->setCurrentIndex(index); }
+
+bool QtWindowOps::boxChecked(int box) const { return c_.boxes.at(static_cast<std::size_t>(box))->isChecked(); }
+// The box's toggled signal runs cbVideoClick, as a user's click does.
+void QtWindowOps::setBoxChecked(int box, bool checked) {
+  c_.boxes.at(static_cast<std::size_t>(box))->setChecked(checked);
+}
+bool QtWindowOps::boxEnabled(int box) const { return c_.boxes.at(static_cast<std::size_t>(box))->isEnabled(); }
+void QtWindowOps::setBoxEnabled(int box, bool enabled) {
+  c_.boxes.at(static_cast<std::size_t>(box))->setEnabled(enabled);
+}
+std::string QtWindowOps::boxCaption(int box) const {
+  return toCore(c_.boxes.at(static_cast<std::size_t>(box))->text());
+}
+void QtWindowOps::setBoxCaption(int box, std::string_view caption) {
+  c_.boxes.at(static_cast<std::size_t>(box))->setText(fromCore(caption));
+}
+void QtWindowOps::setBoxHint(int box, std::string_view hint) {
+  applyHint(*c_.boxes.at(static_cast<std::size_t>(box)), fromCore(hint));
+}
+
+bool QtWindowOps::optionChecked(OptionBox option) const {
+  const QCheckBox* boxes[] = {c_.cbContinue, c_.cbFastCheck, c_.cbCountFr, c_.cbDetails};
+  return boxes[static_cast<std::size_t>(option)]->isChecked();
+}
+
+namespace {
+QLineEdit* editWidget(const FormControls& c, Edit edit) {
+  QLineEdit* const edits[] = {c.eEVOfile, c.eXPLfile, c.eWorkdir, c.eVideoExt, c.eAudioExt, c.eSubExt};
+  return edits[static_cast<std::size_t>(edit)];
+}
+}  // namespace
+
+std::string QtWindowOps::editText(Edit edit) const { return toCore(editWidget(c_, edit)->text()); }
+// Only the text: EVOadj and XPLadj are run by whoever changed the name.
+void QtWindowOps::setEditText(Edit edit, std::string_view text) { editWidget(c_, edit)->setText(fromCore(text)); }
+
+QWidget* QtWindowOps::buttonWidget(Button button) const {
+  QWidget* const buttons[] = {c_.bCheck, c_.bReadXPL, c_.bDemux, c_.bRebuild, c_.bCancel, c_.bbEVO, c_.bbXPL};
+  return buttons[static_cast<std::size_t>(button)];
+}
+
+void QtWindowOps::applyButton(Button button) {
+  const bool startsWork = button != Button::Cancel;
+  buttonWidget(button)->setEnabled(wanted_[static_cast<std::size_t>(button)] && !(runActive_ && startsWork));
+}
+
+void QtWindowOps::setButtonEnabled(Button button, bool enabled) {
+  wanted_[static_cast<std::size_t>(button)] = enabled;
+  applyButton(button);
+}
+
+void QtWindowOps::setRunActive(bool active) {
+  runActive_ = active;
+  for (std::size_t b = 0; b < wanted_.size(); ++b) applyButton(static_cast<Button>(b));
+}
+
+void QtWindowOps::memoClear() {
+  memoLines_.clear();
+  c_.mXPL->clear();
+}
+
+void QtWindowOps::memoHide() {
+  memoHidden_ = true;
+  c_.mXPL->hide();
+}
+
+// Lines added while hidden are drawn once, here.
+void QtWindowOps::memoShow() {
+  memoHidden_ = false;
+  renderMemo();
+  c_.mXPL->show();
+}
+
+void QtWindowOps::renderMemo() {
+  QStringList lines;
+  lines.reserve(static_cast<qsizetype>(memoLines_.size()));
+  for (const std::string& line : memoLines_) lines << fromCore(line);
+  c_.mXPL->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void QtWindowOps::memoAppend(std::string_view line) {
+  memoLines_.emplace_back(line);
+  if (!memoHidden_) appendMemoLine(*c_.mXPL, fromCore(line), memoLines_.size() == 1);
+}
+
+void QtWindowOps::memoDelete(int index) {
+  memoLines_.erase(memoLines_.begin() + index);
+  if (!memoHidden_) renderMemo();
+}
+
+void QtWindowOps::treeClear() {
+  c_.tvXPL->clear();
+  nodes_.clear();
+}
+
+WindowOps::TreeNode QtWindowOps::treeAddFirst(std::string_view text) {
+  auto* item = new QTreeWidgetItem(QStringList{fromCore(text)});
+  c_.tvXPL->insertTopLevelItem(0, item);
+  nodes_.push_back(item);
+  return static_cast<TreeNode>(nodes_.size() - 1);
+}
+
+WindowOps::TreeNode QtWindowOps::treeAddLast(std::string_view text) {
+  auto* item = new QTreeWidgetItem(QStringList{fromCore(text)});
+  c_.tvXPL->addTopLevelItem(item);
+  nodes_.push_back(item);
+  return static_cast<TreeNode>(nodes_.size() - 1);
+}
+
+WindowOps::TreeNode QtWindowOps::treeAddChild(TreeNode parent, std::string_view text) {
+  auto* item = new QTreeWidgetItem(nodes_.at(static_cast<std::size_t>(parent)), QStringList{fromCore(text)});
+  nodes_.push_back(item);
+  return static_cast<TreeNode>(nodes_.size() - 1);
+}
+
+void QtWindowOps::setSourceDialogFolder(std::string_view folder) { sourceDialog.folder = fromCore(folder); }
+void QtWindowOps::setPlaylistDialogFolder(std::string_view folder) { playlistDialog.folder = fromCore(folder); }
+void QtWindowOps::setPlaylistDialogFileName(std::string_view name) { playlistDialog.fileName = fromCore(name); }
+
+void QtWindowOps::RepaintWindow() { window_.repaint(); }
+void QtWindowOps::ProcessEvents() { QCoreApplication::processEvents(); }
+
+}  // namespace kx

@@ -1,0 +1,25 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+
+namespace kx {
+
+class TfMain;
+
+// The per-user store: the registry key Software\Tollmere\Kestrix on Windows,
+// the user's configuration file elsewhere.
+inline constexpr const char* kSettingsOrganisation = "Tollmere";
+inline constexpr const char* kSettingsApplication = "Kestrix";
+
+// Loads the stored values into the window, in the order they are listed;
+// a value of the wrong type stops loading with an error.
+void RegRead(TfMain& form);
+// Stores the window's values; the geometry only when not maximised, and
+// "Install" only the first time.
+void RegWrite(TfMain& form);
+
+// "Install": a little-endian double counting days since 30 December 1899,
+// its fraction the time of day.
+QByteArray installStamp(const QDateTime& local);
+
+}  // namespace kx
