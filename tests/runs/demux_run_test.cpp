@@ -1,0 +1,386 @@
+#include "runs/demux_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "runs/output_names.h"
+#include "scan/read_evo_run.h"
+#include "shared/error.h"
+#include "shared/headless_window.h"
+#include "shared/source_selection.h"
+
+namespace kx {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// One PES packet without header data; `body` is everything after the header,
+// a private header included:
+//   00 00 01 id  LL LL  81 00 00  body...      (LL LL = 3 + body size)
+Bytes pes(std::uint8_t id, const Bytes& body) {
+  const auto length = static_cast<std::uint16_t>(3 + body.size());
+  return Bytes{0x00, 0x00, 0x01, id, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length),
+               0x81, 0x00, 0x00} +
+         body;
+}
+
+// The streams of the small source below, as they are to come out.
+const Bytes kVideo = {0x00, 0x00, 0x01, 0xB3, 0x16, 0x01, 0x20, 0x00, 0x00, 0x01, 0x00, 0x00, 0x0F, 0xFF};  // one picture
+const Bytes kAudio0 = {0x0B, 0x77, 0x01, 0x02, 0x03};
+const Bytes kAudio3 = {0x0B, 0x77, 0x33, 0x33};
+const Bytes kSub1 = {0x00, 0x20, 0x00, 0x10, 0x55};
+
+// MPEG-2 video 0xE0; AC-3 0x80 and 0x83 behind their 4-byte private header
+// (id, frame count, first access unit pointer); sub-picture 0x21 behind its
+// id. No time stamps, so the sub-picture output carries no "SP" record.
+Bytes smallSource() {
+  return pes(0xE0, kVideo) + pes(0xBD, Bytes{0x80, 0x01, 0x00, 0x01} + kAudio0) +
+         pes(0xBD, Bytes{0x83, 0x01, 0x00, 0x01} + kAudio3) + pes(0xBD, Bytes{0x21} + kSub1);
+}
+
+struct DemuxRun : ::testing::Test {
+  fs::path dir;
+  ProgramState state;
+  HeadlessWindow window;
+  RunContext ctx{state, window};
+
+  void SetUp() override {
+    char name[] = "/tmp/kx-demux-run-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir = name;
+    window.setEditText(Edit::Workdir, dir.string());
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string at(const std::string& name) const { return (dir / name).string(); }
+
+  // Chooses the source and runs Read EVO, as the user would before Demux;
+  // the log then holds only what Demux writes.
+  void readEvo(const std::string& source) {
+    window.setEditText(Edit::EvoFile, source);
+    EVOadj(ctx);
+    bCheckClick(ctx);
+    window.lines.clear();
+  }
+
+  std::vector<std::string> filesInDir() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Runs Demux expecting it to fail; returns the error's text.
+  std::string failingDemux() {
+    try {
+      bDemuxClick(ctx);
+    } catch (const Error& e) {
+      return e.what();
+    }
+    ADD_FAILURE() << "Demux did not fail";
+    return {};
+  }
+};
+
+TEST_F(DemuxRun, CreatesOneFilePerCheckedBoxInSlotOrder) {
+  writeFile(at("movie.EVO"), smallSource());
+  readEvo(at("movie.EVO"));
+  window.setBoxChecked(audioBox(0), false);
+  window.setBoxChecked(videoBox(3), true);  // cbVideo2..7 have no output
+
+  bDemuxClick(ctx);
+
+  const std::string base = at("movie");
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file movie.EVO", "File size: 0 Mbytes.",
+                                                    "Creating " + base + ".MPEG-2.stream.0.mpv",
+                                                    "Creating " + base + ".DD.stream.03.mpa",
+                                                    "Creating " + base + ".Subpicture.01.sup", "Done.", "",
+                                                    "1 frames (0:00:00 s) count in video stream 0."}));
+  EXPECT_EQ(filesInDir(), (std::vector<std::string>{"movie.DD.stream.03.mpa", "movie.EVO",
+                                                    "movie.MPEG-2.stream.0.mpv", "movie.Subpicture.01.sup"}));
+  EXPECT_EQ(readFile(base + ".MPEG-2.stream.0.mpv"), kVideo);
+  EXPECT_EQ(readFile(base + ".DD.stream.03.mpa"), kAudio3);
+  EXPECT_EQ(readFile(base + ".Subpicture.01.sup"), kSub1);
+  EXPECT_EQ(window.panels, (std::array<std::string, 2>{"Ready", ""}));
+  EXPECT_TRUE(window.buttonEnabled(Button::Demux));
+  EXPECT_FALSE(state.SourceStream.isOpen());
+  for (const auto& output : state.OutputStreams) EXPECT_EQ(output, nullptr);
+}
+
+TEST(OutputFileName, CaptionAndExtensionAreOneComponentEach) {
+  struct Case {
+    const char *caption, *extension, *name;
+  };
+  const Case cases[] = {
+      {"DD+.stream.00", "mpa", "out/F_1.DD+.stream.00.mpa"},
+      {"DD+.stream.00", "", "out/F_1.DD+.stream.00."},  // an empty extension: the name ends in "."
+      {"DD+ 5.1 Director/Writer\\Cast", "mpa", "out/F_1.DD+ 5.1 Director_Writer_Cast.mpa"},
+      {"a:b*c?d\"e<f>g|h", "mpa", "out/F_1.a_b_c_d_e_f_g_h.mpa"},
+      {"..", "..", "out/F_1.__.__"},
+      {"Subpicture.00", "/sup", "out/F_1.Subpicture.00._sup"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outputFileName("out/F_1", c.caption, c.extension), c.name) << c.caption;
+}
+
+TEST_F(DemuxRun, OutputFolderTextDecidesWhereTheFilesLie) {
+  writeFile(at("movie.EVO"), smallSource());
+  fs::create_directory(dir / "out");
+  struct Case {
+    std::string workdir, created;
+  };
+  const Case cases[] = {
+      {at("out"), at("out/movie.MPEG-2.stream.0.mpv")},
+      {at("out/"), at("out/movie.MPEG-2.stream.0.mpv")},  // the separator is never doubled
+      {"", "movie.MPEG-2.stream.0.mpv"},                  // the current folder
+  };
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  for (const auto& c : cases) {
+    readEvo(at("movie.EVO"));
+    window.setBoxChecked(audioBox(0), false);
+    window.setBoxChecked(audioBox(3), false);
+    window.setBoxChecked(subpictureBox(1), false);
+    window.setEditText(Edit::Workdir, c.workdir);
+    bDemuxClick(ctx);
+    EXPECT_EQ(window.lines.at(2), "Creating " + c.created) << c.workdir;
+    EXPECT_EQ(readFile(c.created), kVideo) << c.workdir;
+    fs::remove(c.created);
+  }
+  fs::current_path(before);
+}
+
+TEST_F(DemuxRun, PlaylistCaptionsAndExtensionSettingsShapeTheNames) {
+  writeFile(at("movie.EVO"), smallSource());
+  readEvo(at("movie.EVO"));
+  window.setBoxCaption(audioBox(3), "DD 2.0 Commentary/Director\\Cast");
+  window.setEditText(Edit::VideoExt, "");
+  window.setEditText(Edit::AudioExt, "ac3");
+  window.setEditText(Edit::SubExt, "../x");
+
+  bDemuxClick(ctx);
+
+  EXPECT_EQ(filesInDir(), (std::vector<std::string>{"movie.DD 2.0 Commentary_Director_Cast.ac3",
+                                                    "movie.DD.stream.00.ac3", "movie.EVO",
+                                                    "movie.MPEG-2.stream.0.", "movie.Subpicture.01..._x"}));
+  EXPECT_EQ(readFile(at("movie.DD 2.0 Commentary_Director_Cast.ac3")), kAudio3);
+}
+
+// FEATURE_1.EVO and FEATURE_2.EVO carry the same streams; the outputs hold
+// the first part's data, then the second's.
+TEST_F(DemuxRun, TwoPartFeatureFillsOneSetOfOutputs) {
+  const Bytes second = pes(0xE0, Bytes{0x00, 0x00, 0x01, 0x00, 0x22}) + pes(0xBD, Bytes{0x80, 0x01, 0x00, 0x01, 0x44});
+  writeFile(at("FEATURE_1.EVO"), smallSource());
+  writeFile(at("FEATURE_2.EVO"), second);
+
+  for (int repeat = 0; repeat < 2; ++repeat) {  // repeating the runs does not grow the names
+    readEvo(at("FEATURE_1.EVO"));
+    window.setBoxChecked(audioBox(3), true);   // the second part's scan left only its own streams
+    window.setBoxCaption(audioBox(3), "DD.stream.03");
+    window.setBoxChecked(subpictureBox(1), false);
+    bDemuxClick(ctx);
+
+    const std::string base = at("FEATURE_1_2");
+    EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file FEATURE_1.EVO", "File size: 0 Mbytes.",
+                                                      "Creating " + base + ".MPEG-2.stream.0.mpv",
+                                                      "Creating " + base + ".DD.stream.00.mpa",
+                                                      "Creating " + base + ".DD.stream.03.mpa",
+                                                      "Continue on FEATURE_2.EVO", "Done.", "",
+                                                      "2 frames (0:00:00 s) count in video stream 0."}));
+    EXPECT_EQ(readFile(base + ".MPEG-2.stream.0.mpv"), (kVideo + Bytes{0x00, 0x00, 0x01, 0x00, 0x22}));
+    EXPECT_EQ(readFile(base + ".DD.stream.00.mpa"), (kAudio0 + Bytes{0x44}));
+    EXPECT_EQ(readFile(base + ".DD.stream.03.mpa"), kAudio3);
+    EXPECT_EQ(state.EvoBaseName, "FEATURE_1");
+  }
+}
+
+TEST_F(DemuxRun, OnlyAnUpperCaseFirstPartWithItsSecondPartContinues) {
+  struct Case {
+    const char* source;
+    bool secondPresent, continueChecked;
+  };
+  const Case cases[] = {
+      {"FEATURE_1.evo", true, true},   // the rule is case-sensitive
+      {"FEATURE_1.EVO", false, true},  // no second part
+      {"FEATURE_1.EVO", true, false},  // the option is off
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    writeFile(at(c.source), smallSource());
+    if (c.secondPresent) writeFile(at("FEATURE_2.EVO"), smallSource());
+    window.setOption(OptionBox::Continue, c.continueChecked);
+    readEvo(at(c.source));
+    window.setBoxChecked(audioBox(0), false);
+    window.setBoxChecked(audioBox(3), false);
+    window.setBoxChecked(subpictureBox(1), false);
+    bDemuxClick(ctx);
+    EXPECT_EQ(window.lines.at(2), "Creating " + at("FEATURE_1.MPEG-2.stream.0.mpv")) << c.source;
+    EXPECT_EQ(window.lines.at(3), "Done.") << c.source;
+    EXPECT_EQ(readFile(at("FEATURE_1.MPEG-2.stream.0.mpv")), kVideo) << c.source;
+  }
+}
+
+// Frame counts are written at 23.976 frames per second, the slot 0 line
+// first, and no empty line follows them. 86,400 pictures: 3,603.6 s.
+TEST_F(DemuxRun, FrameCountLinesCloseTheLog) {
+  Bytes picturesBody(14400 * 4, 0);
+  for (std::size_t i = 0; i < picturesBody.size(); i += 4) picturesBody[i + 2] = 0x01;  // 00 00 01 00
+  // Three filler bytes put the 256 KiB block end between two pictures: a
+  // start code cut by a block end is counted in neither run.
+  Bytes source{0xFF, 0xFF, 0xFF};
+  for (int k = 0; k < 6; ++k) source = source + pes(0xE0, picturesBody);
+  source = source + pes(0xE1, Bytes{0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00});
+  writeFile(at("movie.EVO"), source);
+  readEvo(at("movie.EVO"));
+
+  bDemuxClick(ctx);
+
+  ASSERT_GE(window.lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(window.lines.end() - 3, window.lines.end()),
+            (std::vector<std::string>{"", "86400 frames (1:00:03 s) count in video stream 0.",
+                                      "3 frames (0:00:00 s) count in video stream 1."}));
+}
+
+TEST_F(DemuxRun, CancelSkipsTheSecondPartAndTheFrameCounts) {
+  // 2,048 video packets of 2,048 bytes fill the first 4 MiB exactly; the
+  // Cancel click lands at the 4 MiB progress step, after which that block is
+  // still walked.
+  Bytes body(2048 - 9, 0x5A);
+  body[0] = body[1] = body[3] = 0x00;  // a picture start code 00 00 01 00 in front
+  body[2] = 0x01;
+  const Bytes packet = pes(0xE0, body);
+  Bytes source;
+  source.reserve(2100 * 2048);
+  for (int k = 0; k < 2100; ++k) source.insert(source.end(), packet.begin(), packet.end());
+  writeFile(at("FEATURE_1.EVO"), source);
+  writeFile(at("FEATURE_2.EVO"), pes(0xE0, body));
+  readEvo(at("FEATURE_1.EVO"));
+  window.onProcessEvents = [&] { state.CancelRequested = true; };
+
+  bDemuxClick(ctx);
+
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file FEATURE_1.EVO", "File size: 4 Mbytes.",
+                                                    "Creating " + at("FEATURE_1_2.MPEG-2.stream.0.mpv"), "Done.",
+                                                    ""}));
+  EXPECT_EQ(fs::file_size(at("FEATURE_1_2.MPEG-2.stream.0.mpv")), 2048u * body.size());
+  EXPECT_EQ(state.FrameCounts, (std::array<std::int32_t, 2>{0, 0}));
+  EXPECT_TRUE(window.buttonEnabled(Button::Demux));
+}
+
+// ---- Failures: the error names the file and the reason; the source is never
+// touched; what was created stays; everything opened is closed.
+
+TEST_F(DemuxRun, MissingOutputFolderFailsBeforeTheScan) {
+  writeFile(at("movie.EVO"), smallSource());
+  readEvo(at("movie.EVO"));
+  window.setEditText(Edit::Workdir, at("nowhere"));
+
+  EXPECT_EQ(failingDemux(), "Cannot create file \"" + at("nowhere/movie.MPEG-2.stream.0.mpv") +
+                                "\". No such file or directory");
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file movie.EVO", "File size: 0 Mbytes."}));
+  EXPECT_EQ(filesInDir(), std::vector<std::string>{"movie.EVO"});
+  EXPECT_EQ(readFile(at("movie.EVO")), smallSource());
+  EXPECT_FALSE(state.SourceStream.isOpen());
+  EXPECT_FALSE(window.buttonEnabled(Button::Demux));
+}
+
+TEST_F(DemuxRun, UnreadableSourceCreatesNothing) {
+  writeFile(at("movie.EVO"), smallSource());
+  readEvo(at("movie.EVO"));
+  struct Case {
+    std::string source, error;
+  };
+  fs::create_directory(dir / "folder.EVO");
+  const Case cases[] = {
+      {at("gone.EVO"), "Cannot open file \"" + at("gone.EVO") + "\". No such file or directory"},
+      {at("folder.EVO"), "Cannot open file \"" + at("folder.EVO") + "\". Is a directory"},
+  };
+  for (const auto& c : cases) {
+    window.setEditText(Edit::EvoFile, c.source);
+    EXPECT_EQ(failingDemux(), c.error);
+    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"folder.EVO", "movie.EVO"}));
+  }
+}
+
+TEST_F(DemuxRun, AnOutputThatIsTheSourceIsRefusedBeforeAnythingIsCreated) {
+  writeFile(at("FEATURE_1.EVO"), smallSource());
+  writeFile(at("FEATURE_2.EVO"), smallSource());
+  struct Case {
+    const char* linkedTo;
+    std::string error;
+  };
+  // The last output (sub-picture 01) is a second name of a part being read.
+  const std::string last = at("FEATURE_1_2.Subpicture.01.sup");
+  const Case cases[] = {
+      {"FEATURE_1.EVO", "Cannot create file \"" + last + "\". It is the source being read."},
+      {"FEATURE_2.EVO", "Cannot create file \"" + last + "\". It is the source being read."},
+  };
+  for (const auto& c : cases) {
+    readEvo(at("FEATURE_1.EVO"));
+    window.setBoxChecked(subpictureBox(1), true);
+    window.setBoxCaption(subpictureBox(1), "Subpicture.01");
+    fs::create_hard_link(at(c.linkedTo), last);
+    EXPECT_EQ(failingDemux(), c.error);
+    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"FEATURE_1.EVO", "FEATURE_1_2.Subpicture.01.sup",
+                                                      "FEATURE_2.EVO"}));
+    EXPECT_EQ(readFile(at("FEATURE_1.EVO")), smallSource());
+    EXPECT_EQ(readFile(at("FEATURE_2.EVO")), smallSource());
+    EXPECT_FALSE(state.SourceStream.isOpen());
+    fs::remove(last);
+  }
+}
+
+TEST_F(DemuxRun, TwoOutputsOfOneNameAreRefused) {
+  writeFile(at("movie.EVO"), smallSource());
+  readEvo(at("movie.EVO"));
+  window.setBoxCaption(audioBox(0), "DD English");
+  window.setBoxCaption(audioBox(3), "DD English");
+  EXPECT_EQ(failingDemux(), "Cannot create file \"" + at("movie.DD English.mpa") +
+                                "\". Two streams would be written to it.");
+  EXPECT_EQ(filesInDir(), std::vector<std::string>{"movie.EVO"});
+}
+
+// A full disk, through an output that is a link to /dev/full: the failed
+// write is reported, and the outputs keep what was written into them.
+TEST_F(DemuxRun, FailedWriteIsReportedAndTheOtherOutputsKeepTheirData) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  writeFile(at("movie.EVO"), smallSource());
+  readEvo(at("movie.EVO"));
+  fs::create_symlink("/dev/full", at("movie.DD.stream.00.mpa"));
+
+  EXPECT_EQ(failingDemux(), "Stream write error");
+  EXPECT_EQ(window.lines.back(), "Creating " + at("movie.Subpicture.01.sup"));
+  EXPECT_EQ(readFile(at("movie.MPEG-2.stream.0.mpv")), kVideo);
+  EXPECT_EQ(readFile(at("movie.DD.stream.03.mpa")), kAudio3);
+  EXPECT_EQ(readFile(at("movie.Subpicture.01.sup")), kSub1);
+  EXPECT_EQ(readFile(at("movie.EVO")), smallSource());
+  EXPECT_FALSE(state.SourceStream.isOpen());
+  for (const auto& output : state.OutputStreams) EXPECT_EQ(output, nullptr);
+  EXPECT_FALSE(window.buttonEnabled(Button::Demux));
+}
+
+}  // namespace
+}  // namespace kx
