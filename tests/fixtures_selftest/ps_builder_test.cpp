@@ -40,6 +40,7 @@ struct Walk {
   std::map<std::uint32_t, Bytes> streams;
   std::map<std::uint32_t, std::vector<std::uint64_t>> pts;
   std::size_t packs = 0;
+  std::size_t systemHeaders = 0;
 };
 
 Walk walk(const Bytes& in) {
@@ -56,6 +57,7 @@ Walk walk(const Bytes& in) {
       const std::uint8_t id = p[at + 3];
       const std::size_t length = std::size_t{p[at + 4]} << 8 | p[at + 5];
       const std::size_t end = at + 6 + length;
+      if (id == 0xBB) ++w.systemHeaders;
       if (id >= 0xBD && id != 0xBE && id != 0xBF) {
         const std::uint8_t* h = p + at + 6;
         std::size_t payload = at + 9 + h[2];
@@ -101,8 +103,9 @@ TEST(PsBuilder, MuxedStreamsComeBackByteForByteInFullPacks) {
   tracks[1].pstd = 0x61E8;
 
   PsBuilder b;
-  const auto placed = mux(b, tracks);
+  const auto placed = mux(b, tracks, {.navEvery = 4});
   const Walk w = walk(b.bytes());
+  EXPECT_EQ(w.systemHeaders, 1 + (placed.size() - 1) / 4);
   EXPECT_EQ(w.packs, b.packCount());
   for (const auto& c : cases) EXPECT_EQ(w.streams.at(c.key), c.data) << std::hex << c.key;
   EXPECT_EQ(w.streams.size(), std::size(cases));
