@@ -56,6 +56,7 @@ class PackScanner {
   void takeByte(std::uint8_t b);
   bool takeStartCode(std::uint8_t b);
   void headerEnd();
+  void warnScrambled();
   void afterStamp();
   void claimVideo(std::int32_t slot, std::int32_t id, const char* word);
   void identifySubpicture(std::uint8_t id);
@@ -173,6 +174,14 @@ void PackScanner::claimVideo(std::int32_t slot, std::int32_t id, const char* wor
   s_.Kind = PacketKind::Video;
 }
 
+// Encrypted packets are passed on as they are; a user should know why the
+// outputs will not play.
+void PackScanner::warnScrambled() {
+  if (!scanning() || s_.ScrambledShown) return;
+  s_.ScrambledShown = true;
+  ctx_.window.log(kScrambledWarning);
+}
+
 void PackScanner::headerEnd() {
   if (s_.Kind == PacketKind::PrivateStream1)
     s_.SubIdBytesDue = 4;
@@ -203,6 +212,7 @@ void PackScanner::takeByte(std::uint8_t b) {
   } else if (s_.FixedBytesDue != 0) {
     --s_.PacketLeft;
     --s_.FixedBytesDue;
+    if (s_.FixedBytesDue == 2 && (b & 0x30) != 0) warnScrambled();
     if (s_.FixedBytesDue == 1) s_.HeaderFlags = b;
     if (s_.FixedBytesDue == 0) {
       s_.HeaderDataLeft = b;

@@ -43,6 +43,7 @@ struct ScanState {
   std::chrono::steady_clock::time_point StartTime = std::chrono::steady_clock::now();
   std::array<bool, 16> AudioPtsShown{};
   std::array<bool, 2> VideoPtsShown{};
+  bool ScrambledShown = false;  // the warning about encrypted packets has been logged
 };
 
 }  // namespace kx

@@ -164,6 +164,18 @@ TEST_F(PackScannerTest, FastCheckStopsAfterTheBlockThatPasses300MillionBytes) {
   EXPECT_TRUE(state.DemuxActive);
 }
 
+TEST_F(PackScannerTest, ScrambledPacketsAreKeptButWarnedAboutOncePerScan) {
+  Bytes scrambled = ptsPes(0xBD, 1, {0x80, 1, 0, 1, 'x'});
+  scrambled[6] = 0x81 | 0x10;  // PES_scrambling_control 01
+  const Bytes source = packs({scrambled, scrambled});
+  window.setOption(OptionBox::Details, false);
+  scan(source);
+  EXPECT_EQ(window.lines, (std::vector<std::string>{kScrambledWarning, "DD audio stream 0 found!"}));
+  window.lines.clear();
+  EXPECT_EQ(demuxInto(source, audioBox(0), audioOutput(0)), (Bytes{'x', 'x'}));
+  EXPECT_TRUE(window.lines.empty());
+}
+
 TEST_F(PackScannerTest, FirstPtsLinesFollowTheFoundLines) {
   const Bytes source = packs({ptsDtsPes(0xE0, 0x00ABCDEF, {1}), ptsPes(0xBD, 0x1234, {0x80, 1, 0, 1, 9}),
                               ptsPes(0xBD, 0x5678, {0x80, 1, 0, 1, 9}), ptsPes(0xBD, 0x99, {0x22, 1})});
