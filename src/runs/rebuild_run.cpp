@@ -1,9 +1,95 @@
 #include "runs/rebuild_run.h"
 
+#include <string>
+
+#include "runs/rebuild_pass.h"
 #include "shared/error.h"
+#include "shared/files.h"
+#include "shared/paths.h"
+#include "shared/source_selection.h"
+#include "shared/time_text.h"
 
 namespace kx {
 
-void bRebuildClick(RunContext) { throw Error("Rebuild is not built yet"); }
+namespace {
+
+// The run closes the shared source on every way out, failures included.
+struct SourceCloser {
+  SourceFile& source;
+  ~SourceCloser() { source.close(); }
+};
+
+// The rebuilt file must never truncate a file that the run is about to read.
+void refuseToReplace(const std::string& outputName, const std::string& source, const std::string& secondPart) {
+  for (const std::string* input : {&source, &secondPart}) {
+    if (input->empty()) continue;
+    if (outputName == *input || sameFile(outputName, *input))
+      throw Error("Cannot create file \"" + outputName + "\". It is the source file \"" + *input +
+                  "\"; a rebuilt file never replaces its source.");
+  }
+}
+
+// After a failure the output keeps what was copied before it; the first
+// failure is the one reported, so a second one while closing is dropped.
+void closeAfterFailure(OutputFile& output) noexcept {
+  try {
+    output.close();
+  } catch (const Error&) {
+  }
+}
+
+void copyFile(RunContext ctx, Renumbering& renumbering, OutputFile& output, const std::string& path) {
+  ctx.window.slog("Rebuilding " + fileNamePart(path), 0);
+  Rebuild(ctx, renumbering, output);
+}
+
+}  // namespace
+
+void bRebuildClick(RunContext ctx) {
+  auto& state = ctx.state;
+  auto& window = ctx.window;
+  window.setButtonEnabled(Button::Demux, false);
+  window.showPage(kStatusPage);
+
+  // The run names its output with "_2" itself; EvoBaseName is left as it is.
+  std::string base = outputBase(window.editText(Edit::Workdir), state.EvoBaseName);
+  Renumbering renumbering;
+  const std::string sourcePath = window.editText(Edit::EvoFile);
+  const bool continues = window.optionChecked(OptionBox::Continue) && isFirstPart(state.EvoFileName);
+  const std::string secondPath = continues ? secondPartPath(sourcePath) : std::string();
+  if (continues && fileExists(secondPath)) base += "_2";
+  const std::string outputName = base + ".rebuilt.EVO";
+
+  window.log("Opening file " + state.EvoFileName);
+  window.slog("Opening", 0);
+  SourceCloser closer{state.SourceStream};
+  state.SourceStream.open(sourcePath);
+  window.log("File size: " + std::to_string(wholeMbytes(state.SourceStream.size())) + " Mbytes.");
+
+  refuseToReplace(outputName, sourcePath, secondPath);
+  OutputFile output;
+  output.create(outputName);
+  window.log("Creating " + outputName);
+  try {
+    copyFile(ctx, renumbering, output, sourcePath);
+    if (window.optionChecked(OptionBox::Continue) && !state.CancelRequested && continues && fileExists(secondPath)) {
+      state.SourceStream.close();
+      state.SourceStream.open(secondPath);
+      window.log("Continue on " + fileNamePart(secondPath));
+      copyFile(ctx, renumbering, output, secondPath);
+    }
+  } catch (...) {
+    closeAfterFailure(output);
+    throw;
+  }
+  state.SourceStream.close();
+  output.close();
+
+  window.log("Done.");
+  window.log("");
+  window.slog("Ready", 0);
+  window.slog("", 1);
+  window.setButtonEnabled(Button::Rebuild, true);
+}
 
 }  // namespace kx

@@ -1,0 +1,163 @@
+#include "runs/rebuild_pack.h"
+
+#include <span>
+
+#include "shared/boxes.h"
+
+namespace kx {
+
+namespace {
+
+// Pack layout: a 14-byte pack header, then the first packet.
+constexpr std::size_t kStreamIdAt = 17;
+constexpr std::size_t kHeaderLengthAt = 22;  // PES_header_data_length, H
+constexpr std::size_t kAudioBoundAt = 23;    // in a system header
+constexpr std::size_t kVideoBoundAt = 24;
+
+constexpr std::uint8_t kSystemHeader = 0xBB;
+constexpr std::uint8_t kPrivateStream1 = 0xBD;
+constexpr std::uint8_t kExtendedStreamId = 0xFD;
+
+// Only the video slots 0 and 1 carry streams; the other video boxes never count.
+constexpr std::size_t kVideoSlotsUsed = 2;
+
+enum class Group : std::uint8_t { None, Video, Audio, Subpicture };
+
+// Private stream 1 sub-streams that have a box: sub-pictures, extended
+// sub-pictures, AC-3 and DTS, LPCM, MLP, E-AC-3. Every other sub-stream
+// (sub-pictures 0x30-0x3F and 0x70-0x7F among them) is copied as it is.
+constexpr std::array<Group, 256> kSubstreamGroups = [] {
+  std::array<Group, 256> groups{};
+  const auto mark = [&](int first, int last, Group group) {
+    for (int id = first; id <= last; ++id) groups[id] = group;
+  };
+  mark(0x20, 0x2F, Group::Subpicture);
+  mark(0x60, 0x6F, Group::Subpicture);
+  mark(0x80, 0x8F, Group::Audio);
+  mark(0xA0, 0xA7, Group::Audio);
+  mark(0xB0, 0xB7, Group::Audio);
+  mark(0xC0, 0xCF, Group::Audio);
+  return groups;
+}();
+
+// Where a kept stream's numbers start and how many there are before the
+// count would reach into the bits that tell the kind of stream.
+struct Numbering {
+  std::uint8_t first;
+  std::uint8_t span;
+};
+
+constexpr Numbering videoNumbering(std::uint8_t id) {
+  if (id == 0x55 || id == 0x56) return {0x55, 2};
+  return {static_cast<std::uint8_t>(id & 0xFE), 2};
+}
+
+constexpr Numbering audioNumbering(std::uint8_t id) {
+  if (id >= 0xC0 && id <= 0xCF) return {0xC0, 16};
+  return {static_cast<std::uint8_t>(id & 0xF8), 8};
+}
+
+constexpr Numbering subpictureNumbering(std::uint8_t id) { return {static_cast<std::uint8_t>(id & 0xE0), 32}; }
+
+struct GroupRule {
+  std::span<const std::int32_t> slots;  // the slots that have boxes
+  int (*box)(int slot);
+  std::uint8_t& count;
+  Numbering numbering;
+};
+
+bool dropOrNumber(RunContext ctx, Renumbering& renumbering, std::uint8_t id, const GroupRule& rule) {
+  for (std::size_t slot = 0; slot < rule.slots.size(); ++slot) {
+    if (rule.slots[slot] != id) continue;
+    if (!ctx.window.boxChecked(rule.box(static_cast<int>(slot)))) return true;
+    break;
+  }
+  std::uint8_t& newId = renumbering.NewStreamId[id];
+  if (newId != kNoNewId) return false;
+  if (rule.count < rule.numbering.span) {
+    newId = static_cast<std::uint8_t>(rule.numbering.first + rule.count);
+    ++rule.count;
+  } else {
+    newId = id;  // a further number would turn the stream into another kind
+  }
+  return false;
+}
+
+struct Tested {
+  Group group = Group::None;
+  std::size_t idAt = 0;
+};
+
+// The stream of the pack's first packet if it is one of the kinds the drop
+// tests decide on. A byte beyond n (a short last pack) matches nothing.
+Tested testedStream(const std::uint8_t* pack, std::size_t n) {
+  if (n <= kStreamIdAt) return {};
+  const std::uint8_t s = pack[kStreamIdAt];
+  if (s >= 0xE0 && s <= 0xE3) return {Group::Video, kStreamIdAt};
+  if (s >= 0xC0 && s <= 0xDF) return {Group::Audio, kStreamIdAt};
+  if ((s != kPrivateStream1 && s != kExtendedStreamId) || n <= kHeaderLengthAt) return {};
+  const std::size_t headerLength = pack[kHeaderLengthAt];
+  if (s == kPrivateStream1) {
+    const std::size_t at = kHeaderLengthAt + 1 + headerLength;  // first payload byte
+    if (at >= n) return {};
+    return {kSubstreamGroups[pack[at]], at};
+  }
+  const std::size_t at = kHeaderLengthAt + headerLength;  // last header byte
+  if (at >= n || (pack[at] != 0x55 && pack[at] != 0x56)) return {};
+  return {Group::Video, at};
+}
+
+int checkedBoxes(const WindowOps& window, int (*box)(int), std::size_t slots) {
+  int checked = 0;
+  for (std::size_t slot = 0; slot < slots; ++slot) checked += window.boxChecked(box(static_cast<int>(slot))) ? 1 : 0;
+  return checked;
+}
+
+// The bounds count the checked boxes, not the streams present.
+void rewriteBounds(const WindowOps& window, std::uint8_t* pack) {
+  const int audio = checkedBoxes(window, audioBox, kAudioBoxCount);
+  const int video = checkedBoxes(window, videoBox, kVideoSlotsUsed);
+  pack[kAudioBoundAt] = static_cast<std::uint8_t>((pack[kAudioBoundAt] & 0x03) | audio << 2);
+  pack[kVideoBoundAt] = static_cast<std::uint8_t>((pack[kVideoBoundAt] & 0xE0) | video);
+}
+
+bool dropTest(RunContext ctx, Renumbering& renumbering, Group group, std::uint8_t id) {
+  switch (group) {
+    case Group::Video: return DropVideo(ctx, renumbering, id);
+    case Group::Audio: return DropAudio(ctx, renumbering, id);
+    case Group::Subpicture: return DropSubpicture(ctx, renumbering, id);
+    case Group::None: break;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool DropVideo(RunContext ctx, Renumbering& renumbering, std::uint8_t id) {
+  const auto slots = std::span<const std::int32_t>(ctx.state.VideoIds).first(kVideoSlotsUsed);
+  return dropOrNumber(ctx, renumbering, id, {slots, videoBox, renumbering.VideoRenumberCount, videoNumbering(id)});
+}
+
+bool DropAudio(RunContext ctx, Renumbering& renumbering, std::uint8_t id) {
+  const auto slots = std::span<const std::int32_t>(ctx.state.AudioIds).first(kAudioBoxCount);
+  return dropOrNumber(ctx, renumbering, id, {slots, audioBox, renumbering.AudioRenumberCount, audioNumbering(id)});
+}
+
+bool DropSubpicture(RunContext ctx, Renumbering& renumbering, std::uint8_t id) {
+  const auto slots = std::span<const std::int32_t>(ctx.state.SubpictureIds).first(kSubpictureBoxCount);
+  return dropOrNumber(ctx, renumbering, id,
+                      {slots, subpictureBox, renumbering.SubpictureRenumberCount, subpictureNumbering(id)});
+}
+
+bool rebuildPack(RunContext ctx, Renumbering& renumbering, std::uint8_t* pack, std::size_t n) {
+  if (n < 4 || pack[0] != 0x00 || pack[1] != 0x00 || pack[2] != 0x01 || pack[3] != 0xBA) return false;
+  if (n > kVideoBoundAt && pack[kStreamIdAt] == kSystemHeader) rewriteBounds(ctx.window, pack);
+  const Tested tested = testedStream(pack, n);
+  if (tested.group == Group::None) return true;
+  std::uint8_t& id = pack[tested.idAt];
+  if (dropTest(ctx, renumbering, tested.group, id)) return false;
+  id = renumbering.NewStreamId[id];
+  return true;
+}
+
+}  // namespace kx

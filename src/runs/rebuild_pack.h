@@ -1,0 +1,37 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "shared/run_context.h"
+
+namespace kx {
+
+inline constexpr std::size_t kPackSize = 2048;
+inline constexpr std::uint8_t kNoNewId = 0xFF;
+
+// The new ids of one Rebuild run. Both files of a two-part feature share
+// them, so a stream keeps the id it received in the first file.
+struct Renumbering {
+  Renumbering() { NewStreamId.fill(kNoNewId); }
+
+  // Indexed by the id as found in the source: stream id, private stream 1
+  // sub-stream id or VC-1 stream id extension (equal values share an entry).
+  std::array<std::uint8_t, 256> NewStreamId;
+  std::uint8_t VideoRenumberCount = 0;
+  std::uint8_t AudioRenumberCount = 0;
+  std::uint8_t SubpictureRenumberCount = 0;
+};
+
+// The drop tests: true when the id sits in a slot whose box is unchecked.
+// A kept id without a new id receives the next one of its group.
+bool DropVideo(RunContext ctx, Renumbering& renumbering, std::uint8_t id);
+bool DropAudio(RunContext ctx, Renumbering& renumbering, std::uint8_t id);
+bool DropSubpicture(RunContext ctx, Renumbering& renumbering, std::uint8_t id);
+
+// Decides one pack of n bytes (n < 2048 only for the last one of a file) and
+// edits it in place: system-header bounds from the checked boxes, the kept
+// stream's new id. Returns true when the pack is to be written.
+bool rebuildPack(RunContext ctx, Renumbering& renumbering, std::uint8_t* pack, std::size_t n);
+
+}  // namespace kx

@@ -1,0 +1,12 @@
+#pragma once
+#include "runs/rebuild_pack.h"
+#include "shared/files.h"
+#include "shared/run_context.h"
+
+namespace kx {
+
+// One pass over SourceStream from its current position to its end, or until
+// Cancel, appending the kept packs to `output`.
+void Rebuild(RunContext ctx, Renumbering& renumbering, OutputFile& output);
+
+}  // namespace kx
