@@ -19,6 +19,7 @@
 #include "runs/rebuild_run.h"
 #include "scan/read_evo_run.h"
 #include "settings_store.h"
+#include "shared/paths.h"
 #include "shared/run_flags.h"
 #include "shared/source_selection.h"
 
@@ -103,6 +104,11 @@ QString browse(QFileDialog& dialog, FileDialogMemory& memory, const std::functio
   dialog.setDirectory(memory.folder);
   if (!memory.fileName.isEmpty()) dialog.selectFile(QFileInfo(memory.fileName).fileName());
   if (run(dialog)) memory.fileName = dialog.selectedFiles().value(0);
+  // A bare name (the playlist that the folder rule guessed) is that name in
+  // the dialog's folder: closing the dialog must not lose the guessed folder.
+  const std::string name = memory.fileName.toUtf8().toStdString();
+  if (!name.empty() && folderPart(name).empty() && !memory.folder.isEmpty())
+    return QString::fromUtf8(withTrailingSeparator(memory.folder.toUtf8().toStdString()) + name);
   return memory.fileName;
 }
 }  // namespace

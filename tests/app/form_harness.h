@@ -1,0 +1,51 @@
+#pragma once
+// A window whose boxes (error, Cancel question, file dialogs) are answered
+// by the test, and a settings store in a scratch folder.
+#include <QFileDialog>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "main_form.h"
+#include "settings_store.h"
+
+namespace kx::test {
+
+struct Harness {
+  TfMain form;
+  QStringList errors;       // texts the error box showed
+  int questions = 0;        // times the Cancel question was asked
+  bool answerYes = false;   // the answer to it
+  std::function<bool(QFileDialog&)> fileDialog = [](QFileDialog&) { return false; };
+
+  Harness() {
+    form.prompts.showError = [this](const QString& text) { errors << text; };
+    form.prompts.confirmCancel = [this] {
+      ++questions;
+      return answerYes;
+    };
+    form.prompts.runFileDialog = [this](QFileDialog& dialog) { return fileDialog(dialog); };
+  }
+
+  // Shows the window and waits for its first activation (settings, Resetcbs).
+  bool activate() {
+    form.show();
+    form.activateWindow();
+    return QTest::qWaitForWindowActive(&form);
+  }
+
+  FormControls& c() { return form.controls(); }
+};
+
+inline QSettings store() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(kSettingsOrganisation),
+                   QString::fromLatin1(kSettingsApplication));
+}
+
+// Points the per-user store at `dir` for the rest of the test program.
+inline void useScratchSettings(const QTemporaryDir& dir) {
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+}
+
+}  // namespace kx::test

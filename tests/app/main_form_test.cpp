@@ -1,0 +1,430 @@
+// The window fMain under the offscreen platform: the Demux rule, source
+// selection, drops, Cancel, the logo, the sinks and a Read EVO run by click.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include "error_box.h"
+#include "fixtures/ps_builder.h"
+#include "form_harness.h"
+#include "logo_widget.h"
+#include "shared/run_flags.h"
+#include "shared/source_selection.h"
+
+using namespace kx;
+using namespace kx::test;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QStringList memoLines(const QPlainTextEdit& memo) { return memo.toPlainText().split(QLatin1Char('\n')); }
+
+void drop(TfMain& form, const QStringList& paths) {
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+  mime.setUrls(urls);
+  // As the desktop delivers it: the drop reaches only a window that took the drag.
+  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &enter);
+  QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &event);
+}
+
+// Two packs: MPEG-2 video 0xE0 and AC-3 0x80, each with a PTS and a few bytes.
+void writeTwoStreams(const QString& path) {
+  fixtures::PsBuilder b;
+  const std::vector<std::uint8_t> video = {0x00, 0x00, 0x01, 0xB3, 0x12, 0x34};
+  const std::vector<std::uint8_t> audio = {0x0B, 0x77, 0x00, 0x00};
+  b.beginPack();
+  b.pes(0xE0, {.pts = 90000}, video);
+  b.beginPack();
+  b.privatePes(0x80, {.pts = 90000}, audio);
+  b.save(path.toStdString());
+}
+
+}  // namespace
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir settingsDir_;
+  QTemporaryDir files_;
+
+  QString file(const QString& relative) {
+    const QString path = files_.filePath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    return path;
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(settingsDir_.isValid());
+    QVERIFY(files_.isValid());
+    useScratchSettings(settingsDir_);
+  }
+  void init() { store().clear(); }
+
+  void startsAsTheLayoutSays() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    QCOMPARE(h.form.windowTitle(), QStringLiteral("Kestrix " KESTRIX_VERSION " (based on Varnholt's demux 0.6)"));
+    QCOMPARE(h.form.objectName(), QStringLiteral("fMain"));
+    QCOMPARE(QString::fromLatin1(h.form.metaObject()->className()), QStringLiteral("kx::TfMain"));
+    QCOMPARE(c.eEVOfile->toolTip(), QStringLiteral("Drop here the source EVO file"));
+    for (QWidget* w : {static_cast<QWidget*>(c.bCheck), static_cast<QWidget*>(c.bReadXPL),
+                       static_cast<QWidget*>(c.bDemux), static_cast<QWidget*>(c.bCancel)})
+      QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+    QVERIFY(c.bRebuild->isEnabled() && c.bbEVO->isEnabled() && c.bbXPL->isEnabled());
+    for (int box = 0; box < kBoxCount; ++box) {
+      QCOMPARE(c.boxes[box]->objectName(), q(boxControlName(box)));
+      QVERIFY(!c.boxes[box]->isEnabled());
+      QCOMPARE(c.boxes[box]->text(), q(std::string(noStreamCaption(box))));
+    }
+    QCOMPARE(c.eVideoExt->maxLength(), 5);
+    QCOMPARE(c.panels[0]->text(), QStringLiteral(" Ready"));
+    QCOMPARE(c.panels[1]->text(), QStringLiteral(" Select or drop an EVO file to demux"));
+    QVERIFY(h.form.frameGeometry().width() >= kMinOuterWidth);
+    QVERIFY(h.form.frameGeometry().height() >= kMinOuterHeight);
+
+    // Keyboard focus order: each control comes later in the focus chain than
+    // the one before it (the pages' own controls follow PageControl).
+    QList<QWidget*> chain{c.eEVOfile};
+    for (QWidget* w = c.eEVOfile->nextInFocusChain(); w != c.eEVOfile; w = w->nextInFocusChain()) chain << w;
+    QWidget* const order[] = {c.eEVOfile, c.bCheck, c.eXPLfile, c.bDemux, c.PageControl,
+                              c.bReadXPL, c.bCancel, c.bbEVO,    c.bbXPL,  c.bRebuild};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+      QVERIFY2(chain.indexOf(order[i - 1]) < chain.indexOf(order[i]), qPrintable(order[i]->objectName()));
+  }
+
+  void demuxFollowsEveryCheckedFlag() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& ops = h.form.ops();
+    auto& demux = *h.c().bDemux;
+    QVERIFY(!demux.isEnabled());
+
+    ops.setBoxEnabled(audioBox(3), true);
+    QTest::mouseClick(h.c().boxes[audioBox(3)], Qt::LeftButton);  // the user's click
+    QVERIFY(demux.isEnabled());
+    ops.setBoxChecked(subpictureBox(15), true);  // a run's check
+    QTest::mouseClick(h.c().boxes[audioBox(3)], Qt::LeftButton);
+    QVERIFY(demux.isEnabled());
+    ops.setBoxChecked(subpictureBox(15), false);  // the last checked one
+    QVERIFY(!demux.isEnabled());
+
+    // A disabled box that is checked still counts, also after Resetcbs.
+    ops.setBoxChecked(videoBox(1), true);
+    Resetcbs(ops);
+    QVERIFY(h.c().boxes[videoBox(1)]->isChecked());
+    QVERIFY(!h.c().boxes[videoBox(1)]->isEnabled());
+    QVERIFY(demux.isEnabled());
+  }
+
+  void sourceAndPlaylistNamesFollowTheFolderRule_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("evoFileName");
+    QTest::addColumn<QString>("evoBaseName");
+    QTest::addColumn<QString>("evoDir");
+    QTest::addColumn<QString>("playlistField");
+    QTest::addColumn<QString>("xplDir");
+    QTest::addColumn<bool>("readXpl");
+    QTest::newRow("HD DVD folder") << "/disc/HVDVD_TS/FEATURE_1.EVO"
+                                   << "FEATURE_1.EVO"
+                                   << "FEATURE_1"
+                                   << "/disc/HVDVD_TS/"
+                                   << "/disc/ADV_OBJ/VPLST000.XPL"
+                                   << "/disc/ADV_OBJ/" << true;
+    QTest::newRow("other folder") << "/rips/movie.evo"
+                                  << "movie.evo"
+                                  << "movie"
+                                  << "/rips/"
+                                  << "VPLST000.XPL"
+                                  << "" << false;
+    QTest::newRow("lower-case folder") << "/disc/hvdvd_ts/a.EVO"
+                                       << "a.EVO"
+                                       << "a"
+                                       << "/disc/hvdvd_ts/"
+                                       << "VPLST000.XPL"
+                                       << "" << false;
+  }
+  void sourceAndPlaylistNamesFollowTheFolderRule() {
+    QFETCH(QString, source);
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    auto& s = h.form.state();
+    c.eEVOfile->setText(source);
+    QVERIFY(!c.bCheck->isEnabled());  // setting the text alone adjusts nothing
+    EVOadj(h.form.ctx());
+    QTEST(q(s.EvoFileName), "evoFileName");
+    QTEST(q(s.EvoBaseName), "evoBaseName");
+    QTEST(q(s.EvoDir), "evoDir");
+    QTEST(h.form.ops().sourceDialog.folder, "evoDir");
+    QTEST(c.eXPLfile->text(), "playlistField");
+    QTEST(q(s.XplDir), "xplDir");
+    QTEST(c.bReadXPL->isEnabled(), "readXpl");
+    QVERIFY(c.bCheck->isEnabled());
+  }
+
+  void playlistNameSetsTheSourceFolder() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    c.eEVOfile->setText(QStringLiteral("/rips/movie.evo"));
+    c.eXPLfile->setText(QStringLiteral("/e/ADV_OBJ/VPLST000.XPL"));
+    XPLadj(h.form.ctx());
+    QCOMPARE(q(h.form.state().EvoDir), QStringLiteral("/e/HVDVD_TS/"));
+    QCOMPARE(h.form.ops().sourceDialog.folder, QStringLiteral("/e/HVDVD_TS/"));
+    QCOMPARE(q(h.form.state().XplFileName), QStringLiteral("VPLST000.XPL"));
+    QVERIFY(c.bReadXPL->isEnabled());
+    QCOMPARE(c.eEVOfile->text(), QStringLiteral("/rips/movie.evo"));
+  }
+
+  void dropsTakeTheFirstFileByItsExtension_data() {
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QString>("sourceField");
+    QTest::addColumn<QString>("playlistField");
+    QTest::newRow("three files") << QStringList{"/d/a.EVO", "/d/VPLST000.XPL", "/d/b.vob"} << "/d/a.EVO"
+                                 << "VPLST000.XPL";
+    QTest::newRow("notes.txt") << QStringList{"/d/notes.txt"} << ""
+                               << "";
+    QTest::newRow("a.vob") << QStringList{"/d/a.vob"} << "/d/a.vob"
+                           << "VPLST000.XPL";
+    QTest::newRow("A.Evo") << QStringList{"/d/A.Evo"} << "/d/A.Evo"
+                           << "VPLST000.XPL";
+    QTest::newRow("playlist") << QStringList{"/d/ADV_OBJ/VPLST000.XPL", "/d/a.EVO"} << ""
+                              << "/d/ADV_OBJ/VPLST000.XPL";
+    QTest::newRow("no extension") << QStringList{"/d/HVDVD_TS"} << ""
+                                  << "";
+  }
+  void dropsTakeTheFirstFileByItsExtension() {
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, sourceField);
+    QFETCH(QString, playlistField);
+    Harness h;
+    QVERIFY(h.activate());
+    drop(h.form, dropped);
+    QCOMPARE(h.c().eEVOfile->text(), sourceField);
+    QCOMPARE(h.c().eXPLfile->text(), playlistField);
+    QCOMPARE(h.c().bCheck->isEnabled(), !sourceField.isEmpty());
+  }
+
+  void cancelAsksOnlyDuringDemuxPasses_data() {
+    QTest::addColumn<bool>("demuxActive");
+    QTest::addColumn<bool>("answerYes");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("cancelRequested");
+    QTest::newRow("scan pass") << false << false << 0 << true;
+    QTest::newRow("demux pass, Yes") << true << true << 1 << true;
+    QTest::newRow("demux pass, No") << true << false << 1 << false;
+  }
+  void cancelAsksOnlyDuringDemuxPasses() {
+    QFETCH(bool, demuxActive);
+    QFETCH(bool, answerYes);
+    Harness h;
+    QVERIFY(h.activate());
+    h.form.state().DemuxActive = demuxActive;
+    h.answerYes = answerYes;
+    h.form.ops().setButtonEnabled(Button::Cancel, true);
+    h.c().bCancel->click();
+    QTEST(h.questions, "questions");
+    QTEST(h.form.state().CancelRequested, "cancelRequested");
+  }
+
+  // The real question box: No is its default, so Enter at once goes on.
+  void cancelQuestionDefaultsToNo() {
+    TfMain form;
+    QString asked;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box);
+      asked = box->text();
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    QVERIFY(!form.prompts.confirmCancel());
+    QCOMPARE(asked, QString::fromLatin1(kCancelQuestion));
+  }
+
+  void logoKeepsItsPlaceRule_data() {
+    QTest::addColumn<int>("outerWidth");
+    QTest::addColumn<int>("left");
+    QTest::newRow("432") << 432 << 153;
+    QTest::newRow("433") << 433 << 153;
+    QTest::newRow("434") << 434 << 154;
+    QTest::newRow("500") << 500 << 187;
+  }
+  void logoKeepsItsPlaceRule() {
+    QFETCH(int, outerWidth);
+    QFETCH(int, left);
+    QCOMPARE(logoLeft(outerWidth), left);
+    Harness h;
+    QVERIFY(h.activate());
+    const int frame = h.form.frameGeometry().width() - h.form.width();
+    h.form.resize(outerWidth - frame, h.form.height());
+    QCOMPARE(h.form.frameGeometry().width(), outerWidth);
+    QCOMPARE(h.c().imLogo->x(), left);
+  }
+
+  void logAndStatusBar() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& ops = h.form.ops();
+    auto& c = h.c();
+    ops.log("");
+    ops.log("Opening file x.EVO");
+    ops.log("");
+    QCOMPARE(memoLines(*c.mMessage), (QStringList{"", "Opening file x.EVO", ""}));
+
+    ops.slog("Reading x.EVO", 0);
+    QCOMPARE(c.panels[0]->text(), QStringLiteral(" Reading x.EVO"));
+    QCOMPARE(ops.panelWidth(0), c.StatusBar->fontMetrics().horizontalAdvance(QStringLiteral(" Reading x.EVOa")));
+    QCOMPARE(c.panels[0]->width(), ops.panelWidth(0));
+    ops.slog("12 Mbytes read", 1);
+    QCOMPARE(c.StatusBar->toolTip(), QStringLiteral("12 Mbytes read"));
+    ops.slog("", 1);
+    QCOMPARE(c.panels[1]->text(), QStringLiteral(" "));
+    QCOMPARE(ops.panelWidth(1), c.StatusBar->fontMetrics().horizontalAdvance(QStringLiteral(" a")));
+    QCOMPARE(c.StatusBar->toolTip(), QString());
+    // Texts from the core are UTF-8.
+    ops.log("Caf\xC3\xA9");
+    QCOMPARE(memoLines(*c.mMessage).last(), QStringLiteral("Caf\u00E9"));
+  }
+
+  void closingTheDialogsWithoutAChoice() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    QString title, suffix;
+    QStringList filters;
+    h.fileDialog = [&](QFileDialog& dialog) {
+      title = dialog.windowTitle();
+      filters = dialog.nameFilters();
+      suffix = dialog.defaultSuffix();
+      return false;
+    };
+    c.bbEVO->click();  // very first use: nothing chosen, nothing held
+    QCOMPARE(title, QStringLiteral("Choose the EVO file to demux"));
+    QCOMPARE(filters, (QStringList{"EVOB files (HD DVD) (*.evo)", "VOB files (DVD) (*.vob)"}));
+    QCOMPARE(suffix, QStringLiteral("EVO"));
+    QCOMPARE(c.eEVOfile->text(), QString());
+    QVERIFY(!c.bCheck->isEnabled());
+    QCOMPARE(c.eXPLfile->text(), QStringLiteral("VPLST000.XPL"));
+
+    // The playlist guessed from a disc folder survives a closed playlist dialog.
+    const QString source = file(QStringLiteral("disc/HVDVD_TS/FEATURE_1.EVO"));
+    QDir().mkpath(files_.filePath(QStringLiteral("disc/ADV_OBJ")));
+    drop(h.form, {source});
+    const QString guessed = files_.filePath(QStringLiteral("disc/ADV_OBJ/VPLST000.XPL"));
+    QCOMPARE(c.eXPLfile->text(), guessed);
+    c.bbXPL->click();
+    QCOMPARE(filters, QStringList{"XPL (VPLST000.XPL)"});
+    QCOMPARE(c.eXPLfile->text(), guessed);
+    QVERIFY(c.bReadXPL->isEnabled());
+  }
+
+  void errorTextsEndWithAFullStop_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Cannot open file x.EVO" << "Cannot open file x.EVO.";
+    QTest::newRow("stop") << "Done." << "Done.";
+    QTest::newRow("bang") << "Oops!" << "Oops!";
+    QTest::newRow("digit") << "code 7" << "code 7.";
+    QTest::newRow("non-ASCII") << QStringLiteral("Caf\u00E9") << QStringLiteral("Caf\u00E9.");
+    QTest::newRow("empty") << "" << "";
+  }
+  void errorTextsEndWithAFullStop() {
+    QFETCH(QString, message);
+    QTEST(errorBoxText(message.toUtf8().toStdString()), "shown");
+  }
+
+  void readEvoByClickChecksAndCaptionsTheBoxes() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    c.cbDetails->setChecked(false);
+    const QString source = file(QStringLiteral("run/movie.EVO"));
+    writeTwoStreams(source);
+    drop(h.form, {source});
+    QVERIFY(c.bCheck->isEnabled());
+    c.bCheck->click();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    for (int box = 0; box < kBoxCount; ++box) {
+      const bool found = box == videoBox(0) || box == audioBox(0);
+      QCOMPARE(c.boxes[box]->isEnabled(), found);
+      QCOMPARE(c.boxes[box]->isChecked(), found);
+    }
+    QCOMPARE(c.boxes[videoBox(0)]->text(), QStringLiteral("MPEG-2.stream.0"));
+    QCOMPARE(c.boxes[audioBox(0)]->text(), QStringLiteral("DD.stream.00"));
+    QVERIFY(c.bDemux->isEnabled());
+    QVERIFY(c.bCheck->isEnabled());
+    QVERIFY(c.bbEVO->isEnabled());
+    QCOMPARE(memoLines(*c.mMessage).first(), QStringLiteral("Opening file movie.EVO"));
+    QVERIFY(memoLines(*c.mMessage).contains(QStringLiteral("Done.")));
+    QCOMPARE(c.panels[0]->text(), QStringLiteral(" Ready"));
+    QCOMPARE(c.PageControl->currentIndex(), kStatusPage);
+  }
+
+  void aMissingSourceShowsTheErrorBox() {
+    Harness h;
+    QVERIFY(h.activate());
+    drop(h.form, {file(QStringLiteral("gone/gone.EVO"))});
+    h.c().bCheck->click();
+    QCOMPARE(h.errors.size(), 1);
+    QVERIFY(h.errors.first().contains(QStringLiteral("gone.EVO")));
+    QVERIFY(h.errors.first().endsWith(QLatin1Char('.')));
+    // The window stays as the run left it; only the run guard is lifted.
+    QVERIFY(!h.c().bCheck->isEnabled());
+    QVERIFY(h.c().bbEVO->isEnabled());
+    QVERIFY(!h.form.runActive());
+  }
+
+  // A source of 4 MiB and one pack: the pass lets events run once, at 4 MiB.
+  void closingDuringARunCancelsItAndClosesAfterwards() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    const QString source = file(QStringLiteral("long/long.EVO"));
+    {
+      fixtures::PsBuilder b;
+      for (int pack = 0; pack < 2049; ++pack) b.beginPack();
+      b.save(source.toStdString());
+    }
+    drop(h.form, {source});
+    bool duringRun = false, startersDisabled = false, dropIgnored = false;
+    QTimer::singleShot(0, [&] {
+      duringRun = h.form.runActive();
+      startersDisabled = !c.bbEVO->isEnabled() && !c.bbXPL->isEnabled() && !c.bRebuild->isEnabled() &&
+                         !c.bCheck->isEnabled() && c.bCancel->isEnabled();
+      drop(h.form, {QStringLiteral("/elsewhere/other.EVO")});
+      dropIgnored = c.eEVOfile->text() == source;
+      h.form.close();
+      QVERIFY(h.form.isVisible());  // not yet: the run is still on
+    });
+    c.bCheck->click();
+    QVERIFY(duringRun);
+    QVERIFY(startersDisabled);
+    QVERIFY(dropIgnored);
+    QVERIFY(h.form.state().CancelRequested);
+    QVERIFY(!h.form.isVisible());
+    QVERIFY(!h.form.state().SourceStream.isOpen());
+    QVERIFY(store().contains(QStringLiteral("WindowState")));  // closed the normal way
+    QVERIFY(c.bbEVO->isEnabled() && c.bRebuild->isEnabled());
+  }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "main_form_test.moc"
