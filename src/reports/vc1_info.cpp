@@ -1,8 +1,139 @@
 #include "reports/vc1_info.h"
 
-namespace kx {
+#include <array>
+#include <string>
 
-void VC1info(const std::uint8_t* /*buffer*/, std::int32_t /*start*/, std::int32_t /*length*/, std::uint64_t /*pts*/,
-           LogSink& /*log*/) {}
+#include "reports/report_text.h"
+
+namespace kx {
+namespace {
+
+constexpr std::uint32_t kFrameStart = 0x0000010D;
+constexpr std::uint32_t kSequenceHeader = 0x0000010F;
+
+constexpr std::array<const char*, 16> kAspectRatios = {
+    "unspecified",         "1:1 (square samples)", "12:11 (704x576 4:3)",  "10:11 (704x480 4:3)",
+    "16:11 (704x576 16:9)", "40:33 (704x480 16:9)", "24:11 (352x576 4:3)",  "20:11 (352x480 4:3)",
+    "32:11 (352x576 16:9)", "80:33 (352x480 16:9)", "18:11 (48$576 4:3)",   "15:11 (48$480 4:3)",
+    "64:33 (528x576 16:9)", "160:99 (528x480 16:9)", "Reserved",           ""};
+
+// Frame-rate numerators and denominators; 0 marks the forbidden code, codes
+// past the end are reserved.
+constexpr std::array<std::uint32_t, 8> kRateNumerators = {0, 24000, 25000, 30000, 50000, 60000, 48000, 72000};
+constexpr std::array<std::uint32_t, 3> kRateDenominators = {0, 1000, 1001};
+
+// The bytes after the sequence header start code are b0, b1, ...; each
+// countdown names the field by the value it has after the byte that ends it.
+struct Vc1Parse {
+  std::uint32_t window = 0;  // the last four bytes, b(n-3)..b(n) at the byte read
+  std::uint32_t frames = 0;
+  bool sequenceSeen = false;
+  bool reportDone = false;
+  int frameHeader = 0;       // 4 bytes after a frame start code
+  int sequenceHeader = 0;    // b0..b5
+  int displayExtension = 0;  // b6..b9
+  bool aspectStep = false;   // b10
+  int frameRate = 0;         // b11..b12
+  int firstPts = 0;
+};
+
+std::uint32_t bits(std::uint32_t value, int shift, std::uint32_t mask) { return (value >> shift) & mask; }
+
+const char* rateWarning(std::uint32_t code, std::size_t tableSize) {
+  if (code == 0) return "   Forbidden Frame Rate!";
+  return code >= tableSize ? "   Reserved Frame Rate!" : nullptr;
+}
+
+// At b12: the window holds b9 b10 b11 b12.
+void reportFrameRate(Vc1Parse& s, LogSink& log) {
+  const std::uint32_t w = s.window;
+  if (bits(w, 22, 0x1) == 1) {
+    const double rate = (bits(w, 6, 0xFFFF) + 1) / 32.0;
+    log.log("   Frame Rate =" + rateText(rate));
+    s.reportDone = true;
+    return;
+  }
+  const std::uint32_t nr = bits(w, 14, 0xFF);
+  const std::uint32_t dr = bits(w, 10, 0xF);
+  const char* nrWarning = rateWarning(nr, kRateNumerators.size());
+  const char* drWarning = rateWarning(dr, kRateDenominators.size());
+  if (nrWarning) log.log(nrWarning);
+  if (drWarning) log.log(drWarning);
+  // Without a quotient there is no rate to print; a later header may carry one.
+  if (nrWarning || drWarning) return;
+  const double rate = static_cast<double>(kRateNumerators[nr]) / kRateDenominators[dr];
+  log.log("   Frame Rate = " + rateText(rate) + " (" + std::to_string(kRateNumerators[nr]) + "/" +
+          std::to_string(kRateDenominators[dr]) + ")");
+  s.reportDone = true;
+}
+
+void sequenceField(Vc1Parse& s, LogSink& log) {
+  const std::uint32_t w = s.window;
+  if (s.sequenceHeader == 5) {  // b0: PROFILE, LEVEL, COLORDIFF_FORMAT
+    const std::uint32_t level = bits(w, 3, 0x7);
+    log.log(bits(w, 6, 0x3) == 3 ? "   Advanced Profile" : "   Reserved Profile");
+    log.log(level > 4 ? std::string("   Level = Reserved") : "   Level = " + std::to_string(level));
+    log.log(bits(w, 1, 0x3) == 1 ? "   Chroma Format = 4:2:0" : "   Chroma Format = Reserved");
+  } else if (s.sequenceHeader == 1) {  // b4: MAX_CODED_WIDTH, MAX_CODED_HEIGHT in b2..b4
+    log.log("   Size = " + std::to_string(2 * bits(w, 12, 0xFFF) + 2) + "x" + std::to_string(2 * bits(w, 0, 0xFFF) + 2));
+  } else if (s.sequenceHeader == 0) {  // b5: PULLDOWN, INTERLACE, DISPLAY_EXT
+    log.log("   Pulldown = " + std::to_string(bits(w, 7, 0x1)));
+    log.log("   Interlace = " + std::to_string(bits(w, 6, 0x1)));
+    if (bits(w, 1, 0x1) == 1) s.displayExtension = 4;
+  }
+}
+
+void displayField(Vc1Parse& s, LogSink& log) {
+  const std::uint32_t w = s.window;
+  if (s.displayExtension == 2) {  // b7: DISP_HORIZ_SIZE in b5..b7
+    log.log("   Display Horizontal size = " + std::to_string(bits(w, 3, 0x3FFF) + 1));
+  } else if (s.displayExtension == 0) {  // b9: DISP_VERT_SIZE in b7..b9, ASPECT_RATIO_FLAG, ASPECT_RATIO
+    log.log("   Display Vertical size = " + std::to_string(bits(w, 5, 0x3FFF) + 1));
+    if (bits(w, 4, 0x1) == 1) {
+      log.log(std::string("   Aspect ratio = ") + kAspectRatios[bits(w, 0, 0xF)]);
+      s.aspectStep = true;
+    }
+  }
+}
+
+void step(Vc1Parse& s, std::uint8_t byte, std::uint64_t pts, LogSink& log) {
+  s.window = s.window << 8 | byte;
+  if (s.window == kFrameStart) {
+    ++s.frames;
+    if (s.sequenceSeen) s.frameHeader = 4;
+  } else if (s.frameHeader > 0) {
+    if (--s.frameHeader == 0 && s.firstPts > 0 && --s.firstPts == 0)
+      log.log("   First Video PTS = " + hexText(pts, 16));
+  } else if (s.window == kSequenceHeader) {
+    if (!s.reportDone) {
+      log.log("   Sequence Header found");
+      s.sequenceHeader = 6;
+    }
+    if (!s.sequenceSeen) {
+      log.log("   " + std::to_string(s.frames) + " frames before first I-frame");
+      s.sequenceSeen = true;
+      s.firstPts = 2;
+    }
+  } else if (s.sequenceHeader > 0) {
+    --s.sequenceHeader;
+    if (!s.reportDone) sequenceField(s, log);
+  } else if (s.displayExtension > 0) {
+    --s.displayExtension;
+    if (!s.reportDone) displayField(s, log);
+  } else if (s.aspectStep) {
+    s.aspectStep = false;
+    if (!s.reportDone && byte >> 7 == 1) s.frameRate = 2;
+  } else if (s.frameRate > 0) {
+    if (--s.frameRate == 0 && !s.reportDone) reportFrameRate(s, log);
+  }
+}
+
+}  // namespace
+
+void VC1info(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::uint64_t pts, LogSink& log) {
+  Vc1Parse state;
+  for (const std::uint8_t *p = buffer + start, *end = p + (length > 0 ? length : 0); p != end; ++p)
+    step(state, *p, pts, log);
+}
 
 }  // namespace kx

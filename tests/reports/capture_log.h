@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/log_sink.h"
+
+namespace kx::test {
+
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+
+// Keeps every logged line.
+class CaptureLog : public LogSink {
+ public:
+  void log(std::string_view text) override { lines.emplace_back(text); }
+  Lines lines;
+};
+
+// Runs `report(buffer, start, length, log)` over `payload` placed between two
+// copies of `guard`, bytes that would change the lines if the report read
+// outside its run.
+template <class Report>
+Lines linesOf(const Bytes& guard, const Bytes& payload, Report report) {
+  Bytes buffer = guard;
+  buffer.insert(buffer.end(), payload.begin(), payload.end());
+  buffer.insert(buffer.end(), guard.begin(), guard.end());
+  CaptureLog log;
+  report(buffer.data(), static_cast<std::int32_t>(guard.size()), static_cast<std::int32_t>(payload.size()), log);
+  return log.lines;
+}
+
+// Concatenates byte pieces into one payload.
+inline Bytes join(std::initializer_list<Bytes> pieces) {
+  Bytes all;
+  for (const Bytes& piece : pieces) all.insert(all.end(), piece.begin(), piece.end());
+  return all;
+}
+
+// Concatenates lists of lines.
+inline Lines concat(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+}  // namespace kx::test
