@@ -115,7 +115,7 @@ TEST(AC3info, PrintsTheStreamNumberUnchanged) {
 
 // The first frames of ffmpeg's own encoders at known settings.
 TEST(AC3info, DescribesFfmpegEncoderOutput) {
-  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  if (!fixtures::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   const struct {
     const char* codec;
     const char* layout;
@@ -132,15 +132,14 @@ TEST(AC3info, DescribesFfmpegEncoderOutput) {
       {"ac3", "5.1", 48000, "448k",
        {"   Stream 3 is Dolby Digital", "   bitrate = 448000, sampling rate = 48000", "   mode = 3/2, bsid = 8, bsmod =0"}},
   };
-  test::TempDir dir;
   std::vector<test::Encoding> encodings;
   for (const auto& c : cases)
     encodings.push_back({std::string("anullsrc=channel_layout=") + c.layout + ":sample_rate=" + std::to_string(c.sampleRate),
                          std::string("-t 0.1 -c:a ") + c.codec + " -b:a " + c.bitRate + " -f " + c.codec,
-                         dir.file(std::to_string(encodings.size()) + "." + c.codec)});
-  test::encode(encodings);
+                         "reports-" + std::to_string(encodings.size()) + "." + c.codec});
+  const auto files = test::encode(encodings);
   for (std::size_t i = 0; i < encodings.size(); ++i)
-    EXPECT_EQ(ac3Lines(test::firstChunk(encodings[i].file, 2010)), cases[i].lines) << encodings[i].options;
+    EXPECT_EQ(ac3Lines(test::firstChunk(files[i], 2010)), cases[i].lines) << encodings[i].options;
 }
 
 }  // namespace

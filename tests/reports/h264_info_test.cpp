@@ -95,7 +95,7 @@ TEST(H264info, WritesNothingForEmptyRuns) {
 // The first chunk of libx264 output with access unit delimiters against what
 // ffprobe reads from the same stream.
 TEST(H264info, DescribesLibx264Output) {
-  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  if (!fixtures::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   const struct {
     const char* profile;
     const char* level;
@@ -109,18 +109,17 @@ TEST(H264info, DescribesLibx264Output) {
   };
   const std::map<std::string, std::string> profileLines = {
       {"High", "   High Profile"}, {"Main", "   Main Profile"}, {"Constrained Baseline", "   Baseline Profile"}};
-  test::TempDir dir;
   std::vector<test::Encoding> encodings;
   for (const auto& c : cases)
     encodings.push_back({std::string("color=c=gray:size=") + c.size + ":rate=25",
                          std::string("-frames:v 4 -pix_fmt yuv420p -c:v libx264 -profile:v ") + c.profile + " -level " +
                              c.level + " -x264opts aud=1 -f h264",
-                         dir.file(std::to_string(encodings.size()) + ".h264")});
-  test::encode(encodings);
+                         "reports-" + std::to_string(encodings.size()) + ".h264"});
+  const auto files = test::encode(encodings);
   for (std::size_t i = 0; i < encodings.size(); ++i) {
-    auto probe = test::probeStream(encodings[i].file);
+    auto probe = test::probeStream(files[i]);
     EXPECT_EQ(probe["level"], cases[i].probedLevel) << cases[i].profile;
-    const Lines lines = h264Lines(test::firstChunk(encodings[i].file, 2010));
+    const Lines lines = h264Lines(test::firstChunk(files[i], 2010));
     ASSERT_GE(lines.size(), 3u) << cases[i].profile;
     EXPECT_EQ(Lines(lines.begin(), lines.begin() + 3),
               (Lines{"   0 frames before first I-frame", profileLines.at(probe["profile"]), cases[i].levelLine}))

@@ -146,7 +146,7 @@ TEST(MPEG2info, WritesNothingForEmptyOrCutRuns) {
 // The first chunk of ffmpeg's mpeg2video output against what ffprobe reads
 // from the same stream.
 TEST(MPEG2info, DescribesFfmpegEncoderOutput) {
-  if (!test::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  if (!fixtures::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   const struct {
     const char* size;
     const char* rate;
@@ -159,17 +159,16 @@ TEST(MPEG2info, DescribesFfmpegEncoderOutput) {
       {"320x240", "24000/1001", "4:3", "2M", false},
   };
   const std::map<std::string, std::string> rateWords = {{"24000/1001", "23.976"}, {"25/1", "25"}, {"30000/1001", "29.97"}};
-  test::TempDir dir;
   std::vector<test::Encoding> encodings;
   for (const auto& c : cases)
     encodings.push_back({std::string("color=c=gray:size=") + c.size + ":rate=" + c.rate,
                          std::string("-frames:v 4 -c:v mpeg2video -b:v ") + c.bitRate + " -minrate " + c.bitRate +
                              " -maxrate " + c.bitRate + " -bufsize 500k -aspect " + c.aspect +
                              (c.interlaced ? " -flags +ildct+ilme" : "") + " -f mpeg2video",
-                         dir.file(std::to_string(encodings.size()) + ".m2v")});
-  test::encode(encodings);
+                         "reports-" + std::to_string(encodings.size()) + ".m2v"});
+  const auto files = test::encode(encodings);
   for (std::size_t i = 0; i < encodings.size(); ++i) {
-    auto probe = test::probeStream(encodings[i].file);
+    auto probe = test::probeStream(files[i]);
     const Lines expected = {"   Sequence Header found",
                             "   0 frames before first Sequence Header",
                             "   size = " + probe["width"] + "x" + probe["height"],
@@ -178,7 +177,7 @@ TEST(MPEG2info, DescribesFfmpegEncoderOutput) {
                             "  Sequence header bitrate = " + probe["bit_rate"] + " bps",
                             std::string("   Progressive Sequence = ") + (probe["field_order"] == "progressive" ? "1" : "0")};
     EXPECT_EQ(probe["field_order"] != "progressive", cases[i].interlaced) << cases[i].size;
-    const Lines lines = mpeg2Lines(test::firstChunk(encodings[i].file, 2010));
+    const Lines lines = mpeg2Lines(test::firstChunk(files[i], 2010));
     ASSERT_GE(lines.size(), expected.size()) << cases[i].size;
     EXPECT_EQ(Lines(lines.begin(), lines.begin() + 7), expected) << cases[i].size;
   }
