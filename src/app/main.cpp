@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QStringList>
 
 #include "error_box.h"
@@ -11,6 +12,8 @@ int main(int argc, char* argv[]) {
   // The application's title; set as the name rather than the display name,
   // which the platform would append to the window's caption.
   QApplication::setApplicationName(QString::fromLatin1(kx::kApplicationTitle));
+  QApplication::setDesktopFileName(QStringLiteral("org.tollmere.Kestrix"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kestrix")));
   kx::TfMain fMain;
   const QStringList arguments = QApplication::arguments();
   if (arguments.size() > 1) fMain.setStartFile(arguments.at(1));

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include "error_box.h"
@@ -376,6 +378,60 @@ class MainFormTest : public QObject {
     QVERIFY(memoLines(*c.mMessage).contains(QStringLiteral("Done.")));
     QCOMPARE(c.panels[0]->text(), QStringLiteral(" Ready"));
     QCOMPARE(c.PageControl->currentIndex(), kStatusPage);
+  }
+
+  // The playlist reader fills the tree and the memo through the window and
+  // labels the boxes of the title that plays the source.
+  void readXplByClickFillsTheXplPage() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    drop(h.form, {file(QStringLiteral("xpl/HVDVD_TS/FEATURE_1.EVO"))});
+    QFile playlist(file(QStringLiteral("xpl/ADV_OBJ/VPLST000.XPL")));
+    QVERIFY(playlist.open(QIODevice::WriteOnly));
+    playlist.write(
+        "<Playlist displayName=\"Disc\">\n"
+        "<MediaAttributeList>\n"
+        "<VideoAttributeItem index=\"1\" codec=\"VC-1\"/>\n"
+        "<AudioAttributeItem index=\"1\" codec=\"DD+\" channels=\"6\"/>\n"
+        "</MediaAttributeList>\n"
+        "<TitleSet>\n"
+        "<Title id=\"T1\" displayName=\"Trailer\" titleDuration=\"00:01:00:00\">\n"
+        "<PrimaryAudioVideoClip src=\"file:///dvddisc/HVDVD_TS/TRAILER.MAP\"></PrimaryAudioVideoClip>\n"
+        "</Title>\n"
+        "<Title id=\"T2\" displayName=\"Feature\" titleDuration=\"01:00:00:00\">\n"
+        "<PrimaryAudioVideoClip src=\"file:///dvddisc/HVDVD_TS/FEATURE_1.MAP\">\n"
+        "<Video track=\"1\" mediaAttr=\"1\"/>\n"
+        "<Audio track=\"1\" streamNumber=\"1\" mediaAttr=\"1\" description=\"English\"/>\n"
+        "</PrimaryAudioVideoClip>\n"
+        "</Title>\n"
+        "</TitleSet>\n"
+        "</Playlist>\n");
+    playlist.close();
+    QVERIFY(c.bReadXPL->isEnabled());
+    c.bReadXPL->click();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+
+    QCOMPARE(c.PageControl->currentIndex(), kXplPage);
+    QStringList topNodes;
+    for (int i = 0; i < c.tvXPL->topLevelItemCount(); ++i) topNodes << c.tvXPL->topLevelItem(i)->text(0);
+    QCOMPARE(topNodes, (QStringList{"Info", "Video", "Audio", "Subtitle", "Chapter"}));
+    QCOMPARE(c.tvXPL->topLevelItem(2)->child(0)->text(0), QStringLiteral("DD+.6ch.stream.00.English"));
+
+    // The memo shows exactly the lines the reader kept: the second title.
+    auto& ops = h.form.ops();
+    QStringList kept;
+    for (int i = 0; i < ops.memoCount(); ++i) kept << q(ops.memoLine(i));
+    QVERIFY(!c.mXPL->isHidden());
+    QCOMPARE(memoLines(*c.mXPL), kept);
+    QVERIFY(kept.first().contains(QStringLiteral("T2")));
+    QVERIFY(kept.last().contains(QStringLiteral("</Title>")));
+
+    QCOMPARE(c.boxes[audioBox(0)]->text(), QStringLiteral("DD+.6ch.stream.00.English"));
+    QCOMPARE(c.boxes[audioBox(0)]->toolTip(), QStringLiteral("DD+.6ch.stream.00.English"));
+    QVERIFY(c.boxes[audioBox(0)]->isChecked() && c.boxes[audioBox(0)]->isEnabled());
+    QVERIFY(c.bDemux->isEnabled());
+    QVERIFY(c.bReadXPL->isEnabled());
   }
 
   void aMissingSourceShowsTheErrorBox() {
