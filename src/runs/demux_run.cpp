@@ -1,5 +1,6 @@
 #include "runs/demux_run.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,25 +32,27 @@ constexpr OutputGroup kOutputGroups[] = {
 };
 
 struct PlannedOutput {
-  int slot;
+  int output;  // index into OutputStreams
   std::string name;
 };
 
-// Where the run reads from: the source and, when the continuation applies,
-// its second part.
+// Where the run reads from: the source and its second part, which is read
+// too when `continues` and it exists.
 struct Sources {
   std::string source;
   std::string second;
-  bool continues = false;
+  bool continues = false;  // cbContinue checked and the source is a first part
 };
 
 std::vector<PlannedOutput> planOutputs(const WindowOps& window, const std::string& base) {
   std::vector<PlannedOutput> planned;
   for (const auto& group : kOutputGroups) {
     const std::string extension = window.editText(group.extension);
-    for (int k = 0; k < group.count; ++k)
-      if (window.boxChecked(group.firstBox + k))
-        planned.push_back({group.firstOutput + k, outputFileName(base, window.boxCaption(group.firstBox + k), extension)});
+    for (int k = 0; k < group.count; ++k) {
+      const int box = group.firstBox + k;
+      if (window.boxChecked(box))
+        planned.push_back({group.firstOutput + k, outputFileName(base, window.boxCaption(box), extension)});
+    }
   }
   return planned;
 }
@@ -71,7 +74,7 @@ void createOutputs(RunContext ctx, const std::vector<PlannedOutput>& planned) {
   for (const auto& output : planned) {
     auto file = std::make_unique<OutputFile>();
     file->create(output.name);
-    ctx.state.OutputStreams[static_cast<std::size_t>(output.slot)] = std::move(file);
+    ctx.state.OutputStreams[static_cast<std::size_t>(output.output)] = std::move(file);
     ctx.window.log("Creating " + output.name);
   }
 }

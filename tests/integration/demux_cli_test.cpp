@@ -68,7 +68,9 @@ TEST_F(DemuxCli, WithoutAnOutputFolderTheFilesGoToTheCurrentFolder) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(scratch.names(), (std::vector<std::string>{"movie.DD+.stream.00.mpa", "movie.EVO", "out"}));
   EXPECT_TRUE(readBytes(scratch.at("movie.DD+.stream.00.mpa")) == eac3);
-  EXPECT_NE(result.out.find("\nCreating movie.DD+.stream.00.mpa\nDone.\n\n"), std::string::npos) << result.out;
+  // No video box checked: the log ends with "Done." and its empty line.
+  const std::string tail = "\nCreating movie.DD+.stream.00.mpa\nDone.\n\n";
+  EXPECT_TRUE(result.out.ends_with(tail)) << result.out;
 }
 
 TEST_F(DemuxCli, FailuresExitWithTheReasonAndLeaveTheSourceAlone) {
