@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "reports/report_text.h"
+#include "shared/hex_text.h"
 
 namespace kx {
 namespace {
@@ -55,7 +55,7 @@ void delimiterByte(H264Parse& s, std::uint8_t byte, std::uint32_t pts, LogSink& 
     s.firstIFound = true;
     s.firstPts = 2;
   }
-  if (s.firstPts > 0 && --s.firstPts == 0) log.log("   First Video PTS = " + hexText(pts, 8));
+  if (s.firstPts > 0 && --s.firstPts == 0) log.log("   First Video PTS = " + hex8(pts));
   ++s.accessUnits;
 }
 

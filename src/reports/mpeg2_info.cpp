@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "reports/report_text.h"
+#include "shared/hex_text.h"
 
 namespace kx {
 namespace {
@@ -90,7 +90,7 @@ void step(Mpeg2Parse& s, std::uint8_t byte, std::uint32_t pts, LogSink& log) {
     }
   } else if (s.pictureCodingExtension > 0) {
     if (--s.pictureCodingExtension == 1 && s.firstPts > 0 && --s.firstPts == 0)
-      log.log("   First Video PTS = " + hexText(pts, 8));
+      log.log("   First Video PTS = " + hex8(pts));
   } else if (s.sequenceExtension) {
     s.sequenceExtension = false;
     if (!s.headersReported) {

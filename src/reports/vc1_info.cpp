@@ -1,9 +1,10 @@
 #include "reports/vc1_info.h"
 
 #include <array>
+#include <charconv>
 #include <string>
 
-#include "reports/report_text.h"
+#include "shared/hex_text.h"
 
 namespace kx {
 namespace {
@@ -38,6 +39,13 @@ struct Vc1Parse {
 };
 
 std::uint32_t bits(std::uint32_t value, int shift, std::uint32_t mask) { return (value >> shift) & mask; }
+
+// General format, at most 15 significant digits, no trailing zeros, and '.'
+// whatever the C locale says: 30000/1001 gives 29.97002997003.
+std::string rateText(double rate) {
+  char text[32];
+  return {text, std::to_chars(text, text + sizeof text, rate, std::chars_format::general, 15).ptr};
+}
 
 const char* rateWarning(std::uint32_t code, std::size_t tableSize) {
   if (code == 0) return "   Forbidden Frame Rate!";
@@ -103,7 +111,7 @@ void step(Vc1Parse& s, std::uint8_t byte, std::uint64_t pts, LogSink& log) {
     if (s.sequenceSeen) s.frameHeader = 4;
   } else if (s.frameHeader > 0) {
     if (--s.frameHeader == 0 && s.firstPts > 0 && --s.firstPts == 0)
-      log.log("   First Video PTS = " + hexText(pts, 16));
+      log.log("   First Video PTS = " + hex16(pts));
   } else if (s.window == kSequenceHeader) {
     if (!s.reportDone) {
       log.log("   Sequence Header found");
