@@ -2,29 +2,61 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "shared/error.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace kx {
 
 namespace {
+
 std::string reason(int err) { return std::strerror(err); }
+
+// Platform code: the few file calls, POSIX here and the C runtime's
+// equivalents on Windows.
+#ifdef _WIN32
+using FileStat = struct _stat64;
+int openFile(const char* path, int flags) { return ::_open(path, flags | _O_BINARY, _S_IREAD | _S_IWRITE); }
+long long readFile(int fd, void* data, std::size_t n) { return ::_read(fd, data, static_cast<unsigned>(n)); }
+long long writeFile(int fd, const void* data, std::size_t n) { return ::_write(fd, data, static_cast<unsigned>(n)); }
+int closeFile(int fd) { return ::_close(fd); }
+int statOpenFile(int fd, FileStat& info) { return ::_fstat64(fd, &info); }
+bool isRegular(const FileStat& info) { return (info.st_mode & _S_IFMT) == _S_IFREG; }
+bool isFolder(const FileStat& info) { return (info.st_mode & _S_IFMT) == _S_IFDIR; }
+constexpr int kCloseOnExec = 0;
+#else
+using FileStat = struct stat;
+int openFile(const char* path, int flags) { return ::open(path, flags, 0666); }
+long long readFile(int fd, void* data, std::size_t n) { return ::read(fd, data, n); }
+long long writeFile(int fd, const void* data, std::size_t n) { return ::write(fd, data, n); }
+int closeFile(int fd) { return ::close(fd); }
+int statOpenFile(int fd, FileStat& info) { return ::fstat(fd, &info); }
+bool isRegular(const FileStat& info) { return S_ISREG(info.st_mode); }
+bool isFolder(const FileStat& info) { return S_ISDIR(info.st_mode); }
+constexpr int kCloseOnExec = O_CLOEXEC;
+#endif
+
 }  // namespace
 
 SourceFile::~SourceFile() { close(); }
 
 void SourceFile::open(const std::string& path) {
   close();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openFile(path.c_str(), O_RDONLY | kCloseOnExec);
   if (fd < 0) throw Error("Cannot open file \"" + path + "\". " + reason(errno));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const int err = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    ::close(fd);
+  FileStat info{};
+  if (statOpenFile(fd, info) != 0 || !isRegular(info)) {
+    const int err = isFolder(info) ? EISDIR : errno;
+    closeFile(fd);
     throw Error("Cannot open file \"" + path + "\". " + reason(err ? err : EINVAL));
   }
   fd_ = fd;
@@ -37,14 +69,14 @@ void SourceFile::open(const std::string& path) {
 }
 
 void SourceFile::close() noexcept {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) closeFile(fd_);
   fd_ = -1;
 }
 
 std::size_t SourceFile::read(std::uint8_t* into, std::size_t count) {
   std::size_t total = 0;
   while (total < count) {
-    const ssize_t got = ::read(fd_, into + total, count - total);
+    const long long got = readFile(fd_, into + total, count - total);
     if (got < 0) {
       if (errno == EINTR) continue;
       throw Error("Stream read error: \"" + path_ + "\". " + reason(errno));
@@ -59,11 +91,11 @@ std::size_t SourceFile::read(std::uint8_t* into, std::size_t count) {
 OutputFile::~OutputFile() {
   // A destructor can not report a failure; runs close their outputs
   // explicitly, so this only releases the descriptor after an earlier error.
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) closeFile(fd_);
 }
 
 void OutputFile::create(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = openFile(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kCloseOnExec);
   if (fd < 0) throw Error("Cannot create file \"" + path + "\". " + reason(errno));
   fd_ = fd;
   path_ = path;
@@ -73,7 +105,7 @@ void OutputFile::create(const std::string& path) {
 
 void OutputFile::writeAll(const std::uint8_t* data, std::size_t count) {
   while (count > 0) {
-    const ssize_t put = ::write(fd_, data, count);
+    const long long put = writeFile(fd_, data, count);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) throw Error("Stream write error");
     data += put;
@@ -108,23 +140,22 @@ void OutputFile::close() {
   try {
     flush();
   } catch (...) {
-    ::close(fd);
+    closeFile(fd);
     fd_ = -1;
     throw;
   }
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) throw Error("Stream write error");
+  if (closeFile(fd) != 0 && errno != EINTR) throw Error("Stream write error");
 }
 
 bool fileExists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored) && !std::filesystem::is_directory(path, ignored);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  std::error_code missing;  // a file that does not exist yet is no other file
+  return std::filesystem::equivalent(a, b, missing);
 }
 
 }  // namespace kx

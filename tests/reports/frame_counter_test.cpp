@@ -45,9 +45,9 @@ TEST(CountFrames, FastSearchMatchesTheByteRuleOnRandomData) {
     // Few distinct byte values, so start codes are frequent.
     std::vector<std::uint8_t> data(random() % 64);
     for (auto& b : data) b = static_cast<std::uint8_t>(std::array{0, 0, 0, 1, 9, 0x0D, 0xFF}[random() % 7]);
-    for (std::uint8_t code : {0x00, 0x09, 0x0D})
-      ASSERT_EQ(countStartCodes(data.data(), static_cast<std::int32_t>(data.size()), code),
-                byteByByte(data, 0x00000100u | code));
+    for (int code : {0x00, 0x09, 0x0D})
+      ASSERT_EQ(countStartCodes(data.data(), static_cast<std::int32_t>(data.size()), static_cast<std::uint8_t>(code)),
+                byteByByte(data, 0x00000100u | static_cast<std::uint32_t>(code)));
   }
 }
 
