@@ -8,42 +8,54 @@
 
 #include <unistd.h>
 
+#include "fixtures/ps_builder.h"
+
 namespace kx::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline constexpr std::size_t kPack = 2048;
+inline constexpr std::size_t kPack = fixtures::kPackSize;
 inline constexpr int kNoSubstream = -1;
 
-// One pack holding one packet:
-//   0-13   00 00 01 BA, SCR and mux rate, stuffing length 0
-//   14-17  00 00 01 streamId
-//   18-19  PES_packet_length: the rest of the pack
-//   20     0x81
-//   21     0x80 (PTS); 0x81 for 0xFD (PTS and a PES extension)
-//   22     H: 5, or 8 for 0xFD
-//   23-27  PTS
-//   28-30  0xFD only: extension flags 0x01, extension-2 length 0x81, stream_id_extension
-//   28     0xBD only: the sub-stream id (23 + H)
-//   rest   payload bytes fill, fill + 1, ... so that copies can be told apart
-// 0xBB (system header), 0xBE (padding) and 0xBF (navigation) get the same
-// bytes after 14-19; the system header's are described at systemHeaderPack.
+// One pack holding one packet, made by the program-stream builder:
+//   0-13   pack header; the SCR is `fill` x 1000, so that packs differ
+//   14-17  00 00 01 streamId, 18-19 PES_packet_length
+//   20-21  0x81, 0x80 (PTS); 0x81 for 0xFD (PTS and a PES extension)
+//   22     H: 5, or 8 for 0xFD (extension flags, 81, stream_id_extension)
+//   28     0xBD: the sub-stream id (23 + H), then the rest of its private header
+//          (only the id for sub-streams that the builder does not know)
+//   30     0xFD: the stream_id_extension (22 + H)
+//   then   64 payload bytes fill, fill + 1, ..., and a padding packet
+// 0xBB gives a navigation pack (system header with audio bound 6, video
+// bound 1, then the two 0xBF packets); 0xBE a pack of padding only.
 inline Bytes pesPack(std::uint8_t streamId, int substream, std::uint8_t fill) {
-  Bytes p(kPack);
-  const std::uint8_t head[] = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 0x01, 0x89, 0xC3, 0xF8, 0, 0, 1, streamId,
-                               (kPack - 20) >> 8, (kPack - 20) & 0xFF, 0x81, 0x80, 5, 0x21, 0, 1, 0, 1};
-  std::copy(std::begin(head), std::end(head), p.begin());
-  for (std::size_t i = sizeof head; i < kPack; ++i) p[i] = static_cast<std::uint8_t>(fill + i);
-  if (streamId == 0xFD) {
-    p[21] = 0x81;
-    p[22] = 8;
-    p[28] = 0x01;
-    p[29] = 0x81;
-    p[30] = static_cast<std::uint8_t>(substream);
-  } else if (streamId == 0xBD) {
-    p[28] = static_cast<std::uint8_t>(substream);
+  fixtures::PsBuilder b;
+  if (streamId == 0xBB) {
+    b.navPack(6, 1);
+    return b.bytes();
   }
-  return p;
+  Bytes payload(64);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(fill + i);
+  b.beginPack(std::uint64_t{fill} * 1000);
+  const fixtures::PesHeader stamped{.pts = 90000};
+  if (streamId == 0xBD) {
+    const auto id = static_cast<std::uint8_t>(substream);
+    const bool known = (id >= 0x20 && id <= 0x3F) || (id >= 0x60 && id <= 0x7F) || (id >= 0x80 && id <= 0x8F) ||
+                       (id >= 0xA0 && id <= 0xA7) || (id >= 0xB0 && id <= 0xB7) || (id >= 0xC0 && id <= 0xCF);
+    if (known) {
+      b.privatePes(id, stamped, payload);  // with the private header of its kind
+    } else {
+      b.pes(0xBD, stamped, std::span(&id, 1), payload);
+    }
+  } else if (streamId == 0xFD) {
+    b.pes(0xFD, {.pts = 90000, .streamIdExtension = static_cast<std::uint8_t>(substream)}, payload);
+  } else if (streamId == 0xBE) {
+    b.padding(kPack - fixtures::kPackHeaderSize);
+  } else {
+    b.pes(streamId, stamped, payload);
+  }
+  b.endPack();
+  return b.bytes();
 }
 
 // Where the id that a rebuild may rewrite sits.
@@ -51,19 +63,9 @@ inline std::size_t idOffset(std::uint8_t streamId) {
   return streamId == 0xBD ? 28 : streamId == 0xFD ? 30 : 17;
 }
 
-// A pack with a system header:
-//   14-19  00 00 01 BB, header_length
-//   20-22  rate bound with its marker bits
-//   23     audio bound 6 << 2 | fixed flag | CSPS flag = 0x1B
-//   24     audio lock, video lock, marker | video bound 1 = 0xE1
-//   25..   0xFF
-inline Bytes systemHeaderPack() {
-  Bytes p = pesPack(0xBB, kNoSubstream, 0);
-  const std::uint8_t header[] = {0x80, 0x00, 0x01, 0x1B, 0xE1};
-  std::copy(std::begin(header), std::end(header), p.begin() + 20);
-  std::fill(p.begin() + 25, p.end(), 0xFF);
-  return p;
-}
+// Byte 23 of the navigation pack's system header is audio bound << 2 | 0x01
+// (CSPS flag), byte 24 is 0xE0 | video bound.
+inline Bytes systemHeaderPack() { return pesPack(0xBB, kNoSubstream, 0); }
 
 inline void append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
 

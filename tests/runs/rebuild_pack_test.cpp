@@ -60,6 +60,23 @@ TEST_F(RebuildPack, EverySubstreamWithABoxFollowsItAndTheOthersAreCopied) {
   }
 }
 
+TEST_F(RebuildPack, PacketsOfOtherStreamsAreCopiedWhateverTheBoxesSay) {
+  place(subpictureBox(0), 0x20, false);
+  place(audioBox(0), 0xC0, false);
+  const struct {
+    std::uint8_t streamId;
+    int substream;
+  } cases[] = {{0xBF, kNoSubstream}, {0xBE, kNoSubstream}, {0xBC, kNoSubstream}, {0xE4, kNoSubstream},
+               {0xEF, kNoSubstream}, {0xFD, 0x57},         {0xFD, 0x20},         {0xFD, 0xC0}};
+  for (const auto& c : cases) {
+    const Bytes source = pesPack(c.streamId, c.substream, 3);
+    Bytes pack = source;
+    EXPECT_TRUE(rebuildPack(ctx, renumbering, pack.data(), pack.size())) << std::hex << int{c.streamId};
+    EXPECT_EQ(pack, source) << std::hex << int{c.streamId};
+  }
+  EXPECT_EQ(renumbering.NewStreamId, Renumbering().NewStreamId);
+}
+
 TEST_F(RebuildPack, AKeptStreamTakesTheFirstNumberOfItsKind) {
   const struct {
     std::uint8_t streamId;
@@ -117,7 +134,7 @@ TEST_F(RebuildPack, SystemHeadersCarryTheBoundsOfTheCheckedBoxes) {
     int audioChecked;
     int videoChecked;
     std::uint8_t byte23, byte24;
-  } cases[] = {{16, 2, 0x43, 0xE2}, {0, 0, 0x03, 0xE0}, {5, 1, 0x17, 0xE1}};
+  } cases[] = {{16, 2, 0x41, 0xE2}, {0, 0, 0x01, 0xE0}, {5, 1, 0x15, 0xE1}};
   for (const auto& c : cases) {
     for (int slot = 0; slot < kAudioBoxCount; ++slot) window.setBoxChecked(audioBox(slot), slot < c.audioChecked);
     for (int slot = 0; slot < kVideoBoxCount; ++slot)
