@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "error_box.h"
 #include "logo_widget.h"
