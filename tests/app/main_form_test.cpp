@@ -380,6 +380,31 @@ class MainFormTest : public QObject {
     QCOMPARE(c.PageControl->currentIndex(), kStatusPage);
   }
 
+  // The Demux run takes the user's checks, the output folder and the
+  // extension from the window.
+  void demuxByClickWritesTheCheckedStreams() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    const QString source = file(QStringLiteral("demux/movie.EVO"));
+    const QString out = file(QStringLiteral("demux/out/x")).chopped(1);
+    writeTwoStreams(source);
+    drop(h.form, {source});
+    c.bCheck->click();
+    QTest::mouseClick(c.boxes[audioBox(0)], Qt::LeftButton);  // the user unchecks the audio
+    QVERIFY(!c.boxes[audioBox(0)]->isChecked());
+    c.eWorkdir->setText(out);
+    c.eVideoExt->setText(QStringLiteral("m2v"));
+    QVERIFY(c.bDemux->isEnabled());
+    c.bDemux->click();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"movie.MPEG-2.stream.0.m2v"});
+    QFile video(QDir(out).filePath(QStringLiteral("movie.MPEG-2.stream.0.m2v")));
+    QVERIFY(video.open(QIODevice::ReadOnly));
+    QCOMPARE(video.readAll(), QByteArray("\x00\x00\x01\xB3\x12\x34", 6));
+    QVERIFY(c.bDemux->isEnabled());
+  }
+
   // The playlist reader fills the tree and the memo through the window and
   // labels the boxes of the title that plays the source.
   void readXplByClickFillsTheXplPage() {
