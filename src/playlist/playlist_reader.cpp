@@ -102,10 +102,7 @@ void bReadXPLClick(RunContext ctx) {
   showSourceTitle(ctx, playlistName);
 
   w.memoShow();
-  w.log("Done.");
-  w.log("");
-  w.slog("Ready", 0);
-  w.slog("", 1);
+  logRunDone(w);
   w.setButtonEnabled(Button::ReadXpl, true);
 }
 

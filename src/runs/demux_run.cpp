@@ -142,10 +142,7 @@ void bDemuxClick(RunContext ctx) {
   state.SourceStream.close();
   state.closeOutputs();
 
-  window.log("Done.");
-  window.log("");
-  window.slog("Ready", 0);
-  window.slog("", 1);
+  logRunDone(window);
   logFrameCounts(ctx, 23976, 1000);
   window.setButtonEnabled(Button::Demux, true);
 }

@@ -85,10 +85,7 @@ void bRebuildClick(RunContext ctx) {
   state.SourceStream.close();
   output.close();
 
-  window.log("Done.");
-  window.log("");
-  window.slog("Ready", 0);
-  window.slog("", 1);
+  logRunDone(window);
   window.setButtonEnabled(Button::Rebuild, true);
 }
 

@@ -115,10 +115,7 @@ void bCheckClick(RunContext ctx) {
   state.SourceStream.close();
 
   showFoundStreams(ctx);
-  window.log("Done.");
-  window.log("");
-  window.slog("Ready", 0);
-  window.slog("", 1);
+  logRunDone(window);
   logFrameCounts(ctx, 24000, 1001);
   if (std::int64_t{state.FrameCounts[0]} + state.FrameCounts[1] > 0) window.log("");
   window.setButtonEnabled(Button::Check, true);

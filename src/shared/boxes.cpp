@@ -55,6 +55,13 @@ void Resetcbs(WindowOps& window) {
   }
 }
 
+void logRunDone(WindowOps& window) {
+  window.log("Done.");
+  window.log("");
+  window.slog("Ready", 0);
+  window.slog("", 1);
+}
+
 bool anyBoxChecked(const WindowOps& window) {
   for (int box = 0; box < kBoxCount; ++box)
     if (window.boxChecked(box)) return true;

@@ -70,6 +70,10 @@ class WindowOps : public LogSink {
 // flags and hints stay as they are.
 void Resetcbs(WindowOps& window);
 
+// How every run ends when nothing failed: "Done.", an empty line, the status
+// bar back to "Ready".
+void logRunDone(WindowOps& window);
+
 // The Demux button rule: enabled iff at least one of the 40 boxes is checked,
 // whether the box is enabled or not.
 bool anyBoxChecked(const WindowOps& window);
