@@ -11,6 +11,7 @@ extern "C" void onInterrupt(int) { gInterrupted = 1; }
 
 CliWindow::CliWindow(ProgramState& state) : HeadlessWindow(&std::cout), state_(state) {
   liveLine_ = ::isatty(STDERR_FILENO) == 1;
+  logToTerminal_ = ::isatty(STDOUT_FILENO) == 1;
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
@@ -22,6 +23,13 @@ CliWindow::~CliWindow() {
 }
 
 bool CliWindow::interrupted() { return gInterrupted != 0; }
+
+void CliWindow::log(std::string_view text) {
+  // Clear the live progress line first, so a log line never lands behind it.
+  if (progressShown_ && logToTerminal_) std::cerr << "\r\033[K" << std::flush;
+  HeadlessWindow::log(text);
+  if (logToTerminal_) std::cout.flush();
+}
 
 void CliWindow::slog(std::string_view text, int panel) {
   HeadlessWindow::slog(text, panel);

@@ -15,6 +15,7 @@ class CliWindow : public HeadlessWindow {
   explicit CliWindow(ProgramState& state);
   ~CliWindow() override;
 
+  void log(std::string_view text) override;
   void slog(std::string_view text, int panel) override;
   void ProcessEvents() override;
 
@@ -24,6 +25,7 @@ class CliWindow : public HeadlessWindow {
  private:
   ProgramState& state_;
   bool liveLine_ = false;
+  bool logToTerminal_ = false;
   bool progressShown_ = false;
 };
 
