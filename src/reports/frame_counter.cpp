@@ -1,6 +1,12 @@
 #include "reports/frame_counter.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kx {
 
@@ -9,20 +15,52 @@ std::uint32_t pictureStartCode(VideoType type) {
   return kCodes[static_cast<int>(type)];
 }
 
-std::int32_t countStartCodes(const std::uint8_t* data, std::int32_t length, std::uint8_t codeByte) {
-  // The 32-bit window of the last four bytes holds 00 00 01 xx exactly when a
-  // 0x01 byte is followed by xx and preceded by two zero bytes, bytes before
-  // the run counting as zero (the window starts at zero). So only the 0x01
-  // bytes need a look, and memchr finds them a vector at a time.
+namespace {
+
+// A 0x01 at index i followed by the code byte closes a start code when the
+// two bytes before it are zero, bytes before the run counting as zero (the
+// window starts at zero).
+bool zerosBefore(const std::uint8_t* data, std::ptrdiff_t i) {
+  return (i < 1 || data[i - 1] == 0) && (i < 2 || data[i - 2] == 0);
+}
+
+// The places 0x01 from `from` on, found by memchr a vector at a time.
+std::int32_t countFrom(const std::uint8_t* data, std::int32_t from, std::int32_t length, std::uint8_t codeByte) {
   std::int32_t found = 0;
   const std::uint8_t* const end = data + length;
-  for (const std::uint8_t* p = data; end - p >= 2; ++p) {
+  for (const std::uint8_t* p = data + from; end - p >= 2; ++p) {
     p = static_cast<const std::uint8_t*>(std::memchr(p, 0x01, static_cast<std::size_t>(end - p - 1)));
     if (p == nullptr) break;
-    const auto index = p - data;
-    found += p[1] == codeByte && (index < 1 || p[-1] == 0) && (index < 2 || p[-2] == 0);
+    found += p[1] == codeByte && zerosBefore(data, p - data);
   }
   return found;
+}
+
+}  // namespace
+
+std::int32_t countStartCodes(const std::uint8_t* data, std::int32_t length, std::uint8_t codeByte) {
+  // The 32-bit window holds 00 00 01 xx exactly when a 0x01 byte is followed
+  // by xx and preceded by two zero bytes. In coded video a 0x01 comes every
+  // few hundred bytes but 0x01 followed by the code byte is rare, so where
+  // SSE2 is there the pair is looked for 32 places at a time and the zeros
+  // are checked only where it is found.
+  std::int32_t found = 0;
+  std::int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i ones = _mm_set1_epi8(1);
+  const __m128i codes = _mm_set1_epi8(static_cast<char>(codeByte));
+  const auto pairs = [&](std::int32_t at) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1));
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, ones), _mm_cmpeq_epi8(next, codes))));
+  };
+  for (; i + 33 <= length; i += 32) {
+    for (std::uint32_t mask = pairs(i) | pairs(i + 16) << 16; mask != 0; mask &= mask - 1)
+      found += zerosBefore(data, i + std::countr_zero(mask));
+  }
+#endif
+  return found + countFrom(data, i, length, codeByte);
 }
 
 void CountFrames(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::int32_t slot,

@@ -1,6 +1,7 @@
 #include "scan/pack_scanner.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "scan/payload_router.h"
@@ -44,7 +45,8 @@ void addStampByte(std::uint32_t& acc, int k, std::uint8_t b) {
 
 class PackScanner {
  public:
-  PackScanner(std::uint8_t mode, RunContext ctx) : mode_(mode), ctx_(ctx), buf_(ctx.state.buffer().data()) {}
+  PackScanner(std::uint8_t mode, RunContext ctx, bool skipAhead)
+      : mode_(mode), ctx_(ctx), buf_(ctx.state.buffer().data()), skipAhead_(skipAhead) {}
 
   void run();
 
@@ -53,7 +55,8 @@ class PackScanner {
   void showProgress(std::int64_t position, std::int64_t size);
   void logSystemHeader();
   void walk(std::int32_t n);
-  void takeByte(std::uint8_t b);
+  bool takeByte(std::uint8_t b);
+  std::int32_t skipToCandidate(std::int32_t i, std::int32_t n);
   bool takeStartCode(std::uint8_t b);
   void headerEnd();
   void warnScrambled();
@@ -65,6 +68,7 @@ class PackScanner {
   std::uint8_t mode_;
   RunContext ctx_;
   const std::uint8_t* buf_;
+  bool skipAhead_;  // read past bytes outside packets in one step
   ScanState s_;
 };
 
@@ -121,8 +125,7 @@ void PackScanner::walk(std::int32_t n) {
     const std::uint8_t b = buf_[i];
     s_.RecentBytes = (s_.RecentBytes << 8) | b;
     if (!s_.InPayload) {
-      takeByte(b);
-      ++i;
+      i = takeByte(b) || !skipAhead_ ? i + 1 : skipToCandidate(i, n);
       continue;
     }
     // A payload run begins with b. A header that used up more than its
@@ -138,6 +141,18 @@ void PackScanner::walk(std::int32_t n) {
     s_.InPayload = s_.PacketLeft != 0;
     i += length;
   }
+}
+
+// Byte i was read past: the scanner is outside any packet and header, where
+// only a start code changes anything. A start code needs a 0x01 right before
+// its stream id, so every byte up to the next 0x01 is read past as well; they
+// only pass through RecentBytes. Returns where the byte rules go on.
+std::int32_t PackScanner::skipToCandidate(std::int32_t i, std::int32_t n) {
+  if (buf_[i] == 0x01) return i + 1;
+  const auto* next = static_cast<const std::uint8_t*>(std::memchr(buf_ + i + 1, 0x01, static_cast<std::size_t>(n - i - 1)));
+  const std::int32_t last = next ? static_cast<std::int32_t>(next - buf_) : n - 1;  // the last byte read past
+  for (std::int32_t j = std::max(i + 1, last - 3); j <= last; ++j) s_.RecentBytes = (s_.RecentBytes << 8) | buf_[j];
+  return last + 1;
 }
 
 bool PackScanner::takeStartCode(std::uint8_t b) {
@@ -198,8 +213,10 @@ void PackScanner::afterStamp() {
     s_.ExtFlagsDue = 1;
 }
 
-void PackScanner::takeByte(std::uint8_t b) {
-  if (takeStartCode(b)) return;
+// Applies the first byte rule that holds for b; false when none does and b
+// is read past.
+bool PackScanner::takeByte(std::uint8_t b) {
+  if (takeStartCode(b)) return true;
   if (s_.LengthBytesDue == 2) {
     s_.LengthBytesDue = 1;
   } else if (s_.LengthBytesDue == 1) {
@@ -284,8 +301,10 @@ void PackScanner::takeByte(std::uint8_t b) {
       s_.Kind = PacketKind::Audio;
       s_.InPayload = true;
     }
+  } else {
+    return false;  // pack and system headers, stray bytes
   }
-  // Anything else (pack and system headers, stray bytes) is read past.
+  return true;
 }
 
 void PackScanner::identifySubpicture(std::uint8_t id) {
@@ -340,15 +359,23 @@ void PackScanner::identifyAudio(std::uint8_t id) {
 
 }  // namespace
 
-void demux(std::uint8_t mode, RunContext ctx) {
+namespace {
+
+void runPass(std::uint8_t mode, RunContext ctx, bool skipAhead) {
   auto& state = ctx.state;
   ctx.window.setButtonEnabled(Button::Cancel, true);
   state.CancelRequested = false;
   state.DemuxActive = mode == kDemuxMode;
   state.resetStreamTables();
-  PackScanner(mode, ctx).run();
+  PackScanner(mode, ctx, skipAhead).run();
   if (state.CancelRequested) state.FrameCounts = {0, 0};
   ctx.window.setButtonEnabled(Button::Cancel, false);
 }
+
+}  // namespace
+
+void demux(std::uint8_t mode, RunContext ctx) { runPass(mode, ctx, true); }
+
+void demuxByteByByte(std::uint8_t mode, RunContext ctx) { runPass(mode, ctx, false); }
 
 }  // namespace kx

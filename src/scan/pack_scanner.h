@@ -22,4 +22,9 @@ inline constexpr const char* kScrambledWarning =
 // the open OutputStreams.
 void demux(std::uint8_t mode, RunContext ctx);
 
+// The same pass with every byte outside a payload run or a skipped packet
+// taken through the byte rules one at a time, none read past in bulk: the
+// reference that the tests hold demux() to.
+void demuxByteByByte(std::uint8_t mode, RunContext ctx);
+
 }  // namespace kx
