@@ -144,14 +144,27 @@ void PackScanner::walk(std::int32_t n) {
 }
 
 // Byte i was read past: the scanner is outside any packet and header, where
-// only a start code changes anything. A start code needs a 0x01 right before
-// its stream id, so every byte up to the next 0x01 is read past as well; they
-// only pass through RecentBytes. Returns where the byte rules go on.
+// only a start code changes anything, and only at the byte right after
+// 00 00 01. Every byte up to the next 00 00 01 among the bytes read past is
+// read past as well; those bytes only pass through RecentBytes. Returns where
+// the byte rules go on.
 std::int32_t PackScanner::skipToCandidate(std::int32_t i, std::int32_t n) {
-  if (buf_[i] == 0x01) return i + 1;
-  const auto* next = static_cast<const std::uint8_t*>(std::memchr(buf_ + i + 1, 0x01, static_cast<std::size_t>(n - i - 1)));
-  const std::int32_t last = next ? static_cast<std::int32_t>(next - buf_) : n - 1;  // the last byte read past
-  for (std::int32_t j = std::max(i + 1, last - 3); j <= last; ++j) s_.RecentBytes = (s_.RecentBytes << 8) | buf_[j];
+  if (buf_[i] == 0x01 || i + 1 == n) return i + 1;
+  // Outside packets the next 0x01 is a few bytes away (a pack header's own
+  // start code, its mux rate), so a plain loop beats a library search here.
+  std::int32_t last = i + 1;  // the last byte read past
+  for (; last < n - 1; ++last) {
+    if (buf_[last] != 0x01) continue;
+    // Bytes before i may be payload that never went through RecentBytes:
+    // there the byte rules decide.
+    if (last - 2 < i || (buf_[last - 1] == 0 && buf_[last - 2] == 0)) break;
+  }
+  if (last - 3 > i) {
+    s_.RecentBytes = static_cast<std::uint32_t>(buf_[last - 3]) << 24 | static_cast<std::uint32_t>(buf_[last - 2]) << 16 |
+                     static_cast<std::uint32_t>(buf_[last - 1]) << 8 | buf_[last];
+  } else {
+    for (std::int32_t j = i + 1; j <= last; ++j) s_.RecentBytes = (s_.RecentBytes << 8) | buf_[j];
+  }
   return last + 1;
 }
 

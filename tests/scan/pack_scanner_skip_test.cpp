@@ -113,5 +113,19 @@ TEST(PackScannerSkip, ReadingPastInOneStepChangesNothing) {
   }
 }
 
+TEST(PackScannerSkip, AStartCodeMadeWithThePayloadsFirstByteIsStillFound) {
+  // A payload run passes only its first byte through RecentBytes. Here that
+  // byte is 00 and the packet ends in 55; the next bytes 00 01 E1 then make
+  // 00 00 01 E1 in the window, though the file never holds 00 00 01 E1.
+  //   00 00 01 E0 00 05 81 00 00 | 00 55 | 00 01 E1 00 05 81 00 00 | 77 78
+  const Bytes source =
+      cat({pes(0xE0, 0x00, {}, {0x00, 0x55}), {0x00}, {0x01, 0xE1, 0x00, 0x05, 0x81, 0x00, 0x00, 0x77, 0x78}});
+  ScratchDir dir;
+  const std::string path = dir.write("source.EVO", source);
+  const PassResult fast = runPass(demux, kScanMode, path, dir);
+  EXPECT_EQ(fast, runPass(demuxByteByByte, kScanMode, path, dir));
+  EXPECT_EQ(fast.video[1], 0xE1);
+}
+
 }  // namespace
 }  // namespace kx::test
