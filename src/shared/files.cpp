@@ -33,6 +33,8 @@ int statOpenFile(int fd, FileStat& info) { return ::_fstat64(fd, &info); }
 bool isRegular(const FileStat& info) { return (info.st_mode & _S_IFMT) == _S_IFREG; }
 bool isFolder(const FileStat& info) { return (info.st_mode & _S_IFMT) == _S_IFDIR; }
 constexpr int kCloseOnExec = 0;
+constexpr int kNoWait = 0;
+void allowWaiting(int) {}
 #else
 using FileStat = struct stat;
 int openFile(const char* path, int flags) { return ::open(path, flags, 0666); }
@@ -43,6 +45,8 @@ int statOpenFile(int fd, FileStat& info) { return ::fstat(fd, &info); }
 bool isRegular(const FileStat& info) { return S_ISREG(info.st_mode); }
 bool isFolder(const FileStat& info) { return S_ISDIR(info.st_mode); }
 constexpr int kCloseOnExec = O_CLOEXEC;
+constexpr int kNoWait = O_NONBLOCK;
+void allowWaiting(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
 #endif
 
 }  // namespace
@@ -51,14 +55,20 @@ SourceFile::~SourceFile() { close(); }
 
 void SourceFile::open(const std::string& path) {
   close();
-  const int fd = openFile(path.c_str(), O_RDONLY | kCloseOnExec);
+  // Without kNoWait, opening a named pipe waits for a writer, for good if
+  // none comes; only regular files are read, so nothing is lost by it.
+  const int fd = openFile(path.c_str(), O_RDONLY | kCloseOnExec | kNoWait);
   if (fd < 0) throw Error("Cannot open file \"" + path + "\". " + reason(errno));
   FileStat info{};
-  if (statOpenFile(fd, info) != 0 || !isRegular(info)) {
-    const int err = isFolder(info) ? EISDIR : errno;
+  const bool statted = statOpenFile(fd, info) == 0;
+  if (!statted || !isRegular(info)) {
+    const std::string why = !statted          ? reason(errno)
+                            : isFolder(info) ? reason(EISDIR)
+                                             : std::string("Not a regular file");
     closeFile(fd);
-    throw Error("Cannot open file \"" + path + "\". " + reason(err ? err : EINVAL));
+    throw Error("Cannot open file \"" + path + "\". " + why);
   }
+  allowWaiting(fd);
   fd_ = fd;
   path_ = path;
   size_ = info.st_size;

@@ -1,0 +1,120 @@
+// Playlists no disc would carry: one huge tag, nesting ten thousand levels
+// deep, values whose quotes never close, bytes that are not UTF-8. Read XPL
+// finishes in time and gives the documented lines, tree and boxes; what it
+// labels never leads a Demux output out of its folder.
+#include "playlist/playlist_reader.h"
+#include "robustness_support.h"
+#include "runs/demux_run.h"
+#include "scan/read_evo_run.h"
+
+namespace kx::test {
+namespace {
+
+std::string repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+std::size_t leadingBlanks(const std::string& line) { return std::min(line.find_first_not_of(' '), line.size()); }
+
+const std::vector<std::string> kNoTree;
+
+TEST(HostilePlaylist, ReadXplFinishesWithTheDocumentedResult) {
+  const std::string mib(1048576, 'p');
+  const std::string hugeTag = "<Playlist displayName=\"" + mib + "\">";
+  const std::string hugeTitle = "<Title displayName=\"Long\" titleDuration=\"1:00\" filler=\"" + mib + "\" src=\"movie.EVO\">";
+  const std::string deepTitle = "<Title displayName=\"Bottom\" titleDuration=\"2:00\" src=\"movie.EVO\"/>";
+  const struct {
+    const char* what;
+    std::string content;
+    std::string error;  // empty: the reading ends normally
+    std::size_t memoLines;
+    std::string firstLine, lastLine;
+    std::vector<std::string> tree;
+  } cases[] = {
+      {"a playlist that is one 1 MiB tag", hugeTag, "", 1, hugeTag, hugeTag, kNoTree},
+      {"a 1 MiB title tag naming the source",
+       "<Playlist displayName=\"Big\">\n" + hugeTitle + "\n</Title>\n</Playlist>\n", "", 2, "  " + hugeTitle,
+       "  </Title>",
+       {"Info", "  Title: Big", "  Name: Long", "  Duration: 1:00", "Video", "Audio", "Subtitle", "Chapter"}},
+      // The indentation stops growing at 64 levels; the cut keeps the title
+      // tag (line 10,001) and everything below it.
+      {"nesting 10,000 levels deep",
+       "<Playlist displayName=\"Deep\">" + repeat("<a>", 10000) + deepTitle + repeat("</a>", 10000) + "</Playlist>",
+       "", 10002, std::string(128, ' ') + deepTitle, "</Playlist>",
+       {"Info", "  Title: Deep", "  Name: Bottom", "  Duration: 2:00", "Video", "Audio", "Subtitle", "Chapter"}},
+      // A value without its closing quote is empty; one whose closing quote
+      // is the next value's opening quote runs up to it.
+      {"values whose quotes never close",
+       "<Playlist displayName=\"Movie>\n<Title displayName=\"T src=\"movie.EVO\" titleDuration=\"2\">\n</Title>", "", 2,
+       "  <Title displayName=\"T src=\"movie.EVO\" titleDuration=\"2\">", "  </Title>",
+       {"Info", "  Name: T src=", "  Duration: 2", "Video", "Audio", "Subtitle", "Chapter"}},
+      {"an item index whose quote never closes", "<Playlist>\n<AudioAttributeItem index=\"1>\n<Title src=\"movie.EVO\">",
+       "'' is not a valid integer value", 2, "<Playlist>", "  <AudioAttributeItem index=\"1>", kNoTree},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Watchdog watchdog(c.what, std::chrono::seconds(30));
+    Scratch dir;
+    Session s;
+    s.chooseSource(dir.at("movie.EVO"));
+    s.choosePlaylist(dir.write("VPLST000.XPL", bytesOf(c.content)));
+    const std::size_t descriptors = openDescriptors();
+
+    EXPECT_EQ(errorOf([&] { bReadXPLClick(s.ctx); }), c.error);
+
+    ASSERT_EQ(s.window.memo.size(), c.memoLines);
+    EXPECT_TRUE(s.window.memo.front() == c.firstLine);
+    EXPECT_TRUE(s.window.memo.back() == c.lastLine);
+    for (const auto& line : s.window.memo) EXPECT_LE(leadingBlanks(line), 128u);
+    EXPECT_EQ(s.window.treeLines(), c.tree);
+    EXPECT_EQ(s.window.memoVisible, c.error.empty());
+    EXPECT_EQ(s.window.buttonEnabled(Button::ReadXpl), c.error.empty());
+    EXPECT_FALSE(s.state.SourceStream.isOpen());
+    EXPECT_EQ(openDescriptors(), descriptors);
+  }
+}
+
+// Texts are taken byte for byte; a label with bytes that are not UTF-8 and
+// with path separators names a Demux output that still lies in its folder.
+TEST(HostilePlaylist, LabelsWithForeignBytesKeepDemuxOutputsInTheirFolder) {
+  Scratch dir;
+  const MuxedSource media(20000, 6000);
+  const std::string source = dir.write("movie.EVO", media.bytes);
+  const std::string playlist =
+      "<Playlist displayName=\"\xFF\xFE\">\n"
+      "<VideoAttributeItem index=\"1\" codec=\"VC\xFF\x31\"/>\n"
+      "<AudioAttributeItem index=\"1\" codec=\"DD\xC3\x28\"/>\n"
+      "<Title displayName=\"\xE9t\xE9\" titleDuration=\"0\" src=\"movie.EVO\">\n"
+      "<Video track=\"1\" mediaAttr=\"1\"/>\n"
+      "<Audio streamNumber=\"1\" mediaAttr=\"1\" description=\"\x80/../..\\\xFF\"/>\n"
+      "</Title>\n";
+  fs::create_directories(dir.at("out"));
+  Session s;
+  s.chooseSource(source);
+  bCheckClick(s.ctx);
+  s.choosePlaylist(dir.write("VPLST000.XPL", bytesOf(playlist)));
+  {
+    const Watchdog watchdog("Read XPL", std::chrono::seconds(30));
+    bReadXPLClick(s.ctx);
+  }
+  EXPECT_EQ(s.window.treeLines(),
+            (std::vector<std::string>{"Info", "  Title: \xFF\xFE", "  Name: \xE9t\xE9", "  Duration: 0", "Video",
+                                      "  VC\xFF\x31.stream.0", "Audio", "  DD\xC3\x28.stream.00.\x80/../..\\\xFF",
+                                      "Subtitle", "Chapter"}));
+
+  s.window.setEditText(Edit::Workdir, dir.at("out"));
+  bDemuxClick(s.ctx);
+  const std::string videoName = "movie.VC\xFF\x31.stream.0.mpv", audioName = "movie.DD\xC3\x28.stream.00.\x80_.._.._\xFF.mpa";
+  EXPECT_EQ(dir.names("out"), (std::vector<std::string>{audioName, videoName}));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"VPLST000.XPL", "movie.EVO", "out"}));
+  EXPECT_EQ(readFile(dir.at("out/" + videoName)), media.video);
+  EXPECT_EQ(readFile(dir.at("out/" + audioName)), media.audio);
+}
+
+}  // namespace
+}  // namespace kx::test

@@ -1,0 +1,174 @@
+// Outputs that can not be written: a missing or unusable folder, a name the
+// file system refuses, an output that would be the source, a disk that fills
+// up. The run ends with an error naming the file and the reason, the source
+// stays untouched, every file is closed, and what was written stays as a
+// prefix of what a complete run writes.
+#include "robustness_support.h"
+#include "runs/demux_run.h"
+#include "runs/rebuild_run.h"
+#include "scan/read_evo_run.h"
+
+namespace kx::test {
+namespace {
+
+using Click = void (*)(RunContext);
+
+struct OutputFaults : ::testing::Test {
+  Scratch dir;
+  const MuxedSource media{60000, 12000};
+  Session s;
+
+  // Chooses the source and scans it, as a user does before Demux or Rebuild.
+  std::string scanned(const std::string& name) {
+    const std::string path = dir.write(name, media.bytes);
+    s.chooseSource(path);
+    bCheckClick(s.ctx);
+    return path;
+  }
+
+  // Runs `click` expecting a failure; checks that the source is untouched,
+  // that nothing stays open, and that the log ends before "Done.".
+  std::string failing(Click click, const std::string& source) {
+    const std::uint64_t before = digest(source);
+    const std::size_t descriptors = openDescriptors();
+    s.window.lines.clear();
+    const std::string error = errorOf([&] { click(s.ctx); });
+    EXPECT_EQ(digest(source), before);
+    EXPECT_FALSE(s.state.SourceStream.isOpen());
+    for (const auto& output : s.state.OutputStreams) EXPECT_EQ(output, nullptr);
+    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_TRUE(s.window.lines.empty() || s.window.lines.back() != "");
+    return error;
+  }
+};
+
+TEST_F(OutputFaults, AFolderOrNameTheFileSystemRefusesFailsBeforeTheScan) {
+  const std::string longName = std::string(248, 'n') + ".EVO";  // 252 bytes; with ".rebuilt.EVO" too long
+  const std::string source = scanned("movie.EVO");
+  const std::string longSource = dir.write(longName, media.bytes);
+  dir.write("plain-file", {});
+  const std::string longBase = std::string(248, 'n');
+  const struct {
+    const char* what;
+    Click click;
+    std::string source, workdir, output, reason;
+  } cases[] = {
+      {"Demux into a missing folder", bDemuxClick, source, dir.at("missing"),
+       dir.at("missing/movie") + kVideoOutput, "No such file or directory"},
+      {"Rebuild into a missing folder", bRebuildClick, source, dir.at("missing/"),
+       dir.at("missing/movie.rebuilt.EVO"), "No such file or directory"},
+      {"Demux into a file", bDemuxClick, source, dir.at("plain-file"), dir.at("plain-file/movie") + kVideoOutput,
+       "Not a directory"},
+      {"Rebuild into a file", bRebuildClick, source, dir.at("plain-file"), dir.at("plain-file/movie.rebuilt.EVO"),
+       "Not a directory"},
+      {"Demux under a name too long", bDemuxClick, longSource, dir.at("out"),
+       dir.at("out/" + longBase) + kVideoOutput, "File name too long"},
+      {"Rebuild under a name too long", bRebuildClick, longSource, dir.at("out"),
+       dir.at("out/" + longBase + ".rebuilt.EVO"), "File name too long"},
+  };
+  fs::create_directories(dir.at("out"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.chooseSource(c.source);
+    s.window.setEditText(Edit::Workdir, c.workdir);
+    s.window.setBoxChecked(videoBox(0), true);
+    const auto before = dir.names();
+    EXPECT_EQ(failing(c.click, c.source), "Cannot create file \"" + c.output + "\". " + c.reason);
+    EXPECT_EQ(s.window.lines.back(), "File size: 0 Mbytes.");
+    EXPECT_EQ(dir.names(), before);
+    EXPECT_TRUE(dir.names("out").empty());
+  }
+}
+
+// Outputs named so that one of them is the source itself, in the source's
+// folder spelled another way: refused before any file is created or cut.
+TEST_F(OutputFaults, AnOutputThatIsTheSourceIsRefusedBeforeAnythingIsCreated) {
+  const std::string spelled = dir.at("sub/../");
+  fs::create_directories(dir.at("sub"));
+
+  // Demux: base name "movie", caption "V", video extension "x".
+  const std::string demuxSource = scanned("movie.V.x");
+  s.window.setBoxCaption(videoBox(0), "V");
+  s.window.setEditText(Edit::VideoExt, "x");
+  s.window.setEditText(Edit::Workdir, spelled);
+  const auto before = dir.names();
+  EXPECT_EQ(failing(bDemuxClick, demuxSource),
+            "Cannot create file \"" + spelled + "movie.V.x\". It is the source being read.");
+  EXPECT_EQ(dir.names(), before);
+  EXPECT_EQ(readFile(demuxSource), media.bytes);
+
+  // Rebuild: a source named X.rebuilt.EVO while the base name is X.
+  const std::string rebuildSource = dir.write("X.rebuilt.EVO", media.bytes);
+  s.chooseSource(rebuildSource);
+  s.state.EvoBaseName = "X";
+  EXPECT_EQ(failing(bRebuildClick, rebuildSource),
+            "Cannot create file \"" + spelled + "X.rebuilt.EVO\". It is the source file \"" + rebuildSource +
+                "\"; a rebuilt file never replaces its source.");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"X.rebuilt.EVO", "movie.V.x", "sub"}));
+  EXPECT_EQ(readFile(rebuildSource), media.bytes);
+}
+
+// Every output is a link to /dev/full: the first write that reaches the disk
+// fails, and the run closes everything it opened.
+TEST_F(OutputFaults, AFailedWriteClosesEveryFile) {
+  const std::string source = scanned("movie.EVO");
+  s.window.setEditText(Edit::Workdir, dir.at("full"));
+  fs::create_directories(dir.at("full"));
+  for (const std::string& name : {"movie" + std::string(kVideoOutput), "movie" + std::string(kAudioOutput),
+                                 std::string("movie.rebuilt.EVO")})
+    fs::create_symlink("/dev/full", dir.at("full/" + name));
+
+  for (Click click : {bDemuxClick, bRebuildClick}) EXPECT_EQ(failing(click, source), "Stream write error");
+}
+
+// ---- A full disk, for real: kestrix-cli may write no file beyond 1 MiB.
+
+struct DiskFull : ::testing::Test {
+  Scratch dir;
+  const MuxedSource media{3 * 1048576, 400000};
+  static constexpr rlim_t kLimit = 1048576;
+
+  // Each file the limited run left is a prefix of the file of the same name
+  // that a complete run wrote; the one that met the limit holds exactly it.
+  void expectPrefixes(const std::string& complete, const std::string& limited) {
+    ASSERT_EQ(dir.names(limited), dir.names(complete));
+    bool metLimit = false;
+    for (const auto& name : dir.names(complete)) {
+      const Bytes whole = readFile(dir.at(complete + "/" + name));
+      const Bytes part = readFile(dir.at(limited + "/" + name));
+      ASSERT_LE(part.size(), whole.size()) << name;
+      EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin())) << name;
+      metLimit = metLimit || (part.size() == kLimit && whole.size() > kLimit);
+    }
+    EXPECT_TRUE(metLimit);
+  }
+};
+
+TEST_F(DiskFull, DemuxAndRebuildStopWithStreamWriteErrorAndKeepWhatTheyWrote) {
+  const std::string source = dir.write("movie.EVO", media.bytes);
+  const std::uint64_t sourceDigest = digest(source);
+  for (const char* command : {"demux", "rebuild"}) {
+    SCOPED_TRACE(command);
+    const std::string complete = std::string(command) + "-complete", limited = std::string(command) + "-full";
+    fs::create_directories(dir.at(complete));
+    fs::create_directories(dir.at(limited));
+
+    const CliResult whole = runCli({command, source, "--output-dir", complete}, dir.path.string());
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const CliResult full = runCli({command, source, "--output-dir", limited}, dir.path.string(), {.fileSize = kLimit});
+
+    EXPECT_FALSE(full.timedOut);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "kestrix-cli: Stream write error\n");
+    EXPECT_TRUE(linesOf(full.out).back().starts_with("Creating ")) << full.out;  // no "Done." after the outputs
+    expectPrefixes(complete, limited);
+    EXPECT_EQ(digest(source), sourceDigest);
+  }
+  // The complete outputs are what was put in.
+  EXPECT_EQ(readFile(dir.at("demux-complete/movie") + kVideoOutput), media.video);
+  EXPECT_EQ(readFile(dir.at("demux-complete/movie") + kAudioOutput), media.audio);
+  EXPECT_EQ(readFile(dir.at("rebuild-complete/movie.rebuilt.EVO")), media.bytes);
+}
+
+}  // namespace
+}  // namespace kx::test

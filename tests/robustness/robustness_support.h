@@ -1,0 +1,274 @@
+#pragma once
+// What the fault tests share: a scratch folder, file digests, a count of the
+// open descriptors, a watchdog against hangs, a program stream with known
+// contents, and kestrix-cli run in a child with a time limit, an optional
+// file-size limit (a full disk) and, when the tests run as root, an optional
+// drop to an ordinary user (so that permissions apply).
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures/ps_builder.h"
+#include "shared/error.h"
+#include "shared/headless_window.h"
+#include "shared/program_state.h"
+#include "shared/source_selection.h"
+
+namespace kx::test {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+// A fresh folder per test, removed with everything in it at the end.
+struct Scratch {
+  fs::path path;
+  Scratch() {
+    char name[] = "/tmp/kx-faults-XXXXXX";
+    if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path = name;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  std::string at(const std::string& name) const { return (path / name).string(); }
+  std::string write(const std::string& name, const Bytes& bytes) const {
+    writeFile(at(name), bytes);
+    return at(name);
+  }
+  // The names in the folder (or in a folder inside it), sorted.
+  std::vector<std::string> names(const std::string& inside = "") const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(path / inside)) out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+// FNV-1a over the size and the contents: enough to see that a source was
+// left untouched without keeping a copy of it.
+inline std::uint64_t digest(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::uint64_t h = 14695981039346656037ull ^ static_cast<std::uint64_t>(fs::file_size(path));
+  std::vector<char> chunk(1 << 16);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) h = (h ^ static_cast<std::uint8_t>(chunk[i])) * 1099511628211ull;
+  }
+  return h;
+}
+
+// Every file a run opens is closed again, on failure too: the process holds
+// as many descriptors after the run as before it.
+inline std::size_t openDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// Ends the test program with a message when the guarded scope does not end
+// in time: a hang is reported, not waited out.
+class Watchdog {
+ public:
+  Watchdog(std::string what, std::chrono::seconds limit)
+      : thread_([this, what = std::move(what), limit] {
+          std::unique_lock lock(mutex_);
+          if (!finished_.wait_for(lock, limit, [this] { return done_; })) {
+            std::fprintf(stderr, "%s did not finish within %lld s\n", what.c_str(),
+                         static_cast<long long>(limit.count()));
+            std::abort();
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    finished_.notify_one();
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool done_ = false;
+  std::thread thread_;  // last: starts when the rest is ready
+};
+
+// The text of the kx::Error a call throws; empty when it throws none.
+template <typename Run>
+std::string errorOf(Run&& run) {
+  try {
+    run();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return {};
+}
+
+// The window and the shared state, driven as a user drives them.
+struct Session {
+  ProgramState state;
+  HeadlessWindow window;
+  RunContext ctx{state, window};
+
+  Session() { window.setOption(OptionBox::FastCheck, false); }
+  void chooseSource(const std::string& path) {
+    window.setEditText(Edit::EvoFile, path);
+    EVOadj(ctx);
+  }
+  void choosePlaylist(const std::string& path) {
+    window.setEditText(Edit::XplFile, path);
+    XPLadj(ctx);
+  }
+  // The lines a scan logs for the streams it finds.
+  std::vector<std::string> foundLines() const {
+    std::vector<std::string> found;
+    for (const auto& line : window.lines)
+      if (line.ends_with(" found!")) found.push_back(line);
+    return found;
+  }
+};
+
+// Deterministic filler that holds no 00 00 01, so that no start code hides in it.
+inline Bytes noise(std::size_t size, std::uint32_t seed) {
+  Bytes out(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    out[i] = static_cast<std::uint8_t>(seed >> 24);
+    if (i >= 2 && out[i] == 1 && out[i - 1] == 0 && out[i - 2] == 0) out[i] = 2;
+  }
+  return out;
+}
+
+// A program stream of MPEG-2 video 0xE0 and AC-3 0x80, a navigation pack
+// first. The elementary streams are noise, kept to compare outputs with.
+struct MuxedSource {
+  Bytes video, audio, bytes;
+  std::vector<fixtures::MuxedPacket> packets;  // track 0 video, track 1 audio
+
+  MuxedSource(std::size_t videoSize, std::size_t audioSize)
+      : video(noise(videoSize, 7)), audio(noise(audioSize, 11)) {
+    using fixtures::Kind;
+    fixtures::PsBuilder b;
+    packets = fixtures::mux(b, {{Kind::Mpeg2Video, 0xE0, video, {.dts = true}}, {Kind::Ac3, 0x80, audio}});
+    b.save("/dev/null");  // closes the last pack
+    bytes = b.bytes();
+  }
+};
+
+// What Read EVO and Demux name the outputs of that source.
+inline constexpr const char* kVideoOutput = ".MPEG-2.stream.0.mpv";
+inline constexpr const char* kAudioOutput = ".DD.stream.00.mpa";
+
+struct CliResult {
+  int status = -1;  // exit status; -1 when the program did not exit by itself
+  bool timedOut = false;
+  std::string out, err;
+};
+
+struct CliLimits {
+  std::chrono::seconds timeout{120};
+  rlim_t fileSize = RLIM_INFINITY;  // beyond it a write fails with EFBIG, as on a full disk
+  bool ordinaryUser = false;        // drop root (to nobody) before the program starts
+};
+
+inline constexpr uid_t kNobody = 65534;
+
+// Runs kestrix-cli with `args` in `folder`, standard output and error kept
+// apart; killed when it outlives the time limit.
+inline CliResult runCli(const std::vector<std::string>& args, const std::string& folder, const CliLimits& limits = {}) {
+  const std::string outPath = folder + "/.cli-out", errPath = folder + "/.cli-err";
+  std::vector<char*> argv{const_cast<char*>(KESTRIX_CLI)};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = ::open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0) ::_exit(126);
+    ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
+    if (limits.ordinaryUser && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+      ::_exit(126);
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    if (limits.fileSize != RLIM_INFINITY) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{limits.fileSize, limits.fileSize};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ::execv(KESTRIX_CLI, argv.data());
+    ::_exit(127);
+  }
+  CliResult result;
+  const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      result.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = readText(outPath);
+  result.err = readText(errPath);
+  fs::remove(outPath);
+  fs::remove(errPath);
+  return result;
+}
+
+// The lines of a text, without their line ends.
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace kx::test
