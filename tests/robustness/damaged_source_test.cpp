@@ -31,10 +31,10 @@ struct Damage {
 // header leaves the packet without payload; a length reaching past the packet
 // makes everything up to its new end payload, the packets whose start codes
 // lie in it included.
-Bytes expectedTrack(const Bytes& file, std::size_t track, const Damage& d) {
+Bytes expectedTrack(const Bytes& file, std::size_t track, const Damage& d, const MuxedSource& from = media()) {
   Bytes out;
   std::size_t swallowedTo = 0;
-  for (const auto& p : media().packets) {
+  for (const auto& p : from.packets) {
     if (&p == d.packet) {
       const std::size_t end = p.packet + 6 + d.length;
       if (end > p.payload) {
@@ -143,6 +143,45 @@ TEST(DamagedSource, EveryRunFinishesAndWritesWhatTheRulesGive) {
     EXPECT_EQ(readFile(source), c.source);
     EXPECT_EQ(s.window.lines.back(), "");
     EXPECT_EQ(s.window.lines.end()[-2], "Done.");
+  }
+}
+
+// A copy that someone cuts short while a run reads it: the run ends at the
+// new end of the file with "Done." and the outputs hold what was there.
+TEST(DamagedSource, ASourceCutShortWhileItIsReadEndsTheRunWithWhatIsThere) {
+  const MuxedSource big(10 * 1048576, 2 * 1048576);
+  constexpr std::size_t kLeft = 6 * 1048576;
+  const Damage cut{.cut = kLeft};
+  const struct {
+    const char* name;
+    void (*click)(RunContext);
+  } runs[] = {{"Read EVO", bCheckClick}, {"Demux", bDemuxClick}, {"Rebuild", bRebuildClick}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.name);
+    const Watchdog watchdog(std::string(run.name) + " over a shrinking source", std::chrono::seconds(30));
+    Scratch dir;
+    Session s;
+    const std::string source = dir.write("case.EVO", big.bytes);
+    fs::create_directories(dir.at("out"));
+    s.chooseSource(source);
+    s.window.setEditText(Edit::Workdir, dir.at("out"));
+    for (int box : {videoBox(0), audioBox(0)}) {
+      s.window.setBoxChecked(box, true);
+      s.window.setBoxCaption(box, box == videoBox(0) ? "MPEG-2.stream.0" : "DD.stream.00");
+    }
+    s.window.onProcessEvents = [&] { fs::resize_file(source, kLeft); };  // at the first 4 MiB
+
+    ASSERT_EQ(errorOf([&] { run.click(s.ctx); }), "");
+
+    EXPECT_EQ(s.window.lines.end()[-2], "Done.");
+    if (run.click == bCheckClick) {
+      EXPECT_EQ(s.foundLines(), (std::vector<std::string>{"MPEG-2 video stream 0 found!", "DD audio stream 0 found!"}));
+    } else if (run.click == bDemuxClick) {
+      EXPECT_TRUE(readFile(dir.at("out/case") + kVideoOutput) == expectedTrack(big.bytes, 0, cut, big));
+      EXPECT_TRUE(readFile(dir.at("out/case") + kAudioOutput) == expectedTrack(big.bytes, 1, cut, big));
+    } else {
+      EXPECT_TRUE(readFile(dir.at("out/case.rebuilt.EVO")) == Bytes(big.bytes.begin(), big.bytes.begin() + kLeft));
+    }
   }
 }
 
