@@ -7,6 +7,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KX_HAVE_AVX2_SEARCH 1
+#include <immintrin.h>
+#else
+#define KX_HAVE_AVX2_SEARCH 0
+#endif
 
 namespace kx {
 
@@ -36,17 +42,11 @@ std::int32_t countFrom(const std::uint8_t* data, std::int32_t from, std::int32_t
   return found;
 }
 
-}  // namespace
-
-std::int32_t countStartCodes(const std::uint8_t* data, std::int32_t length, std::uint8_t codeByte) {
-  // The 32-bit window holds 00 00 01 xx exactly when a 0x01 byte is followed
-  // by xx and preceded by two zero bytes. In coded video a 0x01 comes every
-  // few hundred bytes but 0x01 followed by the code byte is rare, so where
-  // SSE2 is there the pair is looked for 32 places at a time and the zeros
-  // are checked only where it is found.
-  std::int32_t found = 0;
-  std::int32_t i = 0;
+// The wide searches: they look for the pair 0x01 + code byte many places at
+// a time, check the zeros only where it is found, and leave the last places
+// (fewer than a step) to countFrom.
 #if defined(__SSE2__)
+std::int32_t countSse2(const std::uint8_t* data, std::int32_t length, std::uint8_t codeByte) {
   const __m128i ones = _mm_set1_epi8(1);
   const __m128i codes = _mm_set1_epi8(static_cast<char>(codeByte));
   const auto pairs = [&](std::int32_t at) {
@@ -55,12 +55,80 @@ std::int32_t countStartCodes(const std::uint8_t* data, std::int32_t length, std:
     return static_cast<std::uint32_t>(
         _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, ones), _mm_cmpeq_epi8(next, codes))));
   };
-  for (; i + 33 <= length; i += 32) {
+  std::int32_t found = 0, i = 0;
+  for (; i + 33 <= length; i += 32)
     for (std::uint32_t mask = pairs(i) | pairs(i + 16) << 16; mask != 0; mask &= mask - 1)
       found += zerosBefore(data, i + std::countr_zero(mask));
-  }
-#endif
   return found + countFrom(data, i, length, codeByte);
+}
+#endif
+
+#if KX_HAVE_AVX2_SEARCH
+__attribute__((target("avx2"))) std::int32_t countAvx2(const std::uint8_t* data, std::int32_t length,
+                                                       std::uint8_t codeByte) {
+  const __m256i ones = _mm256_set1_epi8(1);
+  const __m256i codes = _mm256_set1_epi8(static_cast<char>(codeByte));
+  const auto pairs = [&](std::int32_t at) __attribute__((target("avx2"))) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 1));
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(here, ones), _mm256_cmpeq_epi8(next, codes)))));
+  };
+  std::int32_t found = 0, i = 0;
+  for (; i + 65 <= length; i += 64)
+    for (std::uint64_t mask = pairs(i) | pairs(i + 32) << 32; mask != 0; mask &= mask - 1)
+      found += zerosBefore(data, i + std::countr_zero(mask));
+  return found + countFrom(data, i, length, codeByte);
+}
+#endif
+
+StartCodeSearch widestSearch() {
+#if KX_HAVE_AVX2_SEARCH
+  if (__builtin_cpu_supports("avx2")) return StartCodeSearch::Avx2;
+#endif
+#if defined(__SSE2__)
+  return StartCodeSearch::Sse2;
+#else
+  return StartCodeSearch::Narrow;
+#endif
+}
+
+}  // namespace
+
+bool searchAvailable(StartCodeSearch search) {
+  switch (search) {
+    case StartCodeSearch::Narrow: return true;
+    case StartCodeSearch::Sse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case StartCodeSearch::Avx2: return widestSearch() == StartCodeSearch::Avx2;
+  }
+  return false;
+}
+
+std::int32_t countStartCodes(const std::uint8_t* data, std::int32_t length, std::uint8_t codeByte,
+                             StartCodeSearch search) {
+  switch (search) {
+#if KX_HAVE_AVX2_SEARCH
+    case StartCodeSearch::Avx2: return countAvx2(data, length, codeByte);
+#endif
+#if defined(__SSE2__)
+    case StartCodeSearch::Sse2: return countSse2(data, length, codeByte);
+#endif
+    default: return countFrom(data, 0, length, codeByte);
+  }
+}
+
+std::int32_t countStartCodes(const std::uint8_t* data, std::int32_t length, std::uint8_t codeByte) {
+  // The 32-bit window holds 00 00 01 xx exactly when a 0x01 byte is followed
+  // by xx and preceded by two zero bytes. In coded video a 0x01 comes every
+  // few hundred bytes but 0x01 followed by the code byte is rare, so the
+  // widest search the processor has looks for that pair.
+  static const StartCodeSearch widest = widestSearch();
+  return countStartCodes(data, length, codeByte, widest);
 }
 
 void CountFrames(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::int32_t slot,

@@ -13,6 +13,14 @@ std::uint32_t pictureStartCode(VideoType type);
 // four bytes, starting at zero, equals 00 00 01 codeByte.
 std::int32_t countStartCodes(const std::uint8_t* data, std::int32_t length, std::uint8_t codeByte);
 
+// The ways of searching, narrowest first; countStartCodes above takes the
+// widest the processor has. All give the same counts: the tests hold each
+// one available to the byte rule.
+enum class StartCodeSearch { Narrow, Sse2, Avx2 };
+bool searchAvailable(StartCodeSearch search);
+std::int32_t countStartCodes(const std::uint8_t* data, std::int32_t length, std::uint8_t codeByte,
+                             StartCodeSearch search);
+
 // Counts the picture start codes of `type` in buffer[start .. start + length)
 // into counts[slot]. The 32-bit window starts at zero for every call, so a
 // run beginning 01 xx or 00 01 xx completes a start code against it.

@@ -52,25 +52,28 @@ TEST(CountFrames, FastSearchMatchesTheByteRuleOnRandomData) {
   }
 }
 
-TEST(CountFrames, WideSearchMatchesTheByteRuleAcrossItsStrides) {
-  // Coded video is mostly bytes other than 00 and 01: the wide search steps
-  // 32 places at a time and hands the rest to the narrow one. Start codes are
-  // put at every place of a stride, at the edges between strides and at the
+TEST(CountFrames, EverySearchMatchesTheByteRuleAcrossItsStrides) {
+  // Coded video is mostly bytes other than 00 and 01: the wide searches step
+  // 32 or 64 places at a time and hand the rest to the narrow one. Start
+  // codes are put anywhere in a step, at the edges between steps and at the
   // end of the run, with the zeros before them cut short now and then.
   std::mt19937 random(7);
   for (int round = 0; round < 3000; ++round) {
-    std::vector<std::uint8_t> data(random() % 200);
+    std::vector<std::uint8_t> data(random() % 300);
     for (auto& b : data) b = static_cast<std::uint8_t>(2 + random() % 254);
-    for (int codes = static_cast<int>(random() % 4); codes > 0 && data.size() >= 4; --codes) {
+    for (int codes = static_cast<int>(random() % 5); codes > 0 && data.size() >= 4; --codes) {
       const std::size_t at = random() % (data.size() - 3);
       const std::uint8_t code = std::array<std::uint8_t, 3>{0x00, 0x09, 0x0D}[random() % 3];
       const std::uint8_t pattern[] = {0x00, 0x00, 0x01, code};
       for (std::size_t k = random() % 3; k < 4; ++k) data[at + k] = pattern[k];
     }
-    for (const std::uint8_t code : std::array<std::uint8_t, 3>{0x00, 0x09, 0x0D})
-      ASSERT_EQ(countStartCodes(data.data(), static_cast<std::int32_t>(data.size()), code),
-                byteByByte(data, 0x00000100u | code))
-          << "round " << round;
+    for (const auto search : {StartCodeSearch::Narrow, StartCodeSearch::Sse2, StartCodeSearch::Avx2}) {
+      if (!searchAvailable(search)) continue;
+      for (const std::uint8_t code : std::array<std::uint8_t, 3>{0x00, 0x09, 0x0D})
+        ASSERT_EQ(countStartCodes(data.data(), static_cast<std::int32_t>(data.size()), code, search),
+                  byteByByte(data, 0x00000100u | code))
+            << "round " << round << ", search " << static_cast<int>(search);
+    }
   }
 }
 
