@@ -1,8 +1,10 @@
 #include "playlist/title_streams.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "playlist/xpl_attributes.h"
 #include "shared/boxes.h"
@@ -36,17 +38,28 @@ int findSourceLine(const WindowOps& w, const std::string& baseName) {
 
 // Keeps the lines from the title tag that holds the match to the first
 // closing title tag after it. The upward search starts at the match itself,
-// so a title tag that names the source is its own title.
+// so a title tag that names the source is its own title. The kept lines go
+// back into the (still hidden) memo in one go: deleting the lines above them
+// one at a time costs time in the square of the memo's length, which a
+// deeply nested playlist of a few megabytes turns into hours.
 void cutToTitle(WindowOps& w, int match) {
-  int title = match;
-  while (title >= 0 && !upperContains(w.memoLine(title), "<TITLE ")) --title;
-  for (int i = 0; i < title; ++i) w.memoDelete(0);
+  int first = match;
+  while (first >= 0 && !upperContains(w.memoLine(first), "<TITLE ")) --first;
+  first = std::max(first, 0);
   const int count = w.memoCount();
-  for (int end = 1; end < count; ++end) {
-    if (!upperContains(w.memoLine(end), "</TITLE")) continue;
-    for (int i = count - 1; i > end; --i) w.memoDelete(i);
-    return;
+  int last = count - 1;
+  for (int end = first + 1; end < count; ++end) {
+    if (upperContains(w.memoLine(end), "</TITLE")) {
+      last = end;
+      break;
+    }
   }
+  if (first == 0 && last == count - 1) return;
+  std::vector<std::string> kept;
+  kept.reserve(static_cast<std::size_t>(last - first + 1));
+  for (int i = first; i <= last; ++i) kept.push_back(w.memoLine(i));
+  w.memoClear();
+  for (const auto& line : kept) w.memoAppend(line);
 }
 
 struct StreamKind {

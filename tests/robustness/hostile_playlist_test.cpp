@@ -28,6 +28,11 @@ TEST(HostilePlaylist, ReadXplFinishesWithTheDocumentedResult) {
   const std::string hugeTag = "<Playlist displayName=\"" + mib + "\">";
   const std::string hugeTitle = "<Title displayName=\"Long\" titleDuration=\"1:00\" filler=\"" + mib + "\" src=\"movie.EVO\">";
   const std::string deepTitle = "<Title displayName=\"Bottom\" titleDuration=\"2:00\" src=\"movie.EVO\"/>";
+  const auto nested = [&](std::size_t levels) {
+    return "<Playlist displayName=\"Deep\">" + repeat("<a>", levels) + deepTitle + repeat("</a>", levels) + "</Playlist>";
+  };
+  const std::vector<std::string> deepTree{"Info",  "  Title: Deep", "  Name: Bottom", "  Duration: 2:00",
+                                          "Video", "Audio",         "Subtitle",       "Chapter"};
   const struct {
     const char* what;
     std::string content;
@@ -42,11 +47,12 @@ TEST(HostilePlaylist, ReadXplFinishesWithTheDocumentedResult) {
        "  </Title>",
        {"Info", "  Title: Big", "  Name: Long", "  Duration: 1:00", "Video", "Audio", "Subtitle", "Chapter"}},
       // The indentation stops growing at 64 levels; the cut keeps the title
-      // tag (line 10,001) and everything below it.
-      {"nesting 10,000 levels deep",
-       "<Playlist displayName=\"Deep\">" + repeat("<a>", 10000) + deepTitle + repeat("</a>", 10000) + "</Playlist>",
-       "", 10002, std::string(128, ' ') + deepTitle, "</Playlist>",
-       {"Info", "  Title: Deep", "  Name: Bottom", "  Duration: 2:00", "Video", "Audio", "Subtitle", "Chapter"}},
+      // tag (line n + 1) and everything below it.
+      {"nesting 10,000 levels deep", nested(10000), "", 10002, std::string(128, ' ') + deepTitle, "</Playlist>",
+       deepTree},
+      // 1.4 MB: cutting 200,000 lines one by one from the top took minutes.
+      {"nesting 200,000 levels deep", nested(200000), "", 200002, std::string(128, ' ') + deepTitle, "</Playlist>",
+       deepTree},
       // A value without its closing quote is empty; one whose closing quote
       // is the next value's opening quote runs up to it.
       {"values whose quotes never close",
