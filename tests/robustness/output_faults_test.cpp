@@ -170,5 +170,32 @@ TEST_F(DiskFull, DemuxAndRebuildStopWithStreamWriteErrorAndKeepWhatTheyWrote) {
   EXPECT_EQ(readFile(dir.at("rebuild-complete/movie.rebuilt.EVO")), media.bytes);
 }
 
+// Ctrl-C in the middle of a Demux acts as Cancel: the pass stops, every
+// output is closed with all that was written, and the exit status is 130.
+TEST(Interrupt, CtrlCDuringDemuxKeepsEveryOutputWhole) {
+  Scratch dir;
+  const MuxedSource media(300000, 60000);
+  const std::string source = dir.write("movie.EVO", media.bytes);
+  fs::resize_file(source, std::uintmax_t{4} << 30);  // a long pass over zeros (sparse, so free)
+  fs::create_directories(dir.at("out"));
+  const std::string video = dir.at("out/movie") + kVideoOutput;
+  bool sent = false;
+  // The outputs are created right before the demux pass begins.
+  const auto interrupt = [&](pid_t cli) {
+    if (!sent && fs::exists(video)) sent = ::kill(cli, SIGINT) == 0;
+  };
+
+  const CliResult r = runCli({"demux", source, "--output-dir", "out"}, dir.path.string(), {.whileRunning = interrupt});
+
+  ASSERT_TRUE(sent);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 130) << r.err;
+  const auto lines = linesOf(r.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.end()[-2], "Done.");  // a cancelled run ends normally, without frame counts
+  EXPECT_EQ(readFile(video), media.video);
+  EXPECT_EQ(readFile(dir.at("out/movie") + kAudioOutput), media.audio);
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -209,6 +210,7 @@ struct CliLimits {
   std::chrono::seconds timeout{120};
   rlim_t fileSize = RLIM_INFINITY;  // beyond it a write fails with EFBIG, as on a full disk
   bool ordinaryUser = false;        // drop root (to nobody) before the program starts
+  std::function<void(pid_t)> whileRunning = {};  // called every few milliseconds until the program ends
 };
 
 inline constexpr uid_t kNobody = 65534;
@@ -243,6 +245,7 @@ inline CliResult runCli(const std::vector<std::string>& args, const std::string&
   const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
   int status = 0;
   while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (limits.whileRunning) limits.whileRunning(child);
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(child, SIGKILL);
       ::waitpid(child, &status, 0);
