@@ -87,6 +87,36 @@ TEST(SourceFaults, EveryRunRefusesAnInputItCanNotReadAndCreatesNothing) {
   }
 }
 
+// A second part that can not be read ends the run after the first part; the
+// outputs keep everything the first part gave them.
+TEST(SourceFaults, ASecondPartThatCanNotBeReadKeepsWhatTheFirstPartGave) {
+  Scratch dir;
+  const MuxedSource media(60000, 12000);
+  const std::string first = dir.write("FEATURE_1.EVO", media.bytes), second = dir.at("FEATURE_2.EVO");
+  ASSERT_EQ(::mkfifo(second.c_str(), 0644), 0);
+  fs::create_directories(dir.at("out"));
+  const std::string error = "Cannot open file \"" + second + "\". Not a regular file";
+  const std::string out = dir.at("out/FEATURE_1_2");
+
+  Session s;
+  s.chooseSource(first);
+  s.window.setEditText(Edit::Workdir, dir.at("out"));
+  const Watchdog watchdog("runs over a second part that is a named pipe", std::chrono::seconds(30));
+  EXPECT_EQ(errorOf([&] { bCheckClick(s.ctx); }), error);
+  EXPECT_FALSE(s.window.boxEnabled(videoBox(0)));  // the boxes stay reset
+
+  for (int box : {videoBox(0), audioBox(0)}) s.window.setBoxChecked(box, true);
+  s.window.setBoxCaption(videoBox(0), "MPEG-2.stream.0");
+  s.window.setBoxCaption(audioBox(0), "DD.stream.00");
+  EXPECT_EQ(errorOf([&] { bDemuxClick(s.ctx); }), error);
+  EXPECT_EQ(readFile(out + kVideoOutput), media.video);
+  EXPECT_EQ(readFile(out + kAudioOutput), media.audio);
+
+  EXPECT_EQ(errorOf([&] { bRebuildClick(s.ctx); }), error);
+  EXPECT_TRUE(readFile(out + ".rebuilt.EVO") == media.bytes);
+  EXPECT_FALSE(s.state.SourceStream.isOpen());
+}
+
 // Permissions do not stop root, so the program is run as an ordinary user
 // (nobody) when the tests run as root.
 struct AsOrdinaryUser : ::testing::Test {
