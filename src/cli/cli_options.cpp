@@ -113,7 +113,8 @@ carries the Status log line for line, and nothing else.
 Commands:
   scan SOURCE       Read EVO: list the streams of an EVO or VOB file.
   demux SOURCE      Read EVO, then Demux: one elementary-stream file per checked
-                    stream (all found streams are checked unless --only/--skip).
+                    stream (all found streams are checked unless --only/--skip;
+                    with none checked there is nothing to demux: exit 1).
   rebuild SOURCE    Read EVO, then Rebuild: SOURCE's base name + ".rebuilt.EVO",
                     keeping only the packs of the checked streams.
   xpl PLAYLIST      Read XPL: the playlist's tags, the title of the source, its

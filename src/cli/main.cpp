@@ -74,10 +74,14 @@ void runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
         bReadXPLClick(ctx);
       }
       applyBoxClicks(o, w);
-      if (o.command == Command::Demux)
-        bDemuxClick(ctx);
-      else
+      if (o.command == Command::Rebuild) {
         bRebuildClick(ctx);
+      } else if (w.buttonEnabled(Button::Demux)) {
+        bDemuxClick(ctx);
+      } else {
+        // The window's Demux button is disabled with no box checked.
+        throw Error("No stream is checked, so there is nothing to demux.");
+      }
       break;
     case Command::Xpl:
       if (o.source) chooseSource(ctx, *o.source);

@@ -84,6 +84,8 @@ TEST_F(DemuxCli, FailuresExitWithTheReasonAndLeaveTheSourceAlone) {
                                  "Try 'kestrix-cli --help'.\n"},
       {{"--output-dir", "nowhere"}, 1,
        "kestrix-cli: Cannot create file \"nowhere/movie.VC-1.stream.0.mpv\". No such file or directory\n"},
+      {{"--skip", "video0,audio00,audio01,sub00"}, 1,
+       "kestrix-cli: No stream is checked, so there is nothing to demux.\n"},
   };
   for (const auto& c : cases) {
     const CliResult result = demux(c.options);
