@@ -1,6 +1,15 @@
 #include "cli/cli_window.h"
 
+// Platform code: whether a standard stream is a terminal.
+#ifdef _WIN32
+#include <io.h>
+#define KX_ISATTY(fd) ::_isatty(fd)
+#define STDOUT_FILENO 1
+#define STDERR_FILENO 2
+#else
 #include <unistd.h>
+#define KX_ISATTY(fd) ::isatty(fd)
+#endif
 
 namespace kx::cli {
 
@@ -10,12 +19,9 @@ extern "C" void onInterrupt(int) { gInterrupted = 1; }
 }  // namespace
 
 CliWindow::CliWindow(ProgramState& state) : HeadlessWindow(&std::cout), state_(state) {
-  liveLine_ = ::isatty(STDERR_FILENO) == 1;
-  logToTerminal_ = ::isatty(STDOUT_FILENO) == 1;
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
+  liveLine_ = KX_ISATTY(STDERR_FILENO) == 1;
+  logToTerminal_ = KX_ISATTY(STDOUT_FILENO) == 1;
+  std::signal(SIGINT, onInterrupt);
 }
 
 CliWindow::~CliWindow() {
