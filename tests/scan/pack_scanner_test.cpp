@@ -162,6 +162,14 @@ TEST_F(PackScannerTest, FastCheckStopsAfterTheBlockThatPasses300MillionBytes) {
   EXPECT_EQ(state.SourceStream.position(), 300154880 + 2048);
   EXPECT_FALSE(state.CancelRequested);
   EXPECT_TRUE(state.DemuxActive);
+
+  // A file that ends inside the block that passes the limit is read to its
+  // end and still counts as stopped.
+  std::filesystem::resize_file(path, 300000001);
+  state.SourceStream.open(path);
+  demux(kScanMode, ctx);
+  EXPECT_EQ(state.SourceStream.position(), 300000001);
+  EXPECT_TRUE(state.CancelRequested);
 }
 
 TEST_F(PackScannerTest, ScrambledPacketsAreKeptButWarnedAboutOncePerScan) {
