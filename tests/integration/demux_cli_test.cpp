@@ -30,7 +30,7 @@ struct DemuxCli : ::testing::Test {
 
   CliResult demux(std::vector<std::string> options, rlim_t fileSizeLimit = RLIM_INFINITY) {
     options.insert(options.begin(), {"demux", "movie.EVO"});
-    return runCli(options, scratch.path.string(), fileSizeLimit);
+    return runCli(options, scratch.path.string(), {.fileSize = fileSizeLimit});
   }
 };
 

@@ -1,21 +1,14 @@
 #pragma once
 // What the Demux tests against known streams share: a scratch folder, the
 // runs as a user starts them, and the files they leave.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <fstream>
-#include <iterator>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fixtures/cli_runner.h"
 #include "runs/demux_run.h"
 #include "scan/read_evo_run.h"
 #include "shared/headless_window.h"
@@ -74,46 +67,5 @@ inline Bytes noise(std::size_t size, std::uint32_t seed) {
   return out;
 }
 
-struct CliResult {
-  int status = -1;  // exit status, -1 when the program did not exit normally
-  std::string out, err;
-};
-
-inline std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs kestrix-cli with `args` in `folder`, standard output and error kept
-// apart. With `fileSizeLimit` set, the program may write no file beyond that
-// many bytes (SIGXFSZ ignored, so a write past it fails as on a full disk).
-inline CliResult runCli(const std::vector<std::string>& args, const std::string& folder,
-                        rlim_t fileSizeLimit = RLIM_INFINITY) {
-  const std::string outPath = folder + "/.cli-out", errPath = folder + "/.cli-err";
-  std::vector<char*> argv{const_cast<char*>(KESTRIX_CLI)};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = ::open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
-    ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
-    if (fileSizeLimit != RLIM_INFINITY) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{fileSizeLimit, fileSizeLimit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ::execv(KESTRIX_CLI, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  CliResult result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(outPath), readText(errPath)};
-  std::filesystem::remove(outPath);
-  std::filesystem::remove(errPath);
-  return result;
-}
 
 }  // namespace kx::test

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/cli_runner.h"
 #include "fixtures/ps_builder.h"
 #include "shared/error.h"
 #include "shared/headless_window.h"
@@ -40,11 +41,6 @@ using Bytes = std::vector<std::uint8_t>;
 inline Bytes readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-inline std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 inline void writeFile(const std::string& path, const Bytes& bytes) {
@@ -199,68 +195,6 @@ struct MuxedSource {
 // What Read EVO and Demux name the outputs of that source.
 inline constexpr const char* kVideoOutput = ".MPEG-2.stream.0.mpv";
 inline constexpr const char* kAudioOutput = ".DD.stream.00.mpa";
-
-struct CliResult {
-  int status = -1;  // exit status; -1 when the program did not exit by itself
-  bool timedOut = false;
-  std::string out, err;
-};
-
-struct CliLimits {
-  std::chrono::seconds timeout{120};
-  rlim_t fileSize = RLIM_INFINITY;  // beyond it a write fails with EFBIG, as on a full disk
-  bool ordinaryUser = false;        // drop root (to nobody) before the program starts
-  std::function<void(pid_t)> whileRunning = {};  // called every few milliseconds until the program ends
-};
-
-inline constexpr uid_t kNobody = 65534;
-
-// Runs kestrix-cli with `args` in `folder`, standard output and error kept
-// apart; killed when it outlives the time limit.
-inline CliResult runCli(const std::vector<std::string>& args, const std::string& folder, const CliLimits& limits = {}) {
-  const std::string outPath = folder + "/.cli-out", errPath = folder + "/.cli-err";
-  std::vector<char*> argv{const_cast<char*>(KESTRIX_CLI)};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = ::open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0) ::_exit(126);
-    ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
-    if (limits.ordinaryUser && ::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-      ::_exit(126);
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    if (limits.fileSize != RLIM_INFINITY) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{limits.fileSize, limits.fileSize};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ::execv(KESTRIX_CLI, argv.data());
-    ::_exit(127);
-  }
-  CliResult result;
-  const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
-  int status = 0;
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (limits.whileRunning) limits.whileRunning(child);
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      result.timedOut = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = readText(outPath);
-  result.err = readText(errPath);
-  fs::remove(outPath);
-  fs::remove(errPath);
-  return result;
-}
 
 // The lines of a text, without their line ends.
 inline std::vector<std::string> linesOf(const std::string& text) {
