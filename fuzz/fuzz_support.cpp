@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "scan/read_evo_run.h"
+#include "shared/source_selection.h"
+
 namespace kx::fuzz {
 
 const std::string& scratchDir() {
@@ -22,6 +25,13 @@ std::string writeInput(const std::string& name, const std::uint8_t* data, std::s
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   return path;
+}
+
+ScannedSource::ScannedSource(const std::uint8_t* data, std::size_t size, const std::string& outputFolder) {
+  window.setEditText(Edit::EvoFile, writeInput("FEATURE_1.EVO", data, size));
+  window.setEditText(Edit::Workdir, outputFolder);
+  EVOadj(ctx);
+  bCheckClick(ctx);
 }
 
 }  // namespace kx::fuzz

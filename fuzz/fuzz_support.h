@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shared/headless_window.h"
+#include "shared/run_context.h"
 
 namespace kx::fuzz {
 
@@ -27,6 +28,16 @@ class QuietWindow : public HeadlessWindow {
  public:
   void log(std::string_view text) override { logged += text.size() + 1; }
   std::size_t logged = 0;
+};
+
+// The input chosen as the source FEATURE_1.EVO (with `outputFolder` as the
+// output folder) and read by Read EVO: where the run targets start.
+struct ScannedSource {
+  ScannedSource(const std::uint8_t* data, std::size_t size, const std::string& outputFolder = {});
+
+  ProgramState state;
+  QuietWindow window;
+  RunContext ctx{state, window};
 };
 
 }  // namespace kx::fuzz
