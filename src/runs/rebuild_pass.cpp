@@ -39,14 +39,13 @@ void Rebuild(RunContext ctx, Renumbering& renumbering, OutputFile& output) {
   state.CancelRequested = false;
   const Clock::time_point start = Clock::now();
   const std::string name = fileNamePart(source.path());
-  std::uint8_t* const block = state.buffer().data();
 
   bool stop = false;
   while (!stop && source.position() < source.size()) {
     const std::int64_t blockAt = source.position();
-    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(kReadBufferSize, source.size() - blockAt));
-    const std::size_t n = source.read(block, wanted);
+    const std::size_t n = source.readBlock(state.readBuffer, true);
     if (n == 0) break;  // the file shrank while we read it
+    std::uint8_t* const block = state.buffer().data();
 
     std::size_t keptFrom = 0;  // start of the run of kept packs not yet written
     std::size_t done = 0;      // end of the packs handled in this block

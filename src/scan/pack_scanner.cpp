@@ -78,8 +78,9 @@ void PackScanner::run() {
   auto& source = state.SourceStream;
   const std::int64_t size = source.size();
   while (source.position() < size && !state.CancelRequested) {
-    const auto n = static_cast<std::int32_t>(source.read(state.buffer().data(), kReadBufferSize));
+    const auto n = static_cast<std::int32_t>(source.readBlock(state.readBuffer, !scanning()));
     if (n == 0) break;  // the file shrank under us
+    buf_ = state.buffer().data();
     const std::int64_t position = source.position();
     if (position % kProgressStep == 0) {
       showProgress(position, size);

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "shared/error.h"
+#include "shared/read_ahead.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -51,6 +53,7 @@ void allowWaiting(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBL
 
 }  // namespace
 
+SourceFile::SourceFile() = default;
 SourceFile::~SourceFile() { close(); }
 
 void SourceFile::open(const std::string& path) {
@@ -79,11 +82,40 @@ void SourceFile::open(const std::string& path) {
 }
 
 void SourceFile::close() noexcept {
+  ahead_.reset();  // the worker may be reading from fd_
   if (fd_ >= 0) closeFile(fd_);
   fd_ = -1;
 }
 
 std::size_t SourceFile::read(std::uint8_t* into, std::size_t count) {
+  const std::size_t got = readFully(into, count);
+  position_ += static_cast<std::int64_t>(got);
+  return got;
+}
+
+std::size_t SourceFile::readBlock(std::unique_ptr<ReadBuffer>& block, bool ahead) {
+  const std::int64_t left = size_ - position_;
+  // A second thread only pays where there are blocks to overlap.
+  if (!ahead_ && ahead && left > static_cast<std::int64_t>(kReadBufferSize))
+    ahead_ = std::make_unique<ReadAhead>([this](std::uint8_t* into, std::size_t count) { return readFully(into, count); },
+                                         left);
+  std::size_t got = 0;
+  if (!ahead_) {
+    got = readFully(block->data(), static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, kReadBufferSize)));
+  } else {
+    try {
+      got = ahead_->take(block);
+    } catch (...) {
+      ahead_.reset();
+      throw;
+    }
+    if (got == 0 || position_ + static_cast<std::int64_t>(got) >= size_) ahead_.reset();  // it has read its last
+  }
+  position_ += static_cast<std::int64_t>(got);
+  return got;
+}
+
+std::size_t SourceFile::readFully(std::uint8_t* into, std::size_t count) {
   std::size_t total = 0;
   while (total < count) {
     const long long got = readFile(fd_, into + total, count - total);
@@ -94,7 +126,6 @@ std::size_t SourceFile::read(std::uint8_t* into, std::size_t count) {
     if (got == 0) break;
     total += static_cast<std::size_t>(got);
   }
-  position_ += static_cast<std::int64_t>(total);
   return total;
 }
 

@@ -5,13 +5,9 @@
 #include <string>
 
 #include "shared/files.h"
+#include "shared/read_buffer.h"
 
 namespace kx {
-
-inline constexpr std::size_t kReadBufferSize = 262144;  // 256 KiB
-
-// The one buffer every pass reads into; payload is handed on in place.
-using ReadBuffer = std::array<std::uint8_t, kReadBufferSize>;
 
 // Output slots of a Demux run: video 0-1, audio 00-15, sub-picture 00-15.
 inline constexpr int kOutputCount = 34;
