@@ -82,8 +82,35 @@ __attribute__((target("avx2"))) std::int32_t countAvx2(const std::uint8_t* data,
 }
 #endif
 
+#if KX_HAVE_AVX2_SEARCH
+// 64 places per step, and the last ones in one masked step instead of the
+// narrow search: a video payload run ends every 2 KiB, so its tail costs as
+// much as the rest of it would with a library search.
+__attribute__((target("avx512f,avx512bw"))) std::int32_t countAvx512(const std::uint8_t* data, std::int32_t length,
+                                                                     std::uint8_t codeByte) {
+  const __m512i ones = _mm512_set1_epi8(1);
+  const __m512i codes = _mm512_set1_epi8(static_cast<char>(codeByte));
+  const std::int32_t places = length - 1;  // a 0x01 needs the byte after it
+  std::int32_t found = 0, i = 0;
+  const auto count = [&](std::uint64_t mask) {
+    for (; mask != 0; mask &= mask - 1) found += zerosBefore(data, i + std::countr_zero(mask));
+  };
+  for (; i + 64 <= places; i += 64)
+    count(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(data + i), ones) &
+          _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(data + i + 1), codes));
+  if (i < places) {
+    // Masked-off bytes are not read, so nothing past the run is touched.
+    const __mmask64 live = (std::uint64_t{1} << (places - i)) - 1;
+    count(_mm512_mask_cmpeq_epi8_mask(live, _mm512_maskz_loadu_epi8(live, data + i), ones) &
+          _mm512_mask_cmpeq_epi8_mask(live, _mm512_maskz_loadu_epi8(live, data + i + 1), codes));
+  }
+  return found;
+}
+#endif
+
 StartCodeSearch widestSearch() {
 #if KX_HAVE_AVX2_SEARCH
+  if (__builtin_cpu_supports("avx512bw")) return StartCodeSearch::Avx512;
   if (__builtin_cpu_supports("avx2")) return StartCodeSearch::Avx2;
 #endif
 #if defined(__SSE2__)
@@ -104,7 +131,8 @@ bool searchAvailable(StartCodeSearch search) {
 #else
       return false;
 #endif
-    case StartCodeSearch::Avx2: return widestSearch() == StartCodeSearch::Avx2;
+    case StartCodeSearch::Avx2: return widestSearch() >= StartCodeSearch::Avx2;
+    case StartCodeSearch::Avx512: return widestSearch() == StartCodeSearch::Avx512;
   }
   return false;
 }
@@ -113,6 +141,7 @@ std::int32_t countStartCodes(const std::uint8_t* data, std::int32_t length, std:
                              StartCodeSearch search) {
   switch (search) {
 #if KX_HAVE_AVX2_SEARCH
+    case StartCodeSearch::Avx512: return countAvx512(data, length, codeByte);
     case StartCodeSearch::Avx2: return countAvx2(data, length, codeByte);
 #endif
 #if defined(__SSE2__)

@@ -16,7 +16,7 @@ std::int32_t countStartCodes(const std::uint8_t* data, std::int32_t length, std:
 // The ways of searching, narrowest first; countStartCodes above takes the
 // widest the processor has. All give the same counts: the tests hold each
 // one available to the byte rule.
-enum class StartCodeSearch { Narrow, Sse2, Avx2 };
+enum class StartCodeSearch { Narrow, Sse2, Avx2, Avx512 };
 bool searchAvailable(StartCodeSearch search);
 std::int32_t countStartCodes(const std::uint8_t* data, std::int32_t length, std::uint8_t codeByte,
                              StartCodeSearch search);

@@ -54,9 +54,10 @@ TEST(CountFrames, FastSearchMatchesTheByteRuleOnRandomData) {
 
 TEST(CountFrames, EverySearchMatchesTheByteRuleAcrossItsStrides) {
   // Coded video is mostly bytes other than 00 and 01: the wide searches step
-  // 32 or 64 places at a time and hand the rest to the narrow one. Start
-  // codes are put anywhere in a step, at the edges between steps and at the
-  // end of the run, with the zeros before them cut short now and then.
+  // 32 or 64 places at a time and take the rest narrowly or in one masked
+  // step. Start codes are put anywhere in a step, at the edges between steps
+  // and at the end of the run, with the zeros before them cut short now and
+  // then.
   std::mt19937 random(7);
   for (int round = 0; round < 3000; ++round) {
     std::vector<std::uint8_t> data(random() % 300);
@@ -67,7 +68,8 @@ TEST(CountFrames, EverySearchMatchesTheByteRuleAcrossItsStrides) {
       const std::uint8_t pattern[] = {0x00, 0x00, 0x01, code};
       for (std::size_t k = random() % 3; k < 4; ++k) data[at + k] = pattern[k];
     }
-    for (const auto search : {StartCodeSearch::Narrow, StartCodeSearch::Sse2, StartCodeSearch::Avx2}) {
+    for (const auto search : {StartCodeSearch::Narrow, StartCodeSearch::Sse2, StartCodeSearch::Avx2,
+                              StartCodeSearch::Avx512}) {
       if (!searchAvailable(search)) continue;
       for (const std::uint8_t code : std::array<std::uint8_t, 3>{0x00, 0x09, 0x0D})
         ASSERT_EQ(countStartCodes(data.data(), static_cast<std::int32_t>(data.size()), code, search),
