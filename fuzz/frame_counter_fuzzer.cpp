@@ -1,4 +1,5 @@
-// The frame counter's fast search against the byte-by-byte rule.
+// Every search of the frame counter that the processor has, against the
+// byte-by-byte rule.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t window = 0;
   std::int32_t expected = 0;
   for (std::size_t i = 1; i < size; ++i) expected += (window = (window << 8) | data[i]) == (0x00000100u | code);
-  if (kx::countStartCodes(data + 1, static_cast<std::int32_t>(size - 1), code) != expected) std::abort();
+  for (const auto search : {kx::StartCodeSearch::Narrow, kx::StartCodeSearch::Sse2, kx::StartCodeSearch::Avx2,
+                            kx::StartCodeSearch::Avx512})
+    if (kx::searchAvailable(search) &&
+        kx::countStartCodes(data + 1, static_cast<std::int32_t>(size - 1), code, search) != expected)
+      std::abort();
   return 0;
 }
