@@ -55,9 +55,9 @@ class PackScanner {
   void showProgress(std::int64_t position, std::int64_t size);
   void logSystemHeader();
   void walk(std::int32_t n);
-  bool takeByte(std::uint8_t b);
-  std::int32_t skipToCandidate(std::int32_t i, std::int32_t n);
-  bool takeStartCode(std::uint8_t b);
+  bool takeByte(std::uint8_t b, std::uint32_t recent);
+  std::int32_t skipToCandidate(std::int32_t i, std::int32_t n, std::uint32_t& recent);
+  bool takeStartCode(std::uint8_t b, std::uint32_t recent);
   void headerEnd();
   void warnScrambled();
   void afterStamp();
@@ -110,23 +110,26 @@ void PackScanner::logSystemHeader() {
                   std::to_string(audio) + " audio stream" + (audio > 1 ? "s." : "."));
 }
 
+// RecentBytes lives in a local while the block is walked: as a field of
+// s_, every byte's update waited for the store of the byte before.
 void PackScanner::walk(std::int32_t n) {
+  std::uint32_t recent = s_.RecentBytes;
   std::int32_t i = 0;
   while (i < n) {
     if (s_.SkipLeft != 0 && !s_.InPayload) {
       // A skipped packet is counted off in one step; only its last bytes can
       // matter to the start-code window.
       const std::int32_t k = std::min(s_.SkipLeft, n - i);
-      for (std::int32_t j = std::max(i, i + k - 4); j < i + k; ++j) s_.RecentBytes = (s_.RecentBytes << 8) | buf_[j];
+      for (std::int32_t j = std::max(i, i + k - 4); j < i + k; ++j) recent = (recent << 8) | buf_[j];
       s_.SkipLeft -= k;
       s_.PacketLeft -= k;
       i += k;
       continue;
     }
     const std::uint8_t b = buf_[i];
-    s_.RecentBytes = (s_.RecentBytes << 8) | b;
+    recent = (recent << 8) | b;
     if (!s_.InPayload) {
-      i = takeByte(b) || !skipAhead_ ? i + 1 : skipToCandidate(i, n);
+      i = takeByte(b, recent) || !skipAhead_ ? i + 1 : skipToCandidate(i, n, recent);
       continue;
     }
     // A payload run begins with b. A header that used up more than its
@@ -142,6 +145,7 @@ void PackScanner::walk(std::int32_t n) {
     s_.InPayload = s_.PacketLeft != 0;
     i += length;
   }
+  s_.RecentBytes = recent;
 }
 
 // Byte i was read past: the scanner is outside any packet and header, where
@@ -149,7 +153,7 @@ void PackScanner::walk(std::int32_t n) {
 // 00 00 01. Every byte up to the next 00 00 01 among the bytes read past is
 // read past as well; those bytes only pass through RecentBytes. Returns where
 // the byte rules go on.
-std::int32_t PackScanner::skipToCandidate(std::int32_t i, std::int32_t n) {
+std::int32_t PackScanner::skipToCandidate(std::int32_t i, std::int32_t n, std::uint32_t& recent) {
   if (buf_[i] == 0x01 || i + 1 == n) return i + 1;
   // Outside packets the next 0x01 is a few bytes away (a pack header's own
   // start code, its mux rate), so a plain loop beats a library search here.
@@ -161,16 +165,16 @@ std::int32_t PackScanner::skipToCandidate(std::int32_t i, std::int32_t n) {
     if (last - 2 < i || (buf_[last - 1] == 0 && buf_[last - 2] == 0)) break;
   }
   if (last - 3 > i) {
-    s_.RecentBytes = static_cast<std::uint32_t>(buf_[last - 3]) << 24 | static_cast<std::uint32_t>(buf_[last - 2]) << 16 |
-                     static_cast<std::uint32_t>(buf_[last - 1]) << 8 | buf_[last];
+    recent = static_cast<std::uint32_t>(buf_[last - 3]) << 24 | static_cast<std::uint32_t>(buf_[last - 2]) << 16 |
+             static_cast<std::uint32_t>(buf_[last - 1]) << 8 | buf_[last];
   } else {
-    for (std::int32_t j = i + 1; j <= last; ++j) s_.RecentBytes = (s_.RecentBytes << 8) | buf_[j];
+    for (std::int32_t j = i + 1; j <= last; ++j) recent = (recent << 8) | buf_[j];
   }
   return last + 1;
 }
 
-bool PackScanner::takeStartCode(std::uint8_t b) {
-  if ((s_.RecentBytes & 0xFFFFFF00u) != 0x00000100u) return false;
+bool PackScanner::takeStartCode(std::uint8_t b, std::uint32_t recent) {
+  if ((recent & 0xFFFFFF00u) != 0x00000100u) return false;
   if (b == 0xE0 || b == 0xE1) {
     s_.videoType = VideoType::Mpeg2;
     claimVideo(b & 1, b, "MPEG-2 video stream ");
@@ -229,13 +233,13 @@ void PackScanner::afterStamp() {
 
 // Applies the first byte rule that holds for b; false when none does and b
 // is read past.
-bool PackScanner::takeByte(std::uint8_t b) {
-  if (takeStartCode(b)) return true;
+bool PackScanner::takeByte(std::uint8_t b, std::uint32_t recent) {
+  if (takeStartCode(b, recent)) return true;
   if (s_.LengthBytesDue == 2) {
     s_.LengthBytesDue = 1;
   } else if (s_.LengthBytesDue == 1) {
     s_.LengthBytesDue = 0;
-    s_.PacketLeft = static_cast<std::int32_t>(s_.RecentBytes & 0xFFFF);
+    s_.PacketLeft = static_cast<std::int32_t>(recent & 0xFFFF);
     if (s_.Kind == PacketKind::SkipWhole)
       s_.SkipLeft = s_.PacketLeft;
     else
@@ -308,7 +312,7 @@ bool PackScanner::takeByte(std::uint8_t b) {
     if (s_.SubIdBytesDue == 3)
       identifySubpicture(b);
     else if (s_.SubIdBytesDue == 0)
-      identifyAudio(static_cast<std::uint8_t>(s_.RecentBytes >> 24));
+      identifyAudio(static_cast<std::uint8_t>(recent >> 24));
   } else if (s_.LpcmBytesDue != 0 || s_.MlpBytesDue != 0) {
     --s_.PacketLeft;
     if (s_.LpcmBytesDue != 0 ? --s_.LpcmBytesDue == 0 : --s_.MlpBytesDue == 0) {
