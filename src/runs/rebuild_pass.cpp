@@ -43,7 +43,7 @@ void Rebuild(RunContext ctx, Renumbering& renumbering, OutputFile& output) {
   bool stop = false;
   while (!stop && source.position() < source.size()) {
     const std::int64_t blockAt = source.position();
-    const std::size_t n = source.readBlock(state.readBuffer, true);
+    const std::size_t n = source.readBlock(state.readBuffer, ReadSplit::WorkerReadsAll);
     if (n == 0) break;  // the file shrank while we read it
     std::uint8_t* const block = state.buffer().data();
 

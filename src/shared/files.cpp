@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "shared/error.h"
 #include "shared/read_ahead.h"
@@ -28,7 +29,14 @@ std::string reason(int err) { return std::strerror(err); }
 #ifdef _WIN32
 using FileStat = struct _stat64;
 int openFile(const char* path, int flags) { return ::_open(path, flags | _O_BINARY, _S_IREAD | _S_IWRITE); }
-long long readFile(int fd, void* data, std::size_t n) { return ::_read(fd, data, static_cast<unsigned>(n)); }
+// The C runtime has no positional read: a seek and a read under one lock,
+// so the read-ahead's two threads take turns instead of overlapping.
+long long readFileAt(int fd, void* data, std::size_t n, std::int64_t offset) {
+  static std::mutex turns;
+  const std::lock_guard lock(turns);
+  if (::_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+  return ::_read(fd, data, static_cast<unsigned>(n));
+}
 long long writeFile(int fd, const void* data, std::size_t n) { return ::_write(fd, data, static_cast<unsigned>(n)); }
 int closeFile(int fd) { return ::_close(fd); }
 int statOpenFile(int fd, FileStat& info) { return ::_fstat64(fd, &info); }
@@ -40,7 +48,9 @@ void allowWaiting(int) {}
 #else
 using FileStat = struct stat;
 int openFile(const char* path, int flags) { return ::open(path, flags, 0666); }
-long long readFile(int fd, void* data, std::size_t n) { return ::read(fd, data, n); }
+long long readFileAt(int fd, void* data, std::size_t n, std::int64_t offset) {
+  return ::pread(fd, data, n, static_cast<off_t>(offset));
+}
 long long writeFile(int fd, const void* data, std::size_t n) { return ::write(fd, data, n); }
 int closeFile(int fd) { return ::close(fd); }
 int statOpenFile(int fd, FileStat& info) { return ::fstat(fd, &info); }
@@ -88,20 +98,24 @@ void SourceFile::close() noexcept {
 }
 
 std::size_t SourceFile::read(std::uint8_t* into, std::size_t count) {
-  const std::size_t got = readFully(into, count);
+  const std::size_t got = readFullyAt(into, count, position_);
   position_ += static_cast<std::int64_t>(got);
   return got;
 }
 
-std::size_t SourceFile::readBlock(std::unique_ptr<ReadBuffer>& block, bool ahead) {
+std::size_t SourceFile::readBlock(std::unique_ptr<ReadBuffer>& block, ReadSplit split) {
   const std::int64_t left = size_ - position_;
   // A second thread only pays where there are blocks to overlap.
-  if (!ahead_ && ahead && left > static_cast<std::int64_t>(kReadBufferSize))
-    ahead_ = std::make_unique<ReadAhead>([this](std::uint8_t* into, std::size_t count) { return readFully(into, count); },
-                                         left);
+  if (!ahead_ && left > static_cast<std::int64_t>(kReadBufferSize)) {
+    const auto readAt = [this](std::uint8_t* into, std::size_t count, std::int64_t offset) {
+      return readFullyAt(into, count, offset);
+    };
+    ahead_ = std::make_unique<ReadAhead>(readAt, position_, left, split);
+  }
   std::size_t got = 0;
   if (!ahead_) {
-    got = readFully(block->data(), static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, kReadBufferSize)));
+    got = readFullyAt(block->data(), static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, kReadBufferSize)),
+                      position_);
   } else {
     try {
       got = ahead_->take(block);
@@ -115,10 +129,10 @@ std::size_t SourceFile::readBlock(std::unique_ptr<ReadBuffer>& block, bool ahead
   return got;
 }
 
-std::size_t SourceFile::readFully(std::uint8_t* into, std::size_t count) {
+std::size_t SourceFile::readFullyAt(std::uint8_t* into, std::size_t count, std::int64_t offset) const {
   std::size_t total = 0;
   while (total < count) {
-    const long long got = readFile(fd_, into + total, count - total);
+    const long long got = readFileAt(fd_, into + total, count - total, offset + static_cast<std::int64_t>(total));
     if (got < 0) {
       if (errno == EINTR) continue;
       throw Error("Stream read error: \"" + path_ + "\". " + reason(errno));

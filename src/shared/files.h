@@ -4,11 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "shared/read_ahead.h"
 #include "shared/read_buffer.h"
 
 namespace kx {
-
-class ReadAhead;
 
 // A file opened for reading with 64-bit positions (EVO files are often
 // larger than 4 GiB). Failures throw kx::Error naming the file and the reason.
@@ -31,18 +30,14 @@ class SourceFile {
   std::size_t read(std::uint8_t* into, std::size_t count);
 
   // The passes' read: the next block of up to kReadBufferSize bytes, not past
-  // the size the file had when it was opened; 0 at the end. Not to be mixed
-  // with read() on the same opened file.
-  //
-  // With `ahead`, the blocks after it are read on a second thread meanwhile
-  // and swapped into `block`. That pays in a pass that writes (the writes and
-  // the reads overlap on two cores); a pass that only reads is bound by the
-  // read itself and comes out slower, its blocks arriving from the other
-  // core's cache. Use one choice for a whole pass.
-  std::size_t readBlock(std::unique_ptr<ReadBuffer>& block, bool ahead);
+  // the size the file had when it was opened, in `block`; 0 at the end.
+  // Files of more than a block are read with a second thread, split between
+  // it and the caller as `split` says (one choice for a whole pass). Not to
+  // be mixed with read() on the same opened file.
+  std::size_t readBlock(std::unique_ptr<ReadBuffer>& block, ReadSplit split);
 
  private:
-  std::size_t readFully(std::uint8_t* into, std::size_t count);
+  std::size_t readFullyAt(std::uint8_t* into, std::size_t count, std::int64_t offset) const;
 
   std::unique_ptr<ReadAhead> ahead_;
   int fd_ = -1;

@@ -38,7 +38,8 @@ void await(const std::atomic<std::uint64_t>& watched, Ready ready) {
 
 }  // namespace
 
-ReadAhead::ReadAhead(ReadFn read, std::int64_t bytes) : read_(std::move(read)), bytes_(bytes) {
+ReadAhead::ReadAhead(ReadAtFn readAt, std::int64_t start, std::int64_t bytes, ReadSplit split)
+    : readAt_(std::move(readAt)), start_(start), bytes_(bytes), split_(split) {
   for (auto& block : blocks_) block = std::make_unique<ReadBuffer>();
   worker_ = std::thread([this] { work(); });
 }
@@ -50,38 +51,62 @@ ReadAhead::~ReadAhead() {
   worker_.join();
 }
 
+std::int64_t ReadAhead::blockSize(std::uint64_t n) const {
+  return std::clamp<std::int64_t>(bytes_ - static_cast<std::int64_t>(n * kReadBufferSize), 0, kReadBufferSize);
+}
+
+std::uint64_t ReadAhead::blockOfWorker(std::uint64_t j) const {
+  return split_ == ReadSplit::WorkerReadsAll ? j : 2 * j + 1;
+}
+
 std::size_t ReadAhead::take(std::unique_ptr<ReadBuffer>& block) {
-  await(produced_, [this] { return produced_.load(std::memory_order_acquire) > takenHere_; });
-  const std::size_t slot = takenHere_ % kDepth;
+  if (ended_) return 0;
+  const std::uint64_t n = next_++;
+  const std::int64_t wanted = blockSize(n);
+  const std::size_t length =
+      split_ == ReadSplit::WorkerReadsEveryOther && n % 2 == 0
+          ? readAt_(block->data(), static_cast<std::size_t>(wanted),
+                    start_ + static_cast<std::int64_t>(n * kReadBufferSize))
+          : takeFromWorker(block);
+  // After a short block the file has ended, whatever a later read found.
+  ended_ = static_cast<std::int64_t>(length) < wanted;
+  return length;
+}
+
+std::size_t ReadAhead::takeFromWorker(std::unique_ptr<ReadBuffer>& block) {
+  const std::uint64_t j = taken_.load(std::memory_order_relaxed);
+  await(produced_, [this, j] { return produced_.load(std::memory_order_acquire) > j; });
+  const std::size_t slot = j % kDepth;
   const std::size_t length = lengths_[slot];
   // Only the worker's last block can be empty; error_ is settled by then.
   if (length == 0 && error_) std::rethrow_exception(error_);
   block.swap(blocks_[slot]);
-  taken_.store(++takenHere_, std::memory_order_release);
+  taken_.store(j + 1, std::memory_order_release);
   taken_.notify_all();
   return length;
 }
 
 void ReadAhead::work() {
-  std::int64_t left = bytes_;
-  for (std::uint64_t n = 0; left > 0; ++n) {
-    await(taken_, [this, n] {
-      return quit_.load(std::memory_order_acquire) || n < taken_.load(std::memory_order_acquire) + kDepth;
+  for (std::uint64_t j = 0;; ++j) {
+    const std::uint64_t n = blockOfWorker(j);
+    const std::int64_t wanted = blockSize(n);
+    if (wanted == 0) return;
+    await(taken_, [this, j] {
+      return quit_.load(std::memory_order_acquire) || j < taken_.load(std::memory_order_acquire) + kDepth;
     });
     if (quit_.load(std::memory_order_acquire)) return;
-    const std::size_t slot = n % kDepth;
-    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, kReadBufferSize));
+    const std::size_t slot = j % kDepth;
     bool last = false;
     try {
-      lengths_[slot] = read_(blocks_[slot]->data(), wanted);
-      last = lengths_[slot] == 0;  // the file ended early; a short block is followed by this 0
+      lengths_[slot] = readAt_(blocks_[slot]->data(), static_cast<std::size_t>(wanted),
+                               start_ + static_cast<std::int64_t>(n * kReadBufferSize));
+      last = static_cast<std::int64_t>(lengths_[slot]) < wanted;  // the file ended early
     } catch (...) {
       error_ = std::current_exception();
       lengths_[slot] = 0;
       last = true;
     }
-    left -= static_cast<std::int64_t>(lengths_[slot]);
-    produced_.store(n + 1, std::memory_order_release);
+    produced_.store(j + 1, std::memory_order_release);
     produced_.notify_all();
     if (last) return;
   }

@@ -12,51 +12,66 @@
 
 namespace kx {
 
-// Reads a file block by block on a second thread, a few blocks ahead of the
-// caller. A pass over a cached EVO spends about as long in the kernel's copy
-// into the buffer as in everything else together, so on two cores the copy
-// is all but hidden. Blocks change hands by swapping buffers: nothing is
-// copied and nothing is allocated after the start.
+// Who reads which block of a pass.
+enum class ReadSplit {
+  // The worker reads every block, a few ahead: for a pass that writes, whose
+  // own work is about as long as the reading.
+  WorkerReadsAll,
+  // The worker reads every other block and the caller the rest: for a pass
+  // that only reads. Its own work is small next to the kernel's copy into the
+  // buffer, and two cores copy faster than one.
+  WorkerReadsEveryOther,
+};
+
+// Reads a file block by block with the help of a second thread, so that a
+// pass over a cached EVO is not bound by one core's copying. Blocks change
+// hands by swapping buffers: nothing is copied and nothing is allocated
+// after the start. Block n starts at start + n * kReadBufferSize.
 //
 // Each side waits for the other by spinning a little before it sleeps: a
 // block takes some 50 µs on either side, while waking a sleeping thread on a
 // virtual machine costs about as much again.
 class ReadAhead {
  public:
-  // Reads up to `count` bytes at the file's position into `into`, fewer only
-  // at its end; may throw.
-  using ReadFn = std::function<std::size_t(std::uint8_t* into, std::size_t count)>;
+  // Reads up to `count` bytes at `offset` into `into`, fewer only at the end
+  // of the file; may throw. Called from both threads at once.
+  using ReadAtFn = std::function<std::size_t(std::uint8_t* into, std::size_t count, std::int64_t offset)>;
 
-  // Starts reading `bytes` bytes from the file's position. Nobody else may
-  // read the file until the object is gone.
-  ReadAhead(ReadFn read, std::int64_t bytes);
+  // Reads the `bytes` bytes from `start` on.
+  ReadAhead(ReadAtFn readAt, std::int64_t start, std::int64_t bytes, ReadSplit split);
   ~ReadAhead();  // waits for a read in flight
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // Waits for the next block, swaps it into `block` and returns its length:
-  // kReadBufferSize but for the last, 0 once the file ended early. An error
-  // of a read is thrown here, where a plain read would have thrown it. Not
-  // to be called again after the last block or a 0.
+  // The next block in `block` (a buffer swapped in, or read into in place),
+  // and its length: kReadBufferSize but for the last, and 0 after the file
+  // ended early. An error of a read is thrown here, where a plain read would
+  // have thrown it. Not to be called again after the last block.
   std::size_t take(std::unique_ptr<ReadBuffer>& block);
 
  private:
   static constexpr std::uint64_t kDepth = 4;
   void work();
+  std::int64_t blockSize(std::uint64_t n) const;
+  std::uint64_t blockOfWorker(std::uint64_t j) const;  // the file block of the worker's j-th read
+  std::size_t takeFromWorker(std::unique_ptr<ReadBuffer>& block);
 
-  ReadFn read_;
+  ReadAtFn readAt_;
+  const std::int64_t start_;
   const std::int64_t bytes_;
+  const ReadSplit split_;
   std::array<std::unique_ptr<ReadBuffer>, kDepth> blocks_;
   std::array<std::size_t, kDepth> lengths_{};
   std::exception_ptr error_;  // goes with the last block the worker hands on
 
-  // Blocks handed on by the worker and taken by the caller; slot n % kDepth
-  // belongs to the worker while produced_ <= n < taken_ + kDepth.
+  // The worker's reads handed on and taken; slot j % kDepth belongs to the
+  // worker while produced_ <= j < taken_ + kDepth.
   std::atomic<std::uint64_t> produced_{0};
   std::atomic<std::uint64_t> taken_{0};
   std::atomic<bool> quit_{false};
-  std::uint64_t takenHere_ = 0;  // the caller's own count
-  std::thread worker_;           // last, so that it starts after everything it uses
+  std::uint64_t next_ = 0;  // the caller's next block
+  bool ended_ = false;      // the caller's side: a block came back short
+  std::thread worker_;      // last, so that it starts after everything it uses
 };
 
 }  // namespace kx

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -30,21 +31,28 @@ Bytes pattern(std::size_t size) {
   return b;
 }
 
-// A file in memory; `failAtCall` makes that read (counted from 1) throw.
+constexpr ReadSplit kSplits[] = {ReadSplit::WorkerReadsAll, ReadSplit::WorkerReadsEveryOther};
+
+std::string nameOf(ReadSplit split) {
+  return split == ReadSplit::WorkerReadsAll ? "worker reads all" : "worker reads every other";
+}
+
+// A file in memory, read from both threads; the read at `failAt` throws.
 struct FakeFile {
   Bytes bytes;
-  std::size_t at = 0;
-  int calls = 0;
-  int failAtCall = 0;
+  std::int64_t failAt = -1;
+  std::int64_t shortAt = -1;  // the read there gets 100 bytes, as if the file were cut
   std::chrono::milliseconds delay{0};
+  std::atomic<int> calls{0};
 
-  ReadAhead::ReadFn reader() {
-    return [this](std::uint8_t* into, std::size_t count) {
-      if (++calls == failAtCall) throw Error("Stream read error: \"fake\". Input/output error");
+  ReadAhead::ReadAtFn reader() {
+    return [this](std::uint8_t* into, std::size_t count, std::int64_t offset) {
+      ++calls;
+      if (offset == failAt) throw Error("Stream read error: \"fake\". Input/output error");
       if (delay.count() > 0) std::this_thread::sleep_for(delay);
-      const std::size_t n = std::min(count, bytes.size() - at);
+      const auto at = std::min(static_cast<std::size_t>(offset), bytes.size());
+      const std::size_t n = offset == shortAt ? 100 : std::min(count, bytes.size() - at);
       std::memcpy(into, bytes.data() + at, n);
-      at += n;
       return n;
     };
   }
@@ -79,10 +87,11 @@ TEST(ReadAhead, HandsOnEveryBlockInOrderAndEndsWhereTheFileEnds) {
       {"cut short at a block end", kBlock, 3 * kBlock, {kBlock, 0}},
       {"longer than promised", 3 * kBlock, kBlock + 2, {kBlock, 2}},
   };
+  for (const ReadSplit split : kSplits)
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + ", " + nameOf(split));
     FakeFile file{pattern(c.fileSize)};
-    ReadAhead ahead(file.reader(), c.promised);
+    ReadAhead ahead(file.reader(), 0, c.promised, split);
     std::vector<std::size_t> lengths;
     const Bytes got = takeAll(ahead, c.promised, lengths);
     EXPECT_EQ(lengths, c.lengths);
@@ -92,28 +101,58 @@ TEST(ReadAhead, HandsOnEveryBlockInOrderAndEndsWhereTheFileEnds) {
 }
 
 TEST(ReadAhead, AReadErrorIsThrownByTheTakeOfItsBlock) {
-  FakeFile file{pattern(8 * kBlock)};
-  file.failAtCall = 3;
-  ReadAhead ahead(file.reader(), 8 * kBlock);
-  auto block = std::make_unique<ReadBuffer>();
-  EXPECT_EQ(ahead.take(block), kBlock);
-  EXPECT_EQ(ahead.take(block), kBlock);
-  try {
-    ahead.take(block);
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Stream read error: \"fake\". Input/output error");
+  for (const ReadSplit split : kSplits)
+  for (const std::size_t failing : {2u, 3u}) {  // read by the caller or by the worker when they share
+    SCOPED_TRACE(std::to_string(failing) + ", " + nameOf(split));
+    FakeFile file{pattern(8 * kBlock)};
+    file.failAt = static_cast<std::int64_t>(failing * kBlock);
+    ReadAhead ahead(file.reader(), 0, 8 * kBlock, split);
+    auto block = std::make_unique<ReadBuffer>();
+    for (std::size_t n = 0; n < failing; ++n) EXPECT_EQ(ahead.take(block), kBlock);
+    try {
+      ahead.take(block);
+      FAIL() << "no error";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), "Stream read error: \"fake\". Input/output error");
+    }
+  }
+}
+
+TEST(ReadAhead, EndsAtAShortBlockEvenWhenALaterReadFoundMore) {
+  for (const ReadSplit split : kSplits)
+  for (const std::size_t cut : {2u, 3u}) {
+    SCOPED_TRACE(std::to_string(cut) + ", " + nameOf(split));
+    FakeFile file{pattern(8 * kBlock)};
+    file.shortAt = static_cast<std::int64_t>(cut * kBlock);
+    ReadAhead ahead(file.reader(), 0, 8 * kBlock, split);
+    std::vector<std::size_t> lengths;
+    takeAll(ahead, 8 * kBlock, lengths);
+    std::vector<std::size_t> expected(cut, kBlock);
+    expected.insert(expected.end(), {100, 0});
+    EXPECT_EQ(lengths, expected);
+  }
+}
+
+TEST(ReadAhead, StartsAtItsOffset) {
+  for (const ReadSplit split : kSplits) {
+    SCOPED_TRACE(nameOf(split));
+    FakeFile file{pattern(5 * kBlock)};
+    ReadAhead ahead(file.reader(), 1000, 3 * kBlock, split);
+    std::vector<std::size_t> lengths;
+    const Bytes got = takeAll(ahead, 3 * kBlock, lengths);
+    EXPECT_TRUE(got == Bytes(file.bytes.begin() + 1000, file.bytes.begin() + 1000 + 3 * kBlock));
   }
 }
 
 TEST(ReadAhead, StopsAtOnceWhenItsOwnerStopsEarly) {
+  for (const ReadSplit split : kSplits)
   for (const auto delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(20)}) {
-    SCOPED_TRACE(delay.count());
+    SCOPED_TRACE(std::to_string(delay.count()) + " ms, " + nameOf(split));
     FakeFile file{pattern(64 * kBlock)};
     file.delay = delay;
     const auto started = std::chrono::steady_clock::now();
     {
-      ReadAhead ahead(file.reader(), 64 * kBlock);
+      ReadAhead ahead(file.reader(), 0, 64 * kBlock, split);
       auto block = std::make_unique<ReadBuffer>();
       EXPECT_EQ(ahead.take(block), kBlock);
     }  // the worker is reading, or waiting with every slot full
@@ -140,21 +179,21 @@ class SourceFileBlocks : public ::testing::Test {
 };
 
 TEST_F(SourceFileBlocks, GiveTheFileBlockByBlockWithThePositionAfterEach) {
-  for (const bool ahead : {false, true})
+  for (const ReadSplit split : kSplits)
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, kBlock, kBlock + 1, 6 * kBlock + 77}) {
-    SCOPED_TRACE(std::to_string(size) + (ahead ? " read ahead" : " read plainly"));
+    SCOPED_TRACE(std::to_string(size) + ", " + nameOf(split));
     const Bytes bytes = pattern(size);
     SourceFile source;
     source.open(write(bytes));
     auto block = std::make_unique<ReadBuffer>();
     Bytes got;
-    while (const std::size_t n = source.readBlock(block, ahead)) {
+    while (const std::size_t n = source.readBlock(block, split)) {
       got.insert(got.end(), block->begin(), block->begin() + static_cast<long>(n));
       EXPECT_EQ(source.position(), static_cast<std::int64_t>(got.size()));
       EXPECT_TRUE(n == kBlock || got.size() == size);
     }
     EXPECT_TRUE(got == bytes);
-    EXPECT_EQ(source.readBlock(block, ahead), 0u);
+    EXPECT_EQ(source.readBlock(block, split), 0u);
   }
 }
 
@@ -164,11 +203,11 @@ TEST_F(SourceFileBlocks, CanBeClosedWhileReadingAheadAndOpenedAgain) {
   SourceFile source;
   auto block = std::make_unique<ReadBuffer>();
   source.open(path);
-  ASSERT_EQ(source.readBlock(block, true), kBlock);
-  ASSERT_EQ(source.readBlock(block, true), kBlock);
+  ASSERT_EQ(source.readBlock(block, ReadSplit::WorkerReadsEveryOther), kBlock);
+  ASSERT_EQ(source.readBlock(block, ReadSplit::WorkerReadsEveryOther), kBlock);
   source.close();
   source.open(path);
-  ASSERT_EQ(source.readBlock(block, true), kBlock);
+  ASSERT_EQ(source.readBlock(block, ReadSplit::WorkerReadsEveryOther), kBlock);
   EXPECT_TRUE(std::equal(block->begin(), block->end(), bytes.begin()));
 }
 
