@@ -63,7 +63,6 @@ void allowWaiting(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBL
 
 }  // namespace
 
-SourceFile::SourceFile() = default;
 SourceFile::~SourceFile() { close(); }
 
 void SourceFile::open(const std::string& path) {

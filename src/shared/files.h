@@ -13,7 +13,7 @@ namespace kx {
 // larger than 4 GiB). Failures throw kx::Error naming the file and the reason.
 class SourceFile {
  public:
-  SourceFile();
+  SourceFile() = default;
   ~SourceFile();
   SourceFile(const SourceFile&) = delete;
   SourceFile& operator=(const SourceFile&) = delete;
