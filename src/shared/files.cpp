@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "shared/error.h"
 #include "shared/read_ahead.h"
@@ -109,7 +110,11 @@ std::size_t SourceFile::readBlock(std::unique_ptr<ReadBuffer>& block, ReadSplit 
     const auto readAt = [this](std::uint8_t* into, std::size_t count, std::int64_t offset) {
       return readFullyAt(into, count, offset);
     };
-    ahead_ = std::make_unique<ReadAhead>(readAt, position_, left, split);
+    try {
+      ahead_ = std::make_unique<ReadAhead>(readAt, position_, left, split);
+    } catch (const std::system_error&) {
+      // No thread to be had (a process limit): the pass reads on its own.
+    }
   }
   std::size_t got = 0;
   if (!ahead_) {
