@@ -10,7 +10,7 @@ namespace kx::cli {
 namespace {
 
 const std::map<std::string, Command> kCommands = {
-    {"scan", Command::Scan}, {"demux", Command::Demux}, {"rebuild", Command::Rebuild}, {"xpl", Command::Xpl}};
+    {"scan", Command::Scan}, {"demux", Command::Demux}, {"rebuild", Command::Rebuild}, {"xpl", Command::Xpl}, {"mkv", Command::Mkv}};
 
 std::vector<int> parseBoxList(const std::string& list) {
   std::vector<int> boxes;
@@ -51,8 +51,8 @@ CliOptions parseOptions(const std::vector<std::string>& args) {
       if (c == o.command) return;
     throw UsageError(option + " does not apply to '" + first + "'");
   };
-  const auto scanning = {Command::Scan, Command::Demux, Command::Rebuild};
-  const auto writing = {Command::Demux, Command::Rebuild};
+  const auto scanning = {Command::Scan, Command::Demux, Command::Rebuild, Command::Mkv};
+  const auto writing = {Command::Demux, Command::Rebuild, Command::Mkv};
 
   while (i < args.size()) {
     const std::string arg = args[i++];
@@ -86,6 +86,12 @@ CliOptions parseOptions(const std::vector<std::string>& args) {
       flag(writing, arg), o.playlist = value(arg);
     } else if (arg == "--source") {
       flag({Command::Xpl}, arg), o.source = value(arg);
+    } else if (arg == "--chapters") {
+      flag({Command::Xpl}, arg), o.chapters = value(arg);
+    } else if (arg == "--output") {
+      flag({Command::Mkv}, arg), o.output = value(arg);
+    } else if (arg == "--keep-streams") {
+      flag({Command::Mkv}, arg), o.keepStreams = true;
     } else if (arg == "--tree") {
       flag({Command::Xpl}, arg), o.showTree = true;
     } else if (arg == "--memo") {
@@ -119,6 +125,12 @@ Commands:
                     keeping only the packs of the checked streams.
   xpl PLAYLIST      Read XPL: the playlist's tags, the title of the source, its
                     streams and chapters.
+  mkv SOURCE        Read EVO, then one Matroska file of the checked video and
+                    Dolby, DTS-HD and MLP audio streams, made by mkvmerge
+                    (MKVToolNix): languages, track names and chapters from the
+                    playlist, each track's delay from its first time stamp, the
+                    two parts of a feature joined in sync. LPCM and sub-picture
+                    streams are demuxed beside it.
 
 Options of scan, demux and rebuild (the Options page; all on by default):
   --no-continue       do not go on with FEATURE_2.EVO after FEATURE_1.EVO
@@ -126,7 +138,7 @@ Options of scan, demux and rebuild (the Options page; all on by default):
   --no-count-frames   do not count video frames
   --no-details        no header details and first time stamps
 
-Options of demux and rebuild:
+Options of demux, rebuild and mkv:
   --output-dir DIR    output folder (default: the current folder)
   --video-ext E       extension of video outputs (default mpv; at most 5 characters)
   --audio-ext E       extension of audio outputs (default mpa)
@@ -136,10 +148,18 @@ Options of demux and rebuild:
   --only LIST         check only these boxes, e.g. --only video0,audio03,sub01
   --skip LIST         uncheck these boxes
 
+Options of mkv:
+  --output FILE       the Matroska file (default: the playlist title's name, else
+                      SOURCE's base name, + ".mkv" in the output folder)
+  --keep-streams      keep the demuxed streams in the work folder
+                      (OUTPUT-FOLDER/NAME.streams) after success
+
 Options of xpl:
   --source SOURCE     the source whose title is looked for (as choosing it would)
   --tree              print the tree after the log, one node per line
   --memo              print the memo's tag lines after the log
+  --chapters FILE     write the title's chapters to FILE: Matroska chapters XML,
+                      or the simple OGM text form when FILE ends in .txt
 
 Any command:
   --boxes             after the log, one line per enabled stream box: its name

@@ -12,7 +12,7 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Version, Scan, Demux, Rebuild, Xpl };
+enum class Command { Help, Version, Scan, Demux, Rebuild, Xpl, Mkv };
 
 struct CliOptions {
   Command command = Command::Help;
@@ -24,6 +24,9 @@ struct CliOptions {
 
   std::optional<std::string> playlist;  // --xpl with demux and rebuild
   std::optional<std::string> source;    // --source with xpl
+  std::optional<std::string> chapters;  // --chapters with xpl
+  std::optional<std::string> output;    // --output with mkv
+  bool keepStreams = false;             // --keep-streams with mkv
   std::optional<std::vector<int>> only;  // boxes by number
   std::vector<int> skip;
 

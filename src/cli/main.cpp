@@ -5,7 +5,9 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_window.h"
+#include "playlist/chapter_file.h"
 #include "playlist/playlist_reader.h"
+#include "playlist/playlist_title.h"
 #include "runs/demux_run.h"
 #include "runs/rebuild_run.h"
 #include "scan/read_evo_run.h"
@@ -60,6 +62,14 @@ void printBoxes(const CliWindow& w) {
                 << '\n';
 }
 
+void writeTitleChapters(RunContext ctx, const std::string& playlist, const std::string& path) {
+  const PlaylistTitle title = readPlaylistTitle(playlist, ctx.state.EvoBaseName, ctx.window);
+  if (!title.found)
+    throw Error("The playlist \"" + playlist + "\" names no title for the source, so it gives no chapters.");
+  writeChapterFile(path, title.chapters);
+  ctx.window.log(std::to_string(title.chapters.size()) + " chapters written to " + path);
+}
+
 void runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
   switch (o.command) {
     case Command::Scan:
@@ -87,6 +97,7 @@ void runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
       if (o.source) chooseSource(ctx, *o.source);
       choosePlaylist(ctx, o.input);
       bReadXPLClick(ctx);
+      if (o.chapters) writeTitleChapters(ctx, o.input, *o.chapters);
       break;
     default: break;
   }

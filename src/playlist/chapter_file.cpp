@@ -1,0 +1,83 @@
+#include "playlist/chapter_file.h"
+
+#include <cstdio>
+
+#include "shared/files.h"
+#include "shared/paths.h"
+
+namespace kx {
+
+namespace {
+
+// HH:MM:SS. followed by `digits` digits of the second's fraction.
+std::string clock(std::int64_t ns, int digits) {
+  const std::int64_t seconds = ns / 1000000000;
+  std::int64_t fraction = ns % 1000000000;
+  for (int d = digits; d < 9; ++d) fraction /= 10;
+  char text[48];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%0*lld", static_cast<long long>(seconds / 3600),
+                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60), digits,
+                static_cast<long long>(fraction));
+  return text;
+}
+
+std::string escapeXml(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string twoDigits(std::size_t n) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%02zu", n);
+  return text;
+}
+
+}  // namespace
+
+std::string matroskaChaptersXml(std::span<const ChapterMark> chapters) {
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE Chapters SYSTEM \"matroskachapters.dtd\">\n"
+      "<Chapters>\n"
+      "  <EditionEntry>\n";
+  for (const auto& c : chapters) {
+    xml += "    <ChapterAtom>\n";
+    xml += "      <ChapterTimeStart>" + clock(c.nanoseconds, 9) + "</ChapterTimeStart>\n";
+    xml += "      <ChapterDisplay>\n";
+    xml += "        <ChapterString>" + escapeXml(c.name) + "</ChapterString>\n";
+    xml += "      </ChapterDisplay>\n";
+    xml += "    </ChapterAtom>\n";
+  }
+  xml += "  </EditionEntry>\n</Chapters>\n";
+  return xml;
+}
+
+std::string ogmChaptersText(std::span<const ChapterMark> chapters) {
+  std::string text;
+  for (std::size_t i = 0; i < chapters.size(); ++i) {
+    const std::string key = "CHAPTER" + twoDigits(i + 1);
+    text += key + "=" + clock(chapters[i].nanoseconds, 3) + "\n";
+    text += key + "NAME=" + chapters[i].name + "\n";
+  }
+  return text;
+}
+
+void writeChapterFile(const std::string& path, std::span<const ChapterMark> chapters) {
+  const bool ogm = upperAscii(extensionPart(path)) == ".TXT";
+  const std::string text = ogm ? ogmChaptersText(chapters) : matroskaChaptersXml(chapters);
+  OutputFile file;
+  file.create(path);
+  file.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  file.close();
+}
+
+}  // namespace kx

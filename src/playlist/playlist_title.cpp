@@ -1,0 +1,219 @@
+#include "playlist/playlist_title.h"
+
+#include <charconv>
+
+#include "playlist/tag_scanner.h"
+#include "playlist/xpl_attributes.h"
+#include "shared/files.h"
+#include "shared/paths.h"
+#include "shared/read_buffer.h"
+
+namespace kx {
+
+namespace {
+
+bool has(const std::string& upperLine, std::string_view upperTag) {
+  return upperLine.find(upperTag) != std::string::npos;
+}
+
+std::string attr(std::string_view line, std::string_view name) {
+  std::string value;
+  XPLattr(line, name, value);
+  return unescapeXml(value);
+}
+
+// " track" with its blank, so that the name inside "AudioTrack" is not taken.
+std::int32_t trackNumber(std::string_view line) { return XPLattrInt(line, " track"); }
+
+// "en:00" gives "en": the ISO 639-1 code in front of the code extension.
+std::string languageOf(std::string_view langcode) {
+  const auto colon = langcode.find(':');
+  std::string code(langcode.substr(0, colon));
+  for (char& c : code)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const bool letters = code.size() == 2 && code[0] >= 'a' && code[0] <= 'z' && code[1] >= 'a' && code[1] <= 'z';
+  return letters ? code : std::string();
+}
+
+int framesPerSecondOf(std::string_view timeBase) {
+  int fps = 0;
+  const auto [end, ec] = std::from_chars(timeBase.data(), timeBase.data() + timeBase.size(), fps);
+  return ec == std::errc() && fps > 0 && fps <= 1000 && std::string_view(end, timeBase.data() + timeBase.size()) == "fps"
+             ? fps
+             : 60;
+}
+
+// A stream element of the clip: its slot, and the track number by which the
+// navigation list gives its language.
+struct ClipStream {
+  std::int32_t slot;
+  std::int32_t track;
+  std::string langcode;  // on the element itself, used when the navigation list has none
+};
+
+struct TitleLines {
+  int first = -1, last = -1, titleSet = -1;
+};
+
+TitleLines locateTitle(std::span<const std::string> lines, const std::string& baseName) {
+  TitleLines at;
+  if (baseName.empty()) return at;
+  int match = -1;
+  for (std::size_t i = 1; i < lines.size() && match < 0; ++i)
+    if (lines[i].find(baseName) != std::string::npos) match = static_cast<int>(i);
+  if (match < 0) return at;
+  int first = match;
+  while (first >= 0 && !has(upperAscii(lines[first]), "<TITLE ")) --first;
+  if (first < 0) first = 0;
+  int last = static_cast<int>(lines.size()) - 1;
+  for (int i = first + 1; i < static_cast<int>(lines.size()); ++i)
+    if (has(upperAscii(lines[i]), "</TITLE")) {
+      last = i;
+      break;
+    }
+  for (int i = first; i >= 0 && at.titleSet < 0; --i)
+    if (has(upperAscii(lines[i]), "<TITLESET")) at.titleSet = i;
+  at.first = first;
+  at.last = last;
+  return at;
+}
+
+void takeChapter(const std::string& line, PlaylistTitle& title, LogSink& log) {
+  const std::string time = attr(line, "titleTimeBegin");
+  std::string name = attr(line, "displayName");
+  const std::int64_t ns = chapterNanoseconds(time, title.framesPerSecond);
+  if (ns < 0) {
+    log.log("Chapter \"" + name + "\" passed over: its time \"" + time + "\" is not HH:MM:SS:FF");
+    return;
+  }
+  title.chapters.push_back({ns, std::move(name)});
+}
+
+}  // namespace
+
+std::int64_t chapterNanoseconds(std::string_view text, int framesPerSecond) {
+  std::int64_t fields[4] = {};
+  std::size_t pos = 0;
+  for (int k = 0; k < 4; ++k) {
+    const std::size_t end = k < 3 ? text.find(':', pos) : text.size();
+    if (end == std::string_view::npos || end == pos || end - pos > 2) return -1;
+    for (std::size_t i = pos; i < end; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1;
+      fields[k] = fields[k] * 10 + (text[i] - '0');
+    }
+    pos = end + 1;
+  }
+  if (fields[1] > 59 || fields[2] > 59 || fields[3] >= framesPerSecond) return -1;
+  const std::int64_t seconds = (fields[0] * 60 + fields[1]) * 60 + fields[2];
+  return seconds * 1000000000 + fields[3] * 1000000000 / framesPerSecond;
+}
+
+std::string unescapeXml(std::string_view text) {
+  static constexpr std::pair<std::string_view, char> kNamed[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '&') {
+      out += text[i++];
+      continue;
+    }
+    bool taken = false;
+    for (const auto& [entity, c] : kNamed)
+      if (text.substr(i, entity.size()) == entity) {
+        out += c;
+        i += entity.size();
+        taken = true;
+        break;
+      }
+    const std::size_t semi = text.find(';', i);
+    if (!taken && text.substr(i, 2) == "&#" && semi != std::string_view::npos && semi - i <= 10) {
+      const bool hex = i + 2 < text.size() && (text[i + 2] == 'x' || text[i + 2] == 'X');
+      const char* from = text.data() + i + (hex ? 3 : 2);
+      std::uint32_t cp = 0;
+      const auto [end, ec] = std::from_chars(from, text.data() + semi, cp, hex ? 16 : 10);
+      if (ec == std::errc() && end == text.data() + semi && cp > 0 && cp <= 0x10FFFF) {
+        if (cp < 0x80) {
+          out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+          out += static_cast<char>(0xC0 | (cp >> 6));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+          out += static_cast<char>(0xE0 | (cp >> 12));
+          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+          out += static_cast<char>(0xF0 | (cp >> 18));
+          out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        i = semi + 1;
+        taken = true;
+      }
+    }
+    if (!taken) out += text[i++];
+  }
+  return out;
+}
+
+PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::string& baseName, LogSink& log) {
+  PlaylistTitle title;
+  const TitleLines at = locateTitle(lines, baseName);
+  if (at.first < 0) return title;
+  title.found = true;
+  if (at.titleSet >= 0) title.framesPerSecond = framesPerSecondOf(attr(lines[at.titleSet], "timeBase"));
+
+  std::vector<ClipStream> audio, subtitles;
+  std::array<std::string, 64> audioTrackLanguages, subtitleTrackLanguages;  // by track number
+  const auto keepTrackLanguage = [](std::array<std::string, 64>& byTrack, const std::string& line) {
+    const std::int32_t track = trackNumber(line);
+    if (track >= 1 && track <= static_cast<std::int32_t>(byTrack.size())) byTrack[track - 1] = attr(line, "langcode");
+  };
+  for (int i = at.first; i <= at.last; ++i) {
+    const std::string& line = lines[i];
+    const std::string upper = upperAscii(line);
+    if (i == at.first) title.name = attr(line, "displayName");
+    if (has(upper, "<AUDIO ")) {
+      const std::int32_t slot = XPLattrInt(line, "streamNumber") - 1;
+      if (slot >= 0 && slot < 16) {
+        audio.push_back({slot, trackNumber(line), attr(line, "langcode")});
+        title.audioDescriptions[slot] = attr(line, "description");
+      }
+    } else if (has(upper, "<SUBTITLE ")) {
+      const std::int32_t slot = XPLattrInt(line, "streamNumber") - 1;
+      if (slot >= 0 && slot < 32) subtitles.push_back({slot, trackNumber(line), attr(line, "langcode")});
+    } else if (has(upper, "<AUDIOTRACK ")) {
+      keepTrackLanguage(audioTrackLanguages, line);
+    } else if (has(upper, "<SUBTITLETRACK ")) {
+      keepTrackLanguage(subtitleTrackLanguages, line);
+    } else if (has(upper, "<CHAPTER ")) {
+      takeChapter(line, title, log);
+    }
+  }
+  const auto assign = [](const std::vector<ClipStream>& streams, const std::array<std::string, 64>& byTrack,
+                         auto& languages) {
+    for (const auto& s : streams) {
+      const bool listed = s.track >= 1 && s.track <= static_cast<std::int32_t>(byTrack.size()) &&
+                          !byTrack[s.track - 1].empty();
+      languages[s.slot] = languageOf(listed ? byTrack[s.track - 1] : s.langcode);
+    }
+  };
+  assign(audio, audioTrackLanguages, title.audioLanguages);
+  assign(subtitles, subtitleTrackLanguages, title.subtitleLanguages);
+  return title;
+}
+
+PlaylistTitle readPlaylistTitle(const std::string& path, const std::string& baseName, LogSink& log) {
+  SourceFile file;
+  file.open(path);
+  std::vector<std::string> lines;
+  TagScanner scanner;
+  std::vector<std::uint8_t> block(kReadBufferSize);
+  while (const std::size_t got = file.read(block.data(), block.size()))
+    for (std::size_t i = 0; i < got; ++i)
+      if (scanner.feed(block[i])) lines.push_back(scanner.tagLine());
+  return titleFromTagLines(lines, baseName, log);
+}
+
+}  // namespace kx

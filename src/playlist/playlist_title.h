@@ -1,0 +1,47 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "shared/log_sink.h"
+
+namespace kx {
+
+struct ChapterMark {
+  std::int64_t nanoseconds = 0;  // from the start of the title
+  std::string name;
+};
+
+// What the playlist says about the title that plays a source, beyond the
+// labels of Read XPL: its name, languages, descriptions and chapters.
+struct PlaylistTitle {
+  bool found = false;
+  std::string name;         // the title's displayName
+  int framesPerSecond = 60;  // the title set's timeBase
+  // By stream slot (streamNumber - 1): ISO 639-1 code such as "en", or empty.
+  std::array<std::string, 16> audioLanguages;
+  std::array<std::string, 32> subtitleLanguages;
+  std::array<std::string, 16> audioDescriptions;
+  std::vector<ChapterMark> chapters;
+};
+
+// Reads the playlist file and takes the title whose lines first mention
+// `baseName`, by the rule Read XPL uses. Chapters whose time is not
+// HH:MM:SS:FF are passed over with a log line. Throws kx::Error when the
+// file can not be read.
+PlaylistTitle readPlaylistTitle(const std::string& path, const std::string& baseName, LogSink& log);
+
+// The same over tag lines as the tag scanner cuts them.
+PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::string& baseName, LogSink& log);
+
+// "HH:MM:SS:FF" with FF counting frames at `framesPerSecond`; -1 when the
+// text is not of that form or a field is out of range.
+std::int64_t chapterNanoseconds(std::string_view text, int framesPerSecond);
+
+// Attribute text with the XML entities (&amp; &lt; &gt; &quot; &apos; and
+// numeric ones) turned back into characters, numeric ones as UTF-8.
+std::string unescapeXml(std::string_view text);
+
+}  // namespace kx

@@ -1,0 +1,132 @@
+#include "playlist/playlist_title.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "playlist/chapter_file.h"
+
+namespace kx {
+namespace {
+
+struct Lines : LogSink {
+  void log(std::string_view text) override { lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
+// Tag lines as the tag scanner cuts them: a second title plays FEATURE_1,
+// its languages come from the navigation list (the French element says
+// "de" on itself, the list wins), one chapter time is broken.
+const std::vector<std::string> kTitleLines = {
+    R"(<?xml version="1.0" encoding="UTF-8"?>)",
+    R"(<Playlist displayName="Disc">)",
+    R"(  <TitleSet timeBase="50fps">)",
+    R"(    <Title id="T1" displayName="Trailer">)",
+    R"(      <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/TRAILER.MAP">)",
+    R"(        <Audio track="1" streamNumber="1" mediaAttr="1" description="Trailer English"/>)",
+    R"(      </PrimaryAudioVideoClip>)",
+    R"(    </Title>)",
+    R"(    <Title id="T2" displayName="Tom &amp; Jerry">)",
+    R"(      <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/FEATURE_1.MAP">)",
+    R"(        <Video track="1" mediaAttr="1"/>)",
+    R"(        <Audio track="1" streamNumber="1" mediaAttr="1" description="English"/>)",
+    R"(        <Audio track="2" streamNumber="3" mediaAttr="1" description="French" langcode="de:00"/>)",
+    R"(        <Audio track="3" streamNumber="2" mediaAttr="1" description="Commentary" langcode="en:03"/>)",
+    R"(        <Subtitle track="1" streamNumber="2" mediaAttr="1" description="English"/>)",
+    R"(      </PrimaryAudioVideoClip>)",
+    R"(      <TrackNavigationList>)",
+    R"(        <AudioTrack track="1" langcode="en:00" selectable="true"/>)",
+    R"(        <AudioTrack track="2" langcode="FR:00" selectable="true"/>)",
+    R"(        <SubtitleTrack track="1" langcode="ja:00" selectable="true"/>)",
+    R"(      </TrackNavigationList>)",
+    R"(      <ChapterList>)",
+    R"(        <Chapter titleTimeBegin="00:00:00:00" displayName="Opening"/>)",
+    R"(        <Chapter titleTimeBegin="00:10:0x:00" displayName="Broken"/>)",
+    R"(        <Chapter titleTimeBegin="01:02:03:25" displayName="Caf&#xE9; &lt;3&gt;"/>)",
+    R"(      </ChapterList>)",
+    R"(    </Title>)",
+    R"(  </TitleSet>)",
+    R"(</Playlist>)",
+};
+
+TEST(PlaylistTitle, TakesNameLanguagesDescriptionsAndChaptersOfTheSourcesTitle) {
+  Lines log;
+  const PlaylistTitle title = titleFromTagLines(kTitleLines, "FEATURE_1", log);
+  ASSERT_TRUE(title.found);
+  EXPECT_EQ(title.name, "Tom & Jerry");
+  EXPECT_EQ(title.framesPerSecond, 50);
+  EXPECT_EQ(title.audioLanguages[0], "en");
+  EXPECT_EQ(title.audioLanguages[2], "fr");  // the navigation list over the element's own code
+  EXPECT_EQ(title.audioLanguages[1], "en");  // no list entry for track 3: the element's code
+  EXPECT_EQ(title.audioLanguages[3], "");
+  EXPECT_EQ(title.subtitleLanguages[1], "ja");
+  EXPECT_EQ(title.audioDescriptions[1], "Commentary");
+  ASSERT_EQ(title.chapters.size(), 2u);
+  EXPECT_EQ(title.chapters[0].nanoseconds, 0);
+  EXPECT_EQ(title.chapters[1].name, "Caf\xC3\xA9 <3>");
+  EXPECT_EQ(title.chapters[1].nanoseconds, 3723500000000);  // 25 frames at 50fps: half a second
+  EXPECT_EQ(log.lines, std::vector<std::string>{
+                           "Chapter \"Broken\" passed over: its time \"00:10:0x:00\" is not HH:MM:SS:FF"});
+}
+
+TEST(PlaylistTitle, NotFoundWhenNoLineNamesTheSource) {
+  Lines log;
+  for (const std::string base : {"FEATURE_2", ""})
+    EXPECT_FALSE(titleFromTagLines(kTitleLines, base, log).found) << base;
+}
+
+TEST(PlaylistTitle, ChapterTimes) {
+  struct Case {
+    std::string_view text;
+    int fps;
+    std::int64_t ns;
+  };
+  constexpr Case kCases[] = {
+      {"00:00:00:00", 60, 0},
+      {"00:00:01:30", 60, 1500000000},
+      {"00:00:00:59", 60, 983333333},
+      {"01:58:03:12", 60, 7083200000000},
+      {"00:00:00:49", 50, 980000000},
+      {"00:00:00:50", 50, -1},  // a frame that the time base does not have
+      {"00:60:00:00", 60, -1},
+      {"00:00:60:00", 60, -1},
+      {"00:10:00", 60, -1},
+      {"00:10:00:00:00", 60, -1},
+      {"00:1a:00:00", 60, -1},
+      {"000:10:00:00", 60, -1},
+      {"", 60, -1},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(chapterNanoseconds(c.text, c.fps), c.ns) << c.text << " at " << c.fps;
+}
+
+TEST(ChapterFile, MatroskaXmlAndOgmText) {
+  const std::vector<ChapterMark> chapters = {{0, "Opening"}, {3723500000000, "Caf\xC3\xA9 & <3>"}};
+  EXPECT_EQ(matroskaChaptersXml(chapters),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<!DOCTYPE Chapters SYSTEM \"matroskachapters.dtd\">\n"
+            "<Chapters>\n"
+            "  <EditionEntry>\n"
+            "    <ChapterAtom>\n"
+            "      <ChapterTimeStart>00:00:00.000000000</ChapterTimeStart>\n"
+            "      <ChapterDisplay>\n"
+            "        <ChapterString>Opening</ChapterString>\n"
+            "      </ChapterDisplay>\n"
+            "    </ChapterAtom>\n"
+            "    <ChapterAtom>\n"
+            "      <ChapterTimeStart>01:02:03.500000000</ChapterTimeStart>\n"
+            "      <ChapterDisplay>\n"
+            "        <ChapterString>Caf\xC3\xA9 &amp; &lt;3&gt;</ChapterString>\n"
+            "      </ChapterDisplay>\n"
+            "    </ChapterAtom>\n"
+            "  </EditionEntry>\n"
+            "</Chapters>\n");
+  EXPECT_EQ(ogmChaptersText(chapters),
+            "CHAPTER01=00:00:00.000\n"
+            "CHAPTER01NAME=Opening\n"
+            "CHAPTER02=01:02:03.500\n"
+            "CHAPTER02NAME=Caf\xC3\xA9 & <3>\n");
+}
+
+}  // namespace
+}  // namespace kx
