@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shared/text_decoding.h"
+
 namespace kx {
 
 bool TagScanner::feed(std::uint8_t b) {
@@ -21,6 +23,7 @@ bool TagScanner::feed(std::uint8_t b) {
   if (b == '>') {  // also in text: a stray ">" still ends a line
     inTag_ = false;
     done_.swap(line_);
+    decodeLegacyText(done_);
     if (last_ == '/') --depth_;                          // <empty/>
     if (last_ == '?') --depth_;                          // <?instruction?>
     if (last_ == '-' && beforeLast_ == '-') --depth_;    // <!-- comment -->

@@ -6,8 +6,10 @@ namespace kx {
 
 // Cuts the playlist's bytes into tag lines, one byte at a time: two blanks
 // per nesting level, then the tag from "<" to ">" with each run of control
-// bytes folded into one blank. Text between tags is dropped. The state lives
-// across blocks, so a tag may span a block boundary.
+// bytes folded into one blank. Text between tags is dropped. A finished line
+// is UTF-8 (decodeLegacyText), so both front ends show it and name files
+// from it alike. The state lives across blocks, so a tag may span a block
+// boundary.
 class TagScanner {
  public:
   // Takes the next byte; true when it closed a tag line, which tagLine() then

@@ -8,7 +8,17 @@ namespace kx {
 
 namespace {
 
-constexpr std::size_t kValueWindow = 255;
+constexpr std::size_t kValueWindow = 255;  // characters, not bytes: tag lines are UTF-8
+
+// The first `count` characters of a UTF-8 text.
+std::string_view firstCharacters(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  for (; at < text.size(); ++at) {
+    const bool startsCharacter = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+    if (startsCharacter && count-- == 0) break;
+  }
+  return text.substr(0, at);
+}
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -38,8 +48,8 @@ int digitValue(char c, int base) {
 void XPLattr(std::string_view tag, std::string_view name, std::string& out) {
   const std::size_t at = findIgnoringCase(tag, name);
   if (at == std::string_view::npos) return;
-  std::string_view value = tag.substr(at + name.size()).substr(0, kValueWindow);
-  value = after(value, '=').substr(0, kValueWindow);
+  std::string_view value = firstCharacters(tag.substr(at + name.size()), kValueWindow);
+  value = firstCharacters(after(value, '='), kValueWindow);
   value = after(value, '"');
   const std::size_t close = value.find('"');
   out = close == std::string_view::npos ? std::string_view{} : value.substr(0, close);

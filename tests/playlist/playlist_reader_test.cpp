@@ -391,6 +391,53 @@ TEST_F(ReadXpl, ATagMaySpanTwoBlocks) {
   EXPECT_EQ(window.lines[1], "Filesize: " + std::to_string(xml.size()) + " bytes");
 }
 
+// Each byte of a Latin-1 text as one UTF-16 code unit, after the byte-order mark.
+std::string utf16(std::string_view latin1, bool littleEndian) {
+  std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char c : latin1) {
+    const char units[] = {c, '\0'};
+    bytes += littleEndian ? std::string(units, 2) : std::string{units[1], units[0]};
+  }
+  return bytes;
+}
+
+std::string replacedEverywhere(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// The memo, the tree, the log and the labels are UTF-8 whatever the file's
+// encoding: the same playlist as UTF-8, as Windows-1252 bytes and as UTF-16
+// of either byte order reads the same.
+TEST_F(ReadXpl, EveryEncodingOfAPlaylistReadsTheSame) {
+  const std::string latin1 = replacedEverywhere(kRetail, "\"French\" langcode=\"fr:00\"/>", "\"Fran\xE7" "ais\" langcode=\"fr:00\"/>");
+  const std::string utf8 = replacedEverywhere(kRetail, "\"French\" langcode=\"fr:00\"/>", "\"Fran\xC3\xA7" "ais\" langcode=\"fr:00\"/>");
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {
+      {"UTF-8", utf8},
+      {"Windows-1252", latin1},
+      {"UTF-16 little-endian", utf16(latin1, true)},
+      {"UTF-16 big-endian", utf16(latin1, false)},
+  };
+  read(utf8);
+  const Lines memo = window.memo, tree = window.treeLines();
+  const Lines found = foundLines();
+  EXPECT_EQ(window.boxes[audioBox(1)].caption, "DD+.6ch.stream.01.Fran\xC3\xA7" "ais");
+  for (const auto& file : files) {
+    window.lines.clear();
+    read(file.bytes);
+    EXPECT_EQ(window.memo, memo) << file.name;
+    EXPECT_EQ(window.treeLines(), tree) << file.name;
+    EXPECT_EQ(foundLines(), found) << file.name;
+    EXPECT_EQ(window.boxes[audioBox(1)].caption, "DD+.6ch.stream.01.Fran\xC3\xA7" "ais") << file.name;
+    EXPECT_EQ(window.boxes[audioBox(1)].hint, "DD+.6ch.stream.01.Fran\xC3\xA7" "ais") << file.name;
+    EXPECT_EQ(window.boxes[subpictureBox(1)].caption, "2bitRLE.stream.01.Fran\xC3\xA7" "ais") << file.name;
+  }
+}
+
 TEST_F(ReadXpl, AMissingFileIsAnErrorAfterTheBoxesAreReset) {
   window.setBoxEnabled(audioBox(0), true);
   window.setEditText(Edit::XplFile, path_);

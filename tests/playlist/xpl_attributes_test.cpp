@@ -8,12 +8,17 @@ namespace kx {
 namespace {
 
 TEST(XplAttr, TakesTheQuotedTextAfterTheFirstMentionOfTheName) {
-  const std::string quote252 = "<a n=\"" + std::string(252, 'v') + "\">";
-  const std::string quote253 = "<a n=\"" + std::string(253, 'v') + "\">";
+  const auto quoted = [](const std::string& value) { return "<a n=\"" + value + "\">"; };
+  const auto repeated = [](std::string_view character, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += character;
+    return text;
+  };
+  const std::string v252 = repeated("v", 252), e252 = repeated("\xC3\xA9", 252);
   const struct {
     std::string tag;
     const char* name;
-    const char* expected;  // "keep" when the tag lacks the name
+    std::string expected;  // "keep" when the tag lacks the name
   } cases[] = {
       {R"(<Audio streamNumber="1" description="English"/>)", "description", "English"},
       {R"(<Title DISPLAYNAME="Feature">)", "displayName", "Feature"},
@@ -27,14 +32,17 @@ TEST(XplAttr, TakesTheQuotedTextAfterTheFirstMentionOfTheName) {
       {R"(<a codec=VC-1>)", "codec", ""},             // no quotes at all
       {R"(<a codec="VC-1>)", "codec", ""},            // no closing quote
       {R"(<a codec='VC-1' x="y">)", "codec", "y"},    // only double quotes delimit
-      // The closing quote must lie within the 255 characters after the name.
-      {quote252, "n", nullptr},
-      {quote253, "n", ""},
+      // The closing quote must lie within the 255 characters after the name;
+      // a character of two bytes counts once.
+      {quoted(v252), "n", v252},
+      {quoted(v252 + "v"), "n", ""},
+      {quoted(e252), "n", e252},
+      {quoted(e252 + "\xC3\xA9"), "n", ""},
   };
   for (const auto& c : cases) {
     std::string out = "keep";
     XPLattr(c.tag, c.name, out);
-    EXPECT_EQ(out, c.expected ? c.expected : std::string(252, 'v')) << c.tag;
+    EXPECT_EQ(out, c.expected) << c.tag;
   }
 }
 

@@ -85,8 +85,8 @@ TEST(HostilePlaylist, ReadXplFinishesWithTheDocumentedResult) {
   }
 }
 
-// Texts are taken byte for byte; a label with bytes that are not UTF-8 and
-// with path separators names a Demux output that still lies in its folder.
+// Bytes that are not UTF-8 are read as Windows-1252; a label with such bytes
+// and with path separators names a Demux output that still lies in its folder.
 TEST(HostilePlaylist, LabelsWithForeignBytesKeepDemuxOutputsInTheirFolder) {
   Scratch dir;
   const MuxedSource media(20000, 6000);
@@ -109,13 +109,14 @@ TEST(HostilePlaylist, LabelsWithForeignBytesKeepDemuxOutputsInTheirFolder) {
     bReadXPLClick(s.ctx);
   }
   EXPECT_EQ(s.window.treeLines(),
-            (std::vector<std::string>{"Info", "  Title: \xFF\xFE", "  Name: \xE9t\xE9", "  Duration: 0", "Video",
-                                      "  VC\xFF\x31.stream.0", "Audio", "  DD\xC3\x28.stream.00.\x80/../..\\\xFF",
-                                      "Subtitle", "Chapter"}));
+            (std::vector<std::string>{"Info", "  Title: \xC3\xBF\xC3\xBE", "  Name: \xC3\xA9t\xC3\xA9", "  Duration: 0",
+                                      "Video", "  VC\xC3\xBF\x31.stream.0", "Audio",
+                                      "  DD\xC3\x83\x28.stream.00.\xE2\x82\xAC/../..\\\xC3\xBF", "Subtitle", "Chapter"}));
 
   s.window.setEditText(Edit::Workdir, dir.at("out"));
   bDemuxClick(s.ctx);
-  const std::string videoName = "movie.VC\xFF\x31.stream.0.mpv", audioName = "movie.DD\xC3\x28.stream.00.\x80_.._.._\xFF.mpa";
+  const std::string videoName = "movie.VC\xC3\xBF\x31.stream.0.mpv",
+                    audioName = "movie.DD\xC3\x83\x28.stream.00.\xE2\x82\xAC_.._.._\xC3\xBF.mpa";
   EXPECT_EQ(dir.names("out"), (std::vector<std::string>{audioName, videoName}));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"VPLST000.XPL", "movie.EVO", "out"}));
   EXPECT_EQ(readFile(dir.at("out/" + videoName)), media.video);
