@@ -7,7 +7,6 @@
 #include "playlist/tag_scanner.h"
 #include "playlist/title_streams.h"
 #include "shared/files.h"
-#include "shared/text_decoding.h"
 
 namespace kx {
 
@@ -63,7 +62,6 @@ std::string scanPlaylist(RunContext ctx, SourceFile& file) {
   WindowOps& w = ctx.window;
   ReadBuffer& buffer = ctx.state.buffer();
   const std::string size = std::to_string(file.size());
-  ByteOrderDecoder decoder;  // a UTF-16 playlist is read as its text
   TagScanner scanner;
   ScanTexts texts;
   while (file.position() < file.size()) {
@@ -71,8 +69,7 @@ std::string scanPlaylist(RunContext ctx, SourceFile& file) {
     w.slog(std::to_string(file.position()) + "/" + size + " bytes", 1);
     if (got == 0) break;  // the file shrank while it was read
     for (std::size_t i = 0; i < got; ++i)
-      for (const char b : decoder.feed(buffer[i]))
-        if (scanner.feed(static_cast<std::uint8_t>(b))) takeTag(ctx, scanner.tagLine(), texts);
+      if (scanner.feed(buffer[i])) takeTag(ctx, scanner.tagLine(), texts);
   }
   return texts.playlistName;
 }

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
-#include "shared/text_decoding.h"
-
 namespace kx {
 
 bool TagScanner::feed(std::uint8_t b) {
+  bool closed = false;
+  for (const char c : decoder_.feed(b)) closed = take(static_cast<std::uint8_t>(c)) || closed;
+  return closed;
+}
+
+bool TagScanner::take(std::uint8_t b) {
   bool closed = false;
   if (b == '<') {
     inTag_ = true;
