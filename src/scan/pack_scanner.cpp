@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "scan/pack_header.h"
 #include "scan/payload_router.h"
 #include "scan/scan_state.h"
 #include "shared/hex_text.h"
@@ -59,6 +60,7 @@ class PackScanner {
   std::int32_t skipToCandidate(std::int32_t i, std::int32_t n, std::uint32_t& recent);
   bool takeStartCode(std::uint8_t b, std::uint32_t recent);
   void headerEnd();
+  void checkPackHeader(std::int32_t i, int offset, std::int32_t n);
   void warnScrambled();
   void afterStamp();
   void claimVideo(std::int32_t slot, std::int32_t id, const char* word);
@@ -116,6 +118,7 @@ void PackScanner::logSystemHeader() {
 void PackScanner::walk(std::int32_t n) {
   std::uint32_t recent = s_.RecentBytes;
   std::int32_t i = 0;
+  if (s_.PackOffsetDue != 0) checkPackHeader(0, s_.PackOffsetDue, n);
   while (i < n) {
     if (s_.SkipLeft != 0 && !s_.InPayload) {
       // A skipped packet is counted off in one step; only its last bytes can
@@ -130,7 +133,15 @@ void PackScanner::walk(std::int32_t n) {
     const std::uint8_t b = buf_[i];
     recent = (recent << 8) | b;
     if (!s_.InPayload) {
-      i = takeByte(b, recent) || !skipAhead_ ? i + 1 : skipToCandidate(i, n, recent);
+      if (takeByte(b, recent)) {
+        ++i;
+        continue;
+      }
+      if (recent == kPackStartCode) {
+        s_.InValidPack = false;
+        checkPackHeader(i + 1, 4, n);
+      }
+      i = skipAhead_ ? skipToCandidate(i, n, recent) : i + 1;
       continue;
     }
     // A payload run begins with b. A header that used up more than its
@@ -208,10 +219,27 @@ void PackScanner::claimVideo(std::int32_t slot, std::int32_t id, const char* wor
   s_.Kind = PacketKind::Video;
 }
 
+// Byte i of the block is byte `offset` of a pack header read past. Its marker
+// bits are looked at ahead of the byte rules, which read them past anyway;
+// what the block does not hold yet is looked at when the next one comes.
+void PackScanner::checkPackHeader(std::int32_t i, int offset, std::int32_t n) {
+  s_.PackOffsetDue = 0;
+  for (; offset < kPackHeaderSize; ++offset, ++i) {
+    if (i == n) {
+      s_.PackOffsetDue = static_cast<std::uint8_t>(offset);
+      return;
+    }
+    if (!packHeaderByteFits(offset, buf_[i])) return;
+  }
+  s_.InValidPack = true;
+}
+
 // Encrypted packets are passed on as they are; a user should know why the
-// outputs will not play.
+// outputs will not play. Random bytes hold start codes and flags bytes with
+// those bits often enough, so only headers with their '10' marker bits, in a
+// pack that began with a real pack header, are believed.
 void PackScanner::warnScrambled() {
-  if (!scanning() || s_.ScrambledShown) return;
+  if (!scanning() || s_.ScrambledShown || !s_.InValidPack) return;
   s_.ScrambledShown = true;
   ctx_.window.log(kScrambledWarning);
 }
@@ -248,7 +276,7 @@ bool PackScanner::takeByte(std::uint8_t b, std::uint32_t recent) {
   } else if (s_.FixedBytesDue != 0) {
     --s_.PacketLeft;
     --s_.FixedBytesDue;
-    if (s_.FixedBytesDue == 2 && (b & 0x30) != 0) warnScrambled();
+    if (s_.FixedBytesDue == 2 && isScrambledFlags(b)) warnScrambled();
     if (s_.FixedBytesDue == 1) s_.HeaderFlags = b;
     if (s_.FixedBytesDue == 0) {
       s_.HeaderDataLeft = b;

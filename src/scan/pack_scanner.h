@@ -11,8 +11,8 @@ inline constexpr std::uint8_t kDemuxMode = 1;
 // The fast-check limit: a scan stops after the block that passes it.
 inline constexpr std::int64_t kFastCheckLimit = 300000000;
 
-// Logged once per scan pass that meets a packet whose PES_scrambling_control
-// is not 00.
+// Logged once per scan pass that meets, in a pack with a valid pack header,
+// a packet whose PES_scrambling_control is not 00.
 inline constexpr const char* kScrambledWarning =
     "Warning: the source holds scrambled (encrypted) packets; their streams are kept as they are and will not play.";
 

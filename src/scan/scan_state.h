@@ -44,6 +44,8 @@ struct ScanState {
   std::array<bool, 16> AudioPtsShown{};
   std::array<bool, 2> VideoPtsShown{};
   bool ScrambledShown = false;  // the warning about encrypted packets has been logged
+  bool InValidPack = false;     // the last pack header read past has the MPEG-2 marker bits
+  std::uint8_t PackOffsetDue = 0;  // a pack header crossed the block end: the offset of its next byte
 };
 
 }  // namespace kx

@@ -184,6 +184,51 @@ TEST_F(PackScannerTest, ScrambledPacketsAreKeptButWarnedAboutOncePerScan) {
   EXPECT_TRUE(window.lines.empty());
 }
 
+TEST_F(PackScannerTest, ScrambledWarningNeedsARealPackAndThePesMarkerBits) {
+  Bytes packet = ptsPes(0xBD, 1, {0x80, 1, 0, 1, 'x'});
+  packet[6] = 0xB1;  // '10', PES_scrambling_control 11, original
+  Bytes noMarker = packet;
+  noMarker[6] = 0x31;  // '00' where a PES header has '10'
+  Bytes mpeg1Pack = packHeader();
+  mpeg1Pack[4] = 0x21;  // '0010': an MPEG-1 pack header
+  Bytes noMuxRateMarkers = packHeader();
+  noMuxRateMarkers[12] = 0xC0;
+  // The pack header begins `before` bytes ahead of the end of the first 256 KiB block.
+  const auto acrossBlocks = [&](std::size_t before, const Bytes& header) {
+    return cat({Bytes(kReadBufferSize - before, 0xFF), header, packet});
+  };
+  const Bytes randomLike = {0x5E, 0x00, 0x17, 0x8C, 0x3A, 0xF1};
+  const struct {
+    const char* what;
+    Bytes source;
+    bool warned;
+  } cases[] = {
+      {"in a pack", cat({packHeader(), packet}), true},
+      {"after a system header", cat({packHeader(), systemHeader(1, 1), packet}), true},
+      {"no pack header before it", cat({randomLike, packet}), false},
+      {"flags byte without '10'", cat({packHeader(), noMarker}), false},
+      {"MPEG-1 pack header", cat({mpeg1Pack, packet}), false},
+      {"pack header without its mux_rate markers", cat({noMuxRateMarkers, packet}), false},
+      {"pack header across the block end", acrossBlocks(7, packHeader()), true},
+      {"start code ends the block", acrossBlocks(4, packHeader()), true},
+      {"across the block end, markers broken in the next", acrossBlocks(7, noMuxRateMarkers), false},
+      {"a broken pack header after a good one", cat({packHeader(), padding(20), noMuxRateMarkers, packet}), false},
+  };
+  window.setOption(OptionBox::Details, false);
+  for (const auto& c : cases) {
+    const std::vector<std::string> expected =
+        c.warned ? std::vector<std::string>{kScrambledWarning, "DD audio stream 0 found!"}
+                 : std::vector<std::string>{"DD audio stream 0 found!"};
+    for (const auto pass : {demux, demuxByteByByte}) {
+      window.lines.clear();
+      state.SourceStream.open(dir.write("source.EVO", c.source));
+      pass(kScanMode, ctx);
+      state.SourceStream.close();
+      EXPECT_EQ(window.lines, expected) << c.what << (pass == demux ? "" : ", byte by byte");
+    }
+  }
+}
+
 TEST_F(PackScannerTest, FirstPtsLinesFollowTheFoundLines) {
   const Bytes source = packs({ptsDtsPes(0xE0, 0x00ABCDEF, {1}), ptsPes(0xBD, 0x1234, {0x80, 1, 0, 1, 9}),
                               ptsPes(0xBD, 0x5678, {0x80, 1, 0, 1, 9}), ptsPes(0xBD, 0x99, {0x22, 1})});

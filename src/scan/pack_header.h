@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+
+namespace kx {
+
+// An MPEG-2 pack header: 00 00 01 BA, then 10 bytes in which fixed marker
+// bits sit between the SCR and mux_rate fields. Random bytes show the start
+// code about once in 4 GiB; with the markers as well, about once in a TiB.
+inline constexpr int kPackHeaderSize = 14;
+inline constexpr std::uint32_t kPackStartCode = 0x000001BA;
+
+struct PackMarker {
+  int offset;  // from the first 00 of the start code
+  std::uint8_t mask, value;
+};
+inline constexpr PackMarker kPackMarkers[] = {
+    {4, 0xC4, 0x44},   // '01' (MPEG-2), SCR bits, marker
+    {6, 0x04, 0x04},   // marker
+    {8, 0x04, 0x04},   // marker
+    {9, 0x01, 0x01},   // marker after SCR_extension
+    {12, 0x03, 0x03},  // two markers after mux_rate
+};
+
+// Whether byte `offset` (4 to 13) of a pack header holds its marker bits.
+constexpr bool packHeaderByteFits(int offset, std::uint8_t b) {
+  for (const auto& m : kPackMarkers)
+    if (m.offset == offset) return (b & m.mask) == m.value;
+  return true;
+}
+
+// A PES header's first flags byte: '10', PES_scrambling_control, and the rest.
+constexpr bool isScrambledFlags(std::uint8_t b) { return (b & 0xC0) == 0x80 && (b & 0x30) != 0; }
+
+}  // namespace kx
