@@ -7,6 +7,7 @@
 #include "runs/output_names.h"
 #include "scan/pack_scanner.h"
 #include "scan/read_evo_run.h"
+#include "scan/source_check.h"
 #include "shared/boxes.h"
 #include "shared/error.h"
 #include "shared/paths.h"
@@ -86,6 +87,7 @@ void demuxSources(RunContext ctx, const Sources& sources, const std::string& bas
   window.slog("Opening", 0);
   state.SourceStream.open(sources.source);
   window.log("File size: " + std::to_string(wholeMbytes(state.SourceStream.size())) + " Mbytes.");
+  warnIfNotProgramStream(ctx, sources.source);
 
   const auto planned = planOutputs(window, base);
   checkOutputNames(planned, sources);
@@ -98,6 +100,7 @@ void demuxSources(RunContext ctx, const Sources& sources, const std::string& bas
     state.SourceStream.close();
     state.SourceStream.open(sources.second);
     window.log("Continue on " + fileNamePart(sources.second));
+    warnIfNotProgramStream(ctx, sources.second);
     window.slog("Demuxing " + fileNamePart(sources.second), 0);
     demux(kDemuxMode, ctx);
   }

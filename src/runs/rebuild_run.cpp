@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runs/rebuild_pass.h"
+#include "scan/source_check.h"
 #include "shared/error.h"
 #include "shared/files.h"
 #include "shared/paths.h"
@@ -65,6 +66,7 @@ void bRebuildClick(RunContext ctx) {
   SourceCloser closer{state.SourceStream};
   state.SourceStream.open(sourcePath);
   window.log("File size: " + std::to_string(wholeMbytes(state.SourceStream.size())) + " Mbytes.");
+  warnIfNotProgramStream(ctx, sourcePath);
 
   refuseToReplace(outputName, sourcePath, secondPath);
   OutputFile output;
@@ -76,6 +78,7 @@ void bRebuildClick(RunContext ctx) {
       state.SourceStream.close();
       state.SourceStream.open(secondPath);
       window.log("Continue on " + fileNamePart(secondPath));
+      warnIfNotProgramStream(ctx, secondPath);
       copyFile(ctx, renumbering, output, secondPath);
     }
   } catch (...) {

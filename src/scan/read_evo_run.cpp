@@ -3,6 +3,7 @@
 #include <string>
 
 #include "scan/pack_scanner.h"
+#include "scan/source_check.h"
 #include "shared/boxes.h"
 #include "shared/paths.h"
 #include "shared/source_selection.h"
@@ -66,11 +67,13 @@ void scanSource(RunContext ctx, const std::string& sourcePath, const std::string
   state.SourceStream.open(sourcePath);
   window.slog("Reading " + fileNamePart(sourcePath) + " ", 0);
   window.log("File size: " + std::to_string(wholeMbytes(state.SourceStream.size())) + " Mbytes.");
+  warnIfNotProgramStream(ctx, sourcePath);
   demux(kScanMode, ctx);
   if (window.optionChecked(OptionBox::Continue) && !state.CancelRequested && firstPart && fileExists(secondPath)) {
     state.SourceStream.close();
     state.SourceStream.open(secondPath);
     window.log("Continue on " + fileNamePart(secondPath));
+    warnIfNotProgramStream(ctx, secondPath);
     window.slog("Reading " + fileNamePart(secondPath), 0);
     demux(kScanMode, ctx);
   }

@@ -47,6 +47,9 @@ Bytes pes(std::uint8_t id, const Bytes& body) {
          body;
 }
 
+// An MPEG-2 pack header, so that a source is taken for a program stream.
+const Bytes kPackHeader = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8};
+
 // The streams of the small source below, as they are to come out.
 const Bytes kVideo = {0x00, 0x00, 0x01, 0xB3, 0x16, 0x01, 0x20, 0x00, 0x00, 0x01, 0x00, 0x00, 0x0F, 0xFF};  // one picture
 const Bytes kAudio0 = {0x0B, 0x77, 0x01, 0x02, 0x03};
@@ -57,7 +60,7 @@ const Bytes kSub1 = {0x00, 0x20, 0x00, 0x10, 0x55};
 // (id, frame count, first access unit pointer); sub-picture 0x21 behind its
 // id. No time stamps, so the sub-picture output carries no "SP" record.
 Bytes smallSource() {
-  return pes(0xE0, kVideo) + pes(0xBD, Bytes{0x80, 0x01, 0x00, 0x01} + kAudio0) +
+  return kPackHeader + pes(0xE0, kVideo) + pes(0xBD, Bytes{0x80, 0x01, 0x00, 0x01} + kAudio0) +
          pes(0xBD, Bytes{0x83, 0x01, 0x00, 0x01} + kAudio3) + pes(0xBD, Bytes{0x21} + kSub1);
 }
 
@@ -191,7 +194,8 @@ TEST_F(DemuxRun, PlaylistCaptionsAndExtensionSettingsShapeTheNames) {
 // FEATURE_1.EVO and FEATURE_2.EVO carry the same streams; the outputs hold
 // the first part's data, then the second's.
 TEST_F(DemuxRun, TwoPartFeatureFillsOneSetOfOutputs) {
-  const Bytes second = pes(0xE0, Bytes{0x00, 0x00, 0x01, 0x00, 0x22}) + pes(0xBD, Bytes{0x80, 0x01, 0x00, 0x01, 0x44});
+  const Bytes second =
+      kPackHeader + pes(0xE0, Bytes{0x00, 0x00, 0x01, 0x00, 0x22}) + pes(0xBD, Bytes{0x80, 0x01, 0x00, 0x01, 0x44});
   writeFile(at("FEATURE_1.EVO"), smallSource());
   writeFile(at("FEATURE_2.EVO"), second);
 
@@ -248,9 +252,9 @@ TEST_F(DemuxRun, OnlyAnUpperCaseFirstPartWithItsSecondPartContinues) {
 TEST_F(DemuxRun, FrameCountLinesCloseTheLog) {
   Bytes picturesBody(14400 * 4, 0);
   for (std::size_t i = 0; i < picturesBody.size(); i += 4) picturesBody[i + 2] = 0x01;  // 00 00 01 00
-  // Three filler bytes put the 256 KiB block end between two pictures: a
-  // start code cut by a block end is counted in neither run.
-  Bytes source{0xFF, 0xFF, 0xFF};
+  // A pack header and a filler byte put the 256 KiB block end between two
+  // pictures: a start code cut by a block end is counted in neither run.
+  Bytes source = kPackHeader + Bytes{0xFF};
   for (int k = 0; k < 6; ++k) source = source + pes(0xE0, picturesBody);
   source = source + pes(0xE1, Bytes{0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00});
   writeFile(at("movie.EVO"), source);
@@ -265,18 +269,18 @@ TEST_F(DemuxRun, FrameCountLinesCloseTheLog) {
 }
 
 TEST_F(DemuxRun, CancelSkipsTheSecondPartAndTheFrameCounts) {
-  // 2,048 video packets of 2,048 bytes fill the first 4 MiB exactly; the
-  // Cancel click lands at the 4 MiB progress step, after which that block is
-  // still walked.
-  Bytes body(2048 - 9, 0x5A);
+  // 2,048 packs of 2,048 bytes, each a pack header and a video packet, fill
+  // the first 4 MiB exactly; the Cancel click lands at the 4 MiB progress
+  // step, after which that block is still walked.
+  Bytes body(2048 - 14 - 9, 0x5A);
   body[0] = body[1] = body[3] = 0x00;  // a picture start code 00 00 01 00 in front
   body[2] = 0x01;
-  const Bytes packet = pes(0xE0, body);
+  const Bytes packet = kPackHeader + pes(0xE0, body);
   Bytes source;
   source.reserve(2100 * 2048);
   for (int k = 0; k < 2100; ++k) source.insert(source.end(), packet.begin(), packet.end());
   writeFile(at("FEATURE_1.EVO"), source);
-  writeFile(at("FEATURE_2.EVO"), pes(0xE0, body));
+  writeFile(at("FEATURE_2.EVO"), kPackHeader + pes(0xE0, body));
   readEvo(at("FEATURE_1.EVO"));
   window.onProcessEvents = [&] { state.CancelRequested = true; };
 
