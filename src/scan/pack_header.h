@@ -1,5 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 
 namespace kx {
 
@@ -21,7 +24,17 @@ inline constexpr PackMarker kPackMarkers[] = {
     {12, 0x03, 0x03},  // two markers after mux_rate
 };
 
-// Whether byte `offset` (4 to 13) of a pack header holds its marker bits.
+// Whether the 10 bytes after a pack start code hold the marker bits. The
+// scanner asks once per pack: the table is unfolded into constant tests.
+template <std::size_t... K>
+constexpr bool hasPackMarkers(const std::uint8_t* afterStartCode, std::index_sequence<K...>) {
+  return (((afterStartCode[kPackMarkers[K].offset - 4] & kPackMarkers[K].mask) == kPackMarkers[K].value) && ...);
+}
+constexpr bool hasPackMarkers(const std::uint8_t* afterStartCode) {
+  return hasPackMarkers(afterStartCode, std::make_index_sequence<std::size(kPackMarkers)>{});
+}
+
+// The same for byte `offset` (4 to 13) alone, for a header cut by a block end.
 constexpr bool packHeaderByteFits(int offset, std::uint8_t b) {
   for (const auto& m : kPackMarkers)
     if (m.offset == offset) return (b & m.mask) == m.value;

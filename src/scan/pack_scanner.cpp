@@ -138,8 +138,10 @@ void PackScanner::walk(std::int32_t n) {
         continue;
       }
       if (recent == kPackStartCode) {
-        s_.InValidPack = false;
-        checkPackHeader(i + 1, 4, n);
+        if (n - i > kPackHeaderSize - 4)
+          s_.InValidPack = hasPackMarkers(buf_ + i + 1);
+        else
+          checkPackHeader(i + 1, 4, n);
       }
       i = skipAhead_ ? skipToCandidate(i, n, recent) : i + 1;
       continue;
@@ -219,10 +221,12 @@ void PackScanner::claimVideo(std::int32_t slot, std::int32_t id, const char* wor
   s_.Kind = PacketKind::Video;
 }
 
-// Byte i of the block is byte `offset` of a pack header read past. Its marker
-// bits are looked at ahead of the byte rules, which read them past anyway;
-// what the block does not hold yet is looked at when the next one comes.
+// Byte i of the block is byte `offset` of a pack header read past that the
+// block end cuts. The marker bits are looked at ahead of the byte rules,
+// which read them past anyway; what the block does not hold yet is looked at
+// when the next one comes.
 void PackScanner::checkPackHeader(std::int32_t i, int offset, std::int32_t n) {
+  s_.InValidPack = false;
   s_.PackOffsetDue = 0;
   for (; offset < kPackHeaderSize; ++offset, ++i) {
     if (i == n) {

@@ -58,11 +58,7 @@ bool isTransportStream(std::span<const std::uint8_t> head, const PacketLayout& l
   return true;
 }
 
-bool isMpeg2PackHeader(std::span<const std::uint8_t> head, std::size_t at) {
-  for (int offset = 4; offset < kPackHeaderSize; ++offset)
-    if (!packHeaderByteFits(offset, head[at + static_cast<std::size_t>(offset)])) return false;
-  return true;
-}
+bool isMpeg2PackHeader(std::span<const std::uint8_t> head, std::size_t at) { return hasPackMarkers(&head[at + 4]); }
 
 // MPEG-1 system streams have pack headers too, with '0010' where MPEG-2
 // has '01'; their packet headers are not the ones the scan reads.
