@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -49,9 +50,24 @@ QToolButton* browseButton(const char* name, const char* hint) {
   return button;
 }
 
+// A button of the layout's 60 x 25 pixels that grows when its caption needs
+// more in the window's font (desktop styles would make it 80 wide at least).
+class CaptionButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  QSize sizeHint() const override {
+    const QFontMetrics metrics = fontMetrics();
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, this);
+    const QSize caption(metrics.horizontalAdvance(text()), metrics.height());
+    return QSize(60, 25).expandedTo(caption + QSize(2 * (frame + margin), 2 * frame + margin));
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QPushButton* runButton(const char* name, const char* caption, const char* hint, bool enabled) {
-  auto* button = named(new QPushButton(QString::fromLatin1(caption)), name);
-  button->setFixedSize(60, 25);
+  auto* button = named(new CaptionButton(QString::fromLatin1(caption)), name);
+  button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   if (hint) applyHint(*button, QString::fromLatin1(hint));
   button->setEnabled(enabled);
   return button;
@@ -86,28 +102,72 @@ QWidget* topRows(FormControls& c) {
   return rows;
 }
 
-// One page of stream boxes: the first eight in the left column, the next
-// eight in the right one.
+// As long a label as a retail playlist gives a box: codec, channels, slot and
+// a description of a few words, 40 characters.
+constexpr int kLongLabelLength = 40;
+
+// The width a stream box needs for a label of kLongLabelLength characters in
+// its font and style. Counted as that many letters n, wider than the dots
+// and digits of a label, which leaves room for its capitals and wide letters.
+int longLabelBoxWidth(const QCheckBox& box) {
+  const QFontMetrics metrics = box.fontMetrics();
+  const QString label(kLongLabelLength, QLatin1Char('n'));
+  const int text = metrics.horizontalAdvance(label);
+  QStyleOptionButton option;
+  option.initFrom(&box);
+  option.text = label;
+  return box.style()->sizeFromContents(QStyle::CT_CheckBox, &option, QSize(text, metrics.height()), &box).width();
+}
+
+// A page of stream boxes in two columns that share its width and grow with
+// it. The page asks for room for two long labels side by side, which gives
+// the window its opening width.
+class BoxPage : public QWidget {
+ public:
+  QSize sizeHint() const override {
+    const auto* grid = static_cast<const QGridLayout*>(layout());
+    const auto* box = findChild<QCheckBox*>();
+    const QMargins margins = grid->contentsMargins();
+    const int wanted = margins.left() + margins.right() + 2 * longLabelBoxWidth(*box) + grid->horizontalSpacing();
+    return QWidget::sizeHint().expandedTo(QSize(wanted, 0));
+  }
+};
+
+// A stream box answers a click anywhere in its width, as a box of the
+// layout's fixed width did, not only on its indicator and text.
+class StreamBox : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+// The first eight boxes in the left column, the next eight in the right one;
+// a page of eight gives each box the whole width.
 QWidget* boxPage(FormControls& c, const char* pageName, int firstBox, int count, const char* designCaption,
                  const char* hint) {
-  auto* page = named(new QWidget, pageName);
+  auto* page = named(new BoxPage, pageName);
   auto* grid = new QGridLayout(page);
   grid->setContentsMargins(9, 9, 9, 9);
   grid->setHorizontalSpacing(16);
   grid->setVerticalSpacing(5);
   for (int i = 0; i < count; ++i) {
     const int box = firstBox + i;
-    auto* cb = new QCheckBox(QString::fromLatin1(designCaption));
+    auto* cb = new StreamBox(QString::fromLatin1(designCaption));
     cb->setObjectName(QString::fromStdString(boxControlName(box)));
-    cb->setFixedWidth(140);
+    // The width comes from the page, not from the caption: a long label
+    // must not push the window wider.
+    cb->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     cb->setEnabled(false);
     // Design hints: the sub-picture boxes after the first one only.
     if (hint && i > 0) applyHint(*cb, QString::fromLatin1(hint));
     c.boxes[static_cast<std::size_t>(box)] = cb;
-    grid->addWidget(cb, i % 8, i / 8, Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(cb, i % 8, i / 8, 1, count > 8 ? 1 : 2);
   }
   grid->setRowStretch(8, 1);
-  grid->setColumnStretch(2, 1);
+  grid->setColumnStretch(0, 1);
+  grid->setColumnStretch(1, 1);
   return page;
 }
 
@@ -142,10 +202,22 @@ QWidget* xplPage(FormControls& c) {
   return page;
 }
 
+// An extension edit: at least 38 pixels, and room for five characters in
+// the window's font.
+class ExtensionEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  QSize minimumSizeHint() const override {
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    const int fiveCharacters = fontMetrics().horizontalAdvance(QStringLiteral("mpeg2"));
+    return QLineEdit::minimumSizeHint().expandedTo(QSize(std::max(38, fiveCharacters + 2 * frame + 8), 0));
+  }
+  QSize sizeHint() const override { return QSize(minimumSizeHint().width(), QLineEdit::sizeHint().height()); }
+};
+
 QLineEdit* extensionEdit(const char* name, const char* text) {
-  auto* edit = named(new QLineEdit(QString::fromLatin1(text)), name);
+  auto* edit = named(new ExtensionEdit(QString::fromLatin1(text)), name);
   edit->setMaxLength(5);
-  edit->setFixedWidth(38);
   return edit;
 }
 
@@ -175,6 +247,8 @@ QWidget* optionsPage(FormControls& c) {
   grid->addWidget(c.eSubExt, 0, 3);
   grid->addWidget(named(new QLabel(QStringLiteral("Output folder")), "lWorkdir"), 1, 0);
   grid->addWidget(c.eWorkdir, 1, 1, 1, 3);
+  // The labels keep their text's width; the edits take what is left.
+  for (int column = 1; column <= 3; ++column) grid->setColumnStretch(column, 1);
   layout->addWidget(gbFile);
 
   c.cbContinue = optionBox("cbContinue", "Continue with second  EVO",
@@ -225,10 +299,12 @@ QTabWidget* pages(FormControls& c) {
 }
 
 // Demux and Rebuild on the left, Cancel on the right; the logo is placed by
-// hand (FormResize), so it is not in the row's layout.
+// hand (FormResize), so it is not in the row's layout. At the opening size
+// the row has room for one more button between Rebuild and the logo.
 QWidget* bottomRow(FormControls& c) {
   auto* row = named(new QWidget, "bottomRow");
-  row->setFixedHeight(kLogoHeight);
+  row->setMinimumHeight(kLogoHeight);
+  row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(8, 0, 8, 0);
   layout->setSpacing(6);
@@ -251,7 +327,6 @@ QWidget* bottomRow(FormControls& c) {
 
 void statusBar(QMainWindow& window, FormControls& c) {
   c.StatusBar = named(new QStatusBar, "StatusBar");
-  c.StatusBar->setFixedHeight(21);
   applyHint(*c.StatusBar, QStringLiteral(" Select or drop an EVO file to demux"));
   const char* texts[] = {" Ready", " Select or drop an EVO file to demux"};
   const int widths[] = {40, 50};
@@ -259,12 +334,16 @@ void statusBar(QMainWindow& window, FormControls& c) {
     auto* panel = new QLabel(QString::fromLatin1(texts[i]));
     panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     // The last panel reaches the right edge whatever its width.
-    if (i == 0) panel->setFixedWidth(widths[i]);
-    else panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    if (i != 0) panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     c.StatusBar->addWidget(panel, static_cast<int>(i));
     c.panels[i] = panel;
   }
   window.setStatusBar(c.StatusBar);
+  // 21 pixels and 40 for " Ready" at the layout's font; more when the
+  // window's font needs it (the bar's font is known only from here on).
+  const QFontMetrics metrics = c.StatusBar->fontMetrics();
+  c.StatusBar->setFixedHeight(std::max(21, metrics.height() + 8));
+  c.panels[0]->setFixedWidth(std::max(widths[0], metrics.horizontalAdvance(c.panels[0]->text() + QLatin1Char('a'))));
 }
 
 void focusOrder(const FormControls& c) {

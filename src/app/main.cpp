@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
   // which the platform would append to the window's caption.
   QApplication::setApplicationName(QString::fromLatin1(kx::kApplicationTitle));
   QApplication::setDesktopFileName(QStringLiteral("org.tollmere.Kestrix"));
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kestrix")));
+  QApplication::setWindowIcon(kx::applicationIcon());
   kx::TfMain fMain;
   const QStringList arguments = QApplication::arguments();
   if (arguments.size() > 1) fMain.setStartFile(arguments.at(1));

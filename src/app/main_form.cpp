@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -27,10 +28,20 @@
 
 namespace kx {
 
+QIcon applicationIcon() {
+  QIcon builtIn;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) builtIn.addFile(QStringLiteral(":/icons/kestrix-%1.png").arg(size));
+  return QIcon::fromTheme(QStringLiteral("kestrix"), builtIn);
+}
+
 TfMain::TfMain(QWidget* parent) : QMainWindow(parent), c_(buildForm(*this)), ops_(*this, c_) {
   setObjectName(QStringLiteral("fMain"));
   setWindowTitle(QStringLiteral("Kestrix " KESTRIX_VERSION " (based on Varnholt's demux 0.6)"));
-  resize(kClientWidth, kClientHeight);
+  setWindowIcon(applicationIcon());
+  // The layout's size, or more where the window's font needs it: the boxes
+  // take two long playlist labels side by side (settings may change it).
+  ensurePolished();
+  resize(sizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
   setMinimumSize(kMinOuterWidth - 8, kMinOuterHeight - 34);  // until the real frame is known
   setAcceptDrops(true);  // FormShow: the window takes dropped files
 
@@ -72,9 +83,12 @@ void TfMain::guarded(const std::function<void()>& handler) {
   prompts.showError(failure);
 }
 
-void TfMain::startRun(void (*run)(RunContext)) {
+void TfMain::startRun(void (*run)(RunContext), QWidget& starter) {
   if (runActive_) return;  // one run at a time: they share the source stream and the buffer
   runActive_ = true;
+  // Off the buttons that are about to be disabled, so that the focus does
+  // not fall into a path field with all its text selected.
+  c_.PageControl->setFocus(Qt::OtherFocusReason);
   ops_.setRunActive(true);
   QString failure;
   try {
@@ -84,14 +98,15 @@ void TfMain::startRun(void (*run)(RunContext)) {
   }
   runActive_ = false;
   ops_.setRunActive(false);
+  if (starter.isEnabled()) starter.setFocus(Qt::OtherFocusReason);  // where the user left it
   if (!failure.isEmpty()) prompts.showError(failure);
   if (closePending_) close();
 }
 
-void TfMain::bCheckClick() { startRun(&kx::bCheckClick); }
-void TfMain::bReadXPLClick() { startRun(&kx::bReadXPLClick); }
-void TfMain::bDemuxClick() { startRun(&kx::bDemuxClick); }
-void TfMain::bRebuildClick() { startRun(&kx::bRebuildClick); }
+void TfMain::bCheckClick() { startRun(&kx::bCheckClick, *c_.bCheck); }
+void TfMain::bReadXPLClick() { startRun(&kx::bReadXPLClick, *c_.bReadXPL); }
+void TfMain::bDemuxClick() { startRun(&kx::bDemuxClick, *c_.bDemux); }
+void TfMain::bRebuildClick() { startRun(&kx::bRebuildClick, *c_.bRebuild); }
 
 void TfMain::bCancelClick() {
   kx::bCancelClick(state_, [this] { return prompts.confirmCancel(); });

@@ -9,8 +9,13 @@
 #include "shared/run_context.h"
 
 class QFileDialog;
+class QIcon;
 
 namespace kx {
+
+// The program's icon: the desktop theme's when Kestrix is installed, the
+// built-in one otherwise.
+QIcon applicationIcon();
 
 // fMain: the one window. It owns the program state and runs every handler on
 // the window's thread; a run occupies the handler until it returns.
@@ -64,7 +69,7 @@ class TfMain : public QMainWindow {
  private:
   // Runs a handler; an error leaving it ends up in the error box.
   void guarded(const std::function<void()>& handler);
-  void startRun(void (*run)(RunContext));
+  void startRun(void (*run)(RunContext), QWidget& starter);
   void fitMinimumSize();
 
   ProgramState state_;

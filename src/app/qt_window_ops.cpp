@@ -36,6 +36,10 @@ QtWindowOps::QtWindowOps(QWidget& window, FormControls& controls) : window_(wind
   for (Button b : {Button::Check, Button::ReadXpl, Button::Demux, Button::Rebuild, Button::Cancel, Button::BrowseEvo,
                    Button::BrowseXpl})
     wanted_[static_cast<std::size_t>(b)] = buttonWidget(b)->isEnabled();
+  for (int box = 0; box < kBoxCount; ++box) {
+    boxHints_[static_cast<std::size_t>(box)] = c_.boxes[static_cast<std::size_t>(box)]->toolTip();  // design hints
+    showBoxTip(box);
+  }
 }
 
 void QtWindowOps::log(std::string_view text) {
@@ -72,9 +76,17 @@ std::string QtWindowOps::boxCaption(int box) const {
 }
 void QtWindowOps::setBoxCaption(int box, std::string_view caption) {
   c_.boxes.at(static_cast<std::size_t>(box))->setText(fromCore(caption));
+  showBoxTip(box);
 }
 void QtWindowOps::setBoxHint(int box, std::string_view hint) {
-  applyHint(*c_.boxes.at(static_cast<std::size_t>(box)), fromCore(hint));
+  boxHints_.at(static_cast<std::size_t>(box)) = fromCore(hint);
+  showBoxTip(box);
+}
+void QtWindowOps::showBoxTip(int box) {
+  QCheckBox& checkBox = *c_.boxes.at(static_cast<std::size_t>(box));
+  const QString& hint = boxHints_.at(static_cast<std::size_t>(box));
+  if (hint.isEmpty()) checkBox.setToolTip(checkBox.text());
+  else applyHint(checkBox, hint);
 }
 
 bool QtWindowOps::optionChecked(OptionBox option) const {

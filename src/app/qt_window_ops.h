@@ -74,6 +74,7 @@ class QtWindowOps : public WindowOps {
 
  private:
   QWidget* buttonWidget(Button button) const;
+  void showBoxTip(int box);
   void applyButton(Button button);
   void renderMemo();
 
@@ -86,6 +87,9 @@ class QtWindowOps : public WindowOps {
   std::vector<std::string> memoLines_;  // mXPL's lines; the widget follows them unless hidden
   bool memoHidden_ = false;
   std::vector<QTreeWidgetItem*> nodes_;
+  // A box shows its hint as its tooltip, or its caption when it has none,
+  // so that a label too long for its box can always be read whole.
+  std::array<QString, kBoxCount> boxHints_;
 };
 
 // Appends one line to a memo; `first` says the memo holds no line yet.

@@ -99,6 +99,9 @@ class MainFormTest : public QObject {
     QCOMPARE(c.eVideoExt->maxLength(), 5);
     QCOMPARE(c.panels[0]->text(), QStringLiteral(" Ready"));
     QCOMPARE(c.panels[1]->text(), QStringLiteral(" Select or drop an EVO file to demux"));
+    // The icon comes with the program, installed or not.
+    QVERIFY(!h.form.windowIcon().isNull());
+    QVERIFY(h.form.windowIcon().availableSizes().contains(QSize(32, 32)));
     QVERIFY(h.form.frameGeometry().width() >= kMinOuterWidth);
     QVERIFY(h.form.frameGeometry().height() >= kMinOuterHeight);
 
@@ -457,6 +460,38 @@ class MainFormTest : public QObject {
     QVERIFY(c.boxes[audioBox(0)]->isChecked() && c.boxes[audioBox(0)]->isEnabled());
     QVERIFY(c.bDemux->isEnabled());
     QVERIFY(c.bReadXPL->isEnabled());
+  }
+
+  // After a run the keyboard focus is back on the button that started it,
+  // not in a path field with its text selected.
+  void focusReturnsToTheRunsButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Read EVO") << "bCheck";
+    QTest::newRow("Read XPL") << "bReadXPL";
+    QTest::newRow("Demux") << "bDemux";
+    QTest::newRow("Rebuild") << "bRebuild";
+  }
+  void focusReturnsToTheRunsButton() {
+    QFETCH(QString, button);
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    const QString source = file(QStringLiteral("focus/HVDVD_TS/FEATURE_1.EVO"));
+    writeTwoStreams(source);
+    QFile playlist(file(QStringLiteral("focus/ADV_OBJ/VPLST000.XPL")));
+    QVERIFY(playlist.open(QIODevice::WriteOnly));
+    playlist.write("<Playlist/>\n");
+    playlist.close();
+    drop(h.form, {source});
+    c.eWorkdir->setText(files_.path());
+    c.bCheck->click();
+    auto* run = h.form.findChild<QPushButton*>(button);
+    QVERIFY(run && run->isEnabled());
+    QTest::mouseClick(run, Qt::LeftButton);
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(QApplication::focusWidget(), run);
+    QVERIFY(!c.eEVOfile->hasSelectedText());
+    QVERIFY(!c.eXPLfile->hasSelectedText());
   }
 
   void aMissingSourceShowsTheErrorBox() {
