@@ -35,11 +35,33 @@ QString readString(const QSettings& store, const char* name) {
   return value.toString();
 }
 
-// Each value is applied only when present; values before a bad one stay applied.
-template <class Apply>
-void ifStored(const QSettings& store, const char* name, Apply apply) {
-  if (store.contains(QString::fromLatin1(name))) apply(name);
-}
+// Applies each value that is present. A value of the wrong type is noted
+// and passed over, so that it does not keep the values after it from
+// loading: the next close would store defaults over them.
+class Loader {
+ public:
+  explicit Loader(const QSettings& store) : store_(store) {}
+
+  template <class Apply>
+  void ifStored(const char* name, Apply apply) {
+    if (!store_.contains(QString::fromLatin1(name))) return;
+    try {
+      apply(name);
+    } catch (const Error& e) {
+      if (!failures_.empty()) failures_ += ".\n";
+      failures_ += e.what();
+    }
+  }
+
+  // Reports every bad value in one error, once all others are loaded.
+  void finish() const {
+    if (!failures_.empty()) throw Error(failures_);
+  }
+
+ private:
+  const QSettings& store_;
+  std::string failures_;
+};
 
 struct OptionSetting {
   const char* name;
@@ -87,20 +109,22 @@ void RegRead(TfMain& form) {
   if (store.allKeys().isEmpty()) return;  // no key yet: the layout's values stay
   FormControls& c = form.controls();
   ProgramState& s = form.state();
+  Loader load(store);
 
-  ifStored(store, "Width", [&](const char* n) { form.resize(readInteger(store, n) - frameWidth(form), form.height()); });
-  ifStored(store, "Height", [&](const char* n) { form.resize(form.width(), readInteger(store, n) - frameHeight(form)); });
-  ifStored(store, "Top", [&](const char* n) { form.move(form.x(), readInteger(store, n)); });
-  ifStored(store, "Left", [&](const char* n) { form.move(readInteger(store, n), form.y()); });
-  ifStored(store, "WindowState",
-           [&](const char* n) { form.setWindowState(windowStateFrom(readInteger(store, n))); });
-  ifStored(store, "TreeWidth", [&](const char* n) { form.setTreeWidth(readInteger(store, n)); });
+  load.ifStored("Width", [&](const char* n) { form.resize(readInteger(store, n) - frameWidth(form), form.height()); });
+  load.ifStored("Height", [&](const char* n) { form.resize(form.width(), readInteger(store, n) - frameHeight(form)); });
+  load.ifStored("Top", [&](const char* n) { form.move(form.x(), readInteger(store, n)); });
+  load.ifStored("Left", [&](const char* n) { form.move(readInteger(store, n), form.y()); });
+  load.ifStored("WindowState", [&](const char* n) {     form.setWindowState(windowStateFrom(readInteger(store, n)));
+  });
+  load.ifStored("TreeWidth", [&](const char* n) { form.setTreeWidth(readInteger(store, n)); });
   for (const TextSetting& t : kTexts)
-    ifStored(store, t.name, [&](const char* n) { (c.*t.edit)->setText(readString(store, n)); });
-  ifStored(store, "EVOdir", [&](const char* n) { s.EvoDir = readString(store, n).toUtf8().toStdString(); });
-  ifStored(store, "XPLdir", [&](const char* n) { s.XplDir = readString(store, n).toUtf8().toStdString(); });
+    load.ifStored(t.name, [&](const char* n) { (c.*t.edit)->setText(readString(store, n)); });
+  load.ifStored("EVOdir", [&](const char* n) { s.EvoDir = readString(store, n).toUtf8().toStdString(); });
+  load.ifStored("XPLdir", [&](const char* n) { s.XplDir = readString(store, n).toUtf8().toStdString(); });
   for (const OptionSetting& o : kOptions)
-    ifStored(store, o.name, [&](const char* n) { (c.*o.box)->setChecked(readInteger(store, n) != 0); });
+    load.ifStored(o.name, [&](const char* n) { (c.*o.box)->setChecked(readInteger(store, n) != 0); });
+  load.finish();
 }
 
 void RegWrite(TfMain& form) {

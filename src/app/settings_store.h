@@ -11,8 +11,9 @@ class TfMain;
 inline constexpr const char* kSettingsOrganisation = "Tollmere";
 inline constexpr const char* kSettingsApplication = "Kestrix";
 
-// Loads the stored values into the window, in the order they are listed;
-// a value of the wrong type stops loading with an error.
+// Loads the stored values into the window, in the order they are listed.
+// A value of the wrong type is passed over and the others still load; the
+// error naming it (or each of them) is raised at the end.
 void RegRead(TfMain& form);
 // Stores the window's values; the geometry only when not maximised, and
 // "Install" only the first time.

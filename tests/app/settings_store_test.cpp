@@ -119,21 +119,34 @@ class SettingsStoreTest : public QObject {
     QCOMPARE(s.value("Left").toInt(), 40);
   }
 
-  void aValueOfTheWrongTypeStopsLoading() {
+  // A bad value is reported, and only it is lost: the values after it load,
+  // and the next close stores them again instead of defaults.
+  void aValueOfTheWrongTypeIsReportedAndTheOthersLoad() {
     {
       QSettings s = store();
       s.setValue("Width", 450);
       s.setValue("Top", QStringLiteral("high"));
+      s.setValue("AudioExt", QStringLiteral("ac3"));
       s.setValue("FastCheck", 0);
+      s.setValue("Details", QStringLiteral("yes"));
     }
     Harness h;
     QVERIFY(h.activate());
     QCOMPARE(h.errors.size(), 1);
     QVERIFY(h.errors.first().contains(QStringLiteral("\"Top\"")));
+    QVERIFY(h.errors.first().contains(QStringLiteral("\"Details\"")));
     QVERIFY(h.errors.first().endsWith(QLatin1Char('.')));
-    QCOMPARE(h.form.frameGeometry().width(), 450);    // read before the bad value
-    QVERIFY(h.c().cbFastCheck->isChecked());          // after it: not read
+    QCOMPARE(h.form.frameGeometry().width(), 450);    // before the bad value
+    QCOMPARE(h.c().eAudioExt->text(), QStringLiteral("ac3"));  // after it
+    QVERIFY(!h.c().cbFastCheck->isChecked());
+    QVERIFY(h.c().cbDetails->isChecked());            // the bad one keeps the layout's value
     QCOMPARE(h.c().boxes[0]->text(), QStringLiteral("Video stream"));  // Resetcbs did not run
+    h.form.close();
+    const QSettings s = store();
+    QCOMPARE(s.value("AudioExt").toString(), QStringLiteral("ac3"));
+    QCOMPARE(s.value("FastCheck").toInt(), 0);
+    QCOMPARE(s.value("Width").toInt(), 450);
+    QCOMPARE(s.value("Details").toInt(), 1);
   }
 
   // The user's changes survive the window losing and regaining the focus.
