@@ -17,7 +17,10 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <filesystem>
+
 #include "error_box.h"
+#include "fixtures/cli_runner.h"
 #include "fixtures/ps_builder.h"
 #include "form_harness.h"
 #include "logo_widget.h"
@@ -492,6 +495,58 @@ class MainFormTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), run);
     QVERIFY(!c.eEVOfile->hasSelectedText());
     QVERIFY(!c.eXPLfile->hasSelectedText());
+  }
+
+  // One decoding for both front ends: a playlist in Windows-1252 names the
+  // Demux outputs alike in the window and in kestrix-cli, as UTF-8.
+  void aLatin1PlaylistNamesOutputsAsKestrixCliDoes() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    const QString source = file(QStringLiteral("latin1/HVDVD_TS/FEATURE_1.EVO"));
+    const QString playlistPath = file(QStringLiteral("latin1/ADV_OBJ/VPLST000.XPL"));
+    writeTwoStreams(source);
+    QFile playlist(playlistPath);
+    QVERIFY(playlist.open(QIODevice::WriteOnly));
+    playlist.write(
+        "<Playlist>\n"
+        "<VideoAttributeItem index=\"1\" codec=\"MPEG-2\"/>\n"
+        "<AudioAttributeItem index=\"1\" codec=\"DD\" channels=\"2\"/>\n"
+        "<Title displayName=\"Caf\xE9\" src=\"FEATURE_1.MAP\">\n"
+        "<Video track=\"1\" mediaAttr=\"1\"/>\n"
+        "<Audio streamNumber=\"1\" mediaAttr=\"1\" description=\"Fran\xE7" "ais \x93Kommentar\x94\"/>\n"
+        "</Title>\n");
+    playlist.close();
+
+    drop(h.form, {source});
+    QCOMPARE(c.eXPLfile->text(), playlistPath);
+    const QString windowOut = file(QStringLiteral("latin1/window/x")).chopped(1);
+    c.eWorkdir->setText(windowOut);
+    c.bCheck->click();
+    c.bReadXPL->click();
+    c.bDemux->click();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+
+    const std::string cliOut = file(QStringLiteral("latin1/cli/x")).chopped(1).toStdString();
+    const CliResult cli = runCli({"demux", source.toStdString(), "--output-dir", cliOut, "--xpl",
+                                  playlistPath.toStdString()},
+                                 files_.path().toStdString());
+    QVERIFY2(cli.status == 0, cli.err.c_str());
+
+    // Compared as the bytes of the names on disk.
+    const auto names = [](const std::string& folder) {
+      std::vector<std::string> list;
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        list.push_back(entry.path().filename().string());
+      std::sort(list.begin(), list.end());
+      return list;
+    };
+    const std::vector<std::string> expected = {"FEATURE_1.DD.2ch.stream.00.Fran\xC3\xA7" "ais "
+                                               "\xE2\x80\x9CKommentar\xE2\x80\x9D.mpa",
+                                               "FEATURE_1.MPEG-2.stream.0.mpv"};
+    QCOMPARE(names(windowOut.toStdString()), expected);
+    QCOMPARE(names(cliOut), expected);
+    QCOMPARE(c.boxes[audioBox(0)]->text(), QStringLiteral("DD.2ch.stream.00.Fran\u00E7ais \u201CKommentar\u201D"));
   }
 
   void aMissingSourceShowsTheErrorBox() {
