@@ -80,7 +80,7 @@ void PackScanner::run() {
   auto& source = state.SourceStream;
   const std::int64_t size = source.size();
   while (source.position() < size && !state.CancelRequested) {
-    const ReadSplit split = scanning() ? ReadSplit::WorkerReadsEveryOther : ReadSplit::WorkerReadsAll;
+    const ReadSplit split = scanning() ? ReadSplit::WorkerReadsTwoOfThree : ReadSplit::WorkerReadsAll;
     const auto n = static_cast<std::int32_t>(source.readBlock(state.readBuffer, split));
     if (n == 0) break;  // the file shrank under us
     buf_ = state.buffer().data();

@@ -56,7 +56,7 @@ std::int64_t ReadAhead::blockSize(std::uint64_t n) const {
 }
 
 std::uint64_t ReadAhead::blockOfWorker(std::uint64_t j) const {
-  return split_ == ReadSplit::WorkerReadsAll ? j : 2 * j + 1;
+  return split_ == ReadSplit::WorkerReadsAll ? j : j + j / 2 + 1;  // blocks 1, 2, 4, 5, 7, ...
 }
 
 std::size_t ReadAhead::take(std::unique_ptr<ReadBuffer>& block) {
@@ -64,7 +64,7 @@ std::size_t ReadAhead::take(std::unique_ptr<ReadBuffer>& block) {
   const std::uint64_t n = next_++;
   const std::int64_t wanted = blockSize(n);
   const std::size_t length =
-      split_ == ReadSplit::WorkerReadsEveryOther && n % 2 == 0
+      split_ == ReadSplit::WorkerReadsTwoOfThree && n % 3 == 0
           ? readAt_(block->data(), static_cast<std::size_t>(wanted),
                     start_ + static_cast<std::int64_t>(n * kReadBufferSize))
           : takeFromWorker(block);

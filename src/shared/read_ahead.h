@@ -17,10 +17,11 @@ enum class ReadSplit {
   // The worker reads every block, a few ahead: for a pass that writes, whose
   // own work is about as long as the reading.
   WorkerReadsAll,
-  // The worker reads every other block and the caller the rest: for a pass
-  // that only reads. Its own work is small next to the kernel's copy into the
-  // buffer, and two cores copy faster than one.
-  WorkerReadsEveryOther,
+  // The worker reads two blocks of every three and the caller the third: for
+  // a pass that only reads. Its own work is small next to the kernel's copy
+  // into the buffer, and two cores copy faster than one; the caller also
+  // parses every block, so it takes the smaller share of the copying.
+  WorkerReadsTwoOfThree,
 };
 
 // Reads a file block by block with the help of a second thread, so that a

@@ -31,10 +31,10 @@ Bytes pattern(std::size_t size) {
   return b;
 }
 
-constexpr ReadSplit kSplits[] = {ReadSplit::WorkerReadsAll, ReadSplit::WorkerReadsEveryOther};
+constexpr ReadSplit kSplits[] = {ReadSplit::WorkerReadsAll, ReadSplit::WorkerReadsTwoOfThree};
 
 std::string nameOf(ReadSplit split) {
-  return split == ReadSplit::WorkerReadsAll ? "worker reads all" : "worker reads every other";
+  return split == ReadSplit::WorkerReadsAll ? "worker reads all" : "worker reads two of three";
 }
 
 // A file in memory, read from both threads; the read at `failAt` throws.
@@ -203,11 +203,11 @@ TEST_F(SourceFileBlocks, CanBeClosedWhileReadingAheadAndOpenedAgain) {
   SourceFile source;
   auto block = std::make_unique<ReadBuffer>();
   source.open(path);
-  ASSERT_EQ(source.readBlock(block, ReadSplit::WorkerReadsEveryOther), kBlock);
-  ASSERT_EQ(source.readBlock(block, ReadSplit::WorkerReadsEveryOther), kBlock);
+  ASSERT_EQ(source.readBlock(block, ReadSplit::WorkerReadsTwoOfThree), kBlock);
+  ASSERT_EQ(source.readBlock(block, ReadSplit::WorkerReadsTwoOfThree), kBlock);
   source.close();
   source.open(path);
-  ASSERT_EQ(source.readBlock(block, ReadSplit::WorkerReadsEveryOther), kBlock);
+  ASSERT_EQ(source.readBlock(block, ReadSplit::WorkerReadsTwoOfThree), kBlock);
   EXPECT_TRUE(std::equal(block->begin(), block->end(), bytes.begin()));
 }
 
