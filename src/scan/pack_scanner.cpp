@@ -1,8 +1,13 @@
 #include "scan/pack_scanner.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "scan/pack_header.h"
 #include "scan/payload_router.h"
@@ -42,6 +47,28 @@ void addStampByte(std::uint32_t& acc, int k, std::uint8_t b) {
     case 4: acc |= static_cast<std::uint32_t>(b) << 7; break;
     case 5: acc |= static_cast<std::uint32_t>(b & 0xFE) >> 1; break;
   }
+}
+
+// The first k in [from, end) where bytes k - 2 .. k are 00 00 01, or end if
+// there is none; from is at least 2. Outside packets that is the start code
+// of the next pack or packet, a dozen bytes on (a pack header's 0x01 bytes,
+// in its SCR and mux rate, seldom follow two zeros), so 16 places are looked
+// at in one step.
+std::int32_t startCodePrefixEnd(const std::uint8_t* buf, std::int32_t from, std::int32_t end) {
+#if defined(__SSE2__)
+  const __m128i ones = _mm_set1_epi8(1);
+  const __m128i zeros = _mm_setzero_si128();
+  const auto at = [buf](std::int32_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + k)); };
+  for (; end - from >= 16; from += 16) {
+    const __m128i prefix = _mm_and_si128(_mm_cmpeq_epi8(at(from), ones),
+                                         _mm_cmpeq_epi8(_mm_or_si128(at(from - 1), at(from - 2)), zeros));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(prefix)); mask != 0)
+      return from + std::countr_zero(mask);
+  }
+#endif
+  for (; from < end; ++from)
+    if (buf[from] == 0x01 && buf[from - 1] == 0 && buf[from - 2] == 0) return from;
+  return end;
 }
 
 class PackScanner {
@@ -169,15 +196,9 @@ void PackScanner::walk(std::int32_t n) {
 // the byte rules go on.
 std::int32_t PackScanner::skipToCandidate(std::int32_t i, std::int32_t n, std::uint32_t& recent) {
   if (buf_[i] == 0x01 || i + 1 == n) return i + 1;
-  // Outside packets the next 0x01 is a few bytes away (a pack header's own
-  // start code, its mux rate), so a plain loop beats a library search here.
-  std::int32_t last = i + 1;  // the last byte read past
-  for (; last < n - 1; ++last) {
-    if (buf_[last] != 0x01) continue;
-    // Bytes before i may be payload that never went through RecentBytes:
-    // there the byte rules decide.
-    if (last - 2 < i || (buf_[last - 1] == 0 && buf_[last - 2] == 0)) break;
-  }
+  // Bytes before i may be payload that never went through RecentBytes: a
+  // 0x01 right after i is left to the byte rules.
+  const std::int32_t last = buf_[i + 1] == 0x01 ? i + 1 : startCodePrefixEnd(buf_, i + 2, n - 1);
   if (last - 3 > i) {
     recent = static_cast<std::uint32_t>(buf_[last - 3]) << 24 | static_cast<std::uint32_t>(buf_[last - 2]) << 16 |
              static_cast<std::uint32_t>(buf_[last - 1]) << 8 | buf_[last];
