@@ -1,5 +1,7 @@
 // Every search of the frame counter that the processor has, against the
-// byte-by-byte rule.
+// byte-by-byte rule; and the same bytes cut into runs that carry the window
+// from one to the next.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,5 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kx::searchAvailable(search) &&
         kx::countStartCodes(data + 1, static_cast<std::int32_t>(size - 1), code, search) != expected)
       std::abort();
+  std::uint32_t carried = 0;
+  std::int32_t found = 0;
+  for (std::size_t at = 1, length = 1; at < size; at += length, length = length * 3 % 101 + 1) {
+    length = std::min(length, size - at);
+    found += kx::countStartCodesAfter(carried, data + at, static_cast<std::int32_t>(length), code);
+  }
+  if (found != expected) std::abort();
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "reports/frame_counter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -160,11 +161,32 @@ std::int32_t countStartCodes(const std::uint8_t* data, std::int32_t length, std:
   return countStartCodes(data, length, codeByte, widest);
 }
 
+std::int32_t countStartCodesAfter(std::uint32_t& window, const std::uint8_t* data, std::int32_t length,
+                                  std::uint8_t codeByte) {
+  if (length <= 0) return 0;
+  // A start code ending in the first three bytes begins in the window: those
+  // go through it byte by byte. The rest lie wholly in the run, where the
+  // search finds them; what it counted in the first three bytes against
+  // zeros is taken off again.
+  const std::uint32_t code = 0x00000100u | codeByte;
+  const std::int32_t head = std::min(length, 3);
+  std::int32_t found = 0;
+  for (std::int32_t i = 0; i < head; ++i) found += (window = (window << 8) | data[i]) == code;
+  if (length > head) {
+    found += countStartCodes(data, length, codeByte) - countStartCodes(data, head, codeByte);
+    const std::uint8_t* last = data + length - 4;
+    window = static_cast<std::uint32_t>(last[0]) << 24 | static_cast<std::uint32_t>(last[1]) << 16 |
+             static_cast<std::uint32_t>(last[2]) << 8 | last[3];
+  }
+  return found;
+}
+
 void CountFrames(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::int32_t slot,
-                 VideoType type, std::array<std::int32_t, 2>& counts) {
+                 VideoType type, StartCodeWindows& windows, std::array<std::int32_t, 2>& counts) {
   if (length <= 0 || slot < 0 || slot > 1) return;
-  counts[static_cast<std::size_t>(slot)] +=
-      countStartCodes(buffer + start, length, static_cast<std::uint8_t>(pictureStartCode(type)));
+  const auto i = static_cast<std::size_t>(slot);
+  counts[i] += countStartCodesAfter(windows[i], buffer + start, length,
+                                    static_cast<std::uint8_t>(pictureStartCode(type)));
 }
 
 }  // namespace kx

@@ -21,10 +21,19 @@ bool searchAvailable(StartCodeSearch search);
 std::int32_t countStartCodes(const std::uint8_t* data, std::int32_t length, std::uint8_t codeByte,
                              StartCodeSearch search);
 
+// The last four bytes of each video slot's payload earlier in a pass, so
+// that a start code cut by a packet boundary counts once and a run that
+// merely begins with 01 xx counts nothing. Zero at the start of a pass.
+using StartCodeWindows = std::array<std::uint32_t, 2>;
+
+// countStartCodes over data[0 .. length) as if it followed the bytes in
+// `window`, which then holds the last four bytes of both.
+std::int32_t countStartCodesAfter(std::uint32_t& window, const std::uint8_t* data, std::int32_t length,
+                                  std::uint8_t codeByte);
+
 // Counts the picture start codes of `type` in buffer[start .. start + length)
-// into counts[slot]. The 32-bit window starts at zero for every call, so a
-// run beginning 01 xx or 00 01 xx completes a start code against it.
+// into counts[slot], continuing the slot's window.
 void CountFrames(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::int32_t slot,
-                 VideoType type, std::array<std::int32_t, 2>& counts);
+                 VideoType type, StartCodeWindows& windows, std::array<std::int32_t, 2>& counts);
 
 }  // namespace kx

@@ -96,7 +96,8 @@ void routePayload(std::int32_t start, std::int32_t length, std::uint8_t mode, Sc
   auto& window = ctx.window;
   if (kind == PacketKind::Video && window.optionChecked(OptionBox::CountFrames) &&
       (mode == 0 || window.boxChecked(videoBox(scan.VideoSlot))))
-    CountFrames(ctx.state.buffer().data(), start, length, scan.VideoSlot, scan.videoType, ctx.state.FrameCounts);
+    CountFrames(ctx.state.buffer().data(), start, length, scan.VideoSlot, scan.videoType, scan.PictureWindows,
+                ctx.state.FrameCounts);
 
   if (mode == 0)
     routeScan(start, length, scan, ctx);

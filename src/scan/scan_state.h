@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "reports/frame_counter.h"
 #include "shared/stream_kinds.h"
 
 namespace kx {
@@ -43,6 +44,7 @@ struct ScanState {
   std::chrono::steady_clock::time_point StartTime = std::chrono::steady_clock::now();
   std::array<bool, 16> AudioPtsShown{};
   std::array<bool, 2> VideoPtsShown{};
+  StartCodeWindows PictureWindows{};  // the frame counter's, per video slot
   bool ScrambledShown = false;  // the warning about encrypted packets has been logged
   bool InValidPack = false;     // the last pack header read past has the MPEG-2 marker bits
   std::uint8_t PackOffsetDue = 0;  // a pack header crossed the block end: the offset of its next byte

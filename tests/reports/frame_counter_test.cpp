@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
@@ -34,9 +35,55 @@ TEST(CountFrames, CountsThePictureStartCodeOfEachVideoType) {
   };
   for (const auto& c : cases) {
     std::array<std::int32_t, 2> counts{0, 7};
-    CountFrames(c.payload.data(), 0, static_cast<std::int32_t>(c.payload.size()), 0, c.type, counts);
+    StartCodeWindows windows{};
+    CountFrames(c.payload.data(), 0, static_cast<std::int32_t>(c.payload.size()), 0, c.type, windows, counts);
     EXPECT_EQ(counts[0], c.frames);
     EXPECT_EQ(counts[1], 7);
+  }
+}
+
+TEST(CountFrames, AStartCodeCutBetweenRunsOfASlotCountsOnce) {
+  // Each case: the runs of one slot in a pass, in order.
+  const struct {
+    std::vector<std::vector<std::uint8_t>> runs;
+    int frames;
+  } cases[] = {
+      {{{0x55, 0, 0}, {1, 0, 0x55}}, 1},           // cut after 00 00
+      {{{0x55, 0}, {0, 1, 0}}, 1},                 // after 00
+      {{{0x55, 0, 0, 1}, {0, 0x55}}, 1},           // after 00 00 01
+      {{{0, 0}, {1}, {0}}, 1},                     // over three runs
+      {{{0x55, 0x55}, {1, 0, 0x55}}, 0},           // 01 00 behind other bytes is no picture
+      {{{0x55, 0x55}, {0, 1, 0}}, 0},              // nor 00 01 00
+      {{{0, 0, 1, 0}, {0, 0, 1, 0, 0, 0}, {1, 0}}, 3},
+  };
+  for (const auto& c : cases) {
+    std::array<std::int32_t, 2> counts{0, 0};
+    StartCodeWindows windows{};
+    for (const auto& run : c.runs) {
+      CountFrames(run.data(), 0, static_cast<std::int32_t>(run.size()), 1, VideoType::Mpeg2, windows, counts);
+      // The other slot's runs between them change nothing.
+      const std::uint8_t other[] = {0, 0, 1, 0, 0x55, 0, 0};
+      CountFrames(other, 0, sizeof other, 0, VideoType::Mpeg2, windows, counts);
+    }
+    EXPECT_EQ(counts[1], c.frames) << "case " << (&c - cases);
+  }
+}
+
+TEST(CountFrames, RunsInAnyCutMatchTheByteRuleOverTheWhole) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::uint8_t> data(random() % 400);
+    for (auto& b : data) b = static_cast<std::uint8_t>(std::array{0, 0, 0, 1, 9, 0x0D, 0x55}[random() % 7]);
+    for (const std::uint8_t code : std::array<std::uint8_t, 3>{0x00, 0x09, 0x0D}) {
+      std::uint32_t window = 0;
+      std::int32_t found = 0;
+      for (std::size_t at = 0; at < data.size();) {
+        const std::size_t length = std::min<std::size_t>(data.size() - at, random() % 80);
+        found += countStartCodesAfter(window, data.data() + at, static_cast<std::int32_t>(length), code);
+        at += length;
+      }
+      ASSERT_EQ(found, byteByByte(data, 0x00000100u | code)) << "round " << round;
+    }
   }
 }
 

@@ -102,11 +102,14 @@ TEST_F(ReadEvoRunTest, CancelInTheFirstPartSkipsTheSecond) {
 
 TEST_F(ReadEvoRunTest, CountsPicturesPerVideoType) {
   // MPEG-2 picture start codes; H.264 delimiters with nal_ref_idc 0 only;
-  // VC-1 frame start codes. A run beginning 00 01 xx completes a start code.
+  // VC-1 frame start codes. A start code cut between two packets of a
+  // stream counts once; a run beginning 00 01 xx completes one only at the
+  // start of a pass, where nothing came before it.
   const Bytes source = packs({ptsDtsPes(0xE0, 1, {0, 1, 0, 7, 0, 0, 1, 0, 0, 0, 1, 0xB3}),
-                              vc1Pes(0x56, 1, {0, 0, 1, 0x0D, 0, 0, 1, 0x0F, 0, 0, 1, 0x0D}),
+                              vc1Pes(0x56, 1, {0, 0, 1, 0x0D, 0, 0, 1, 0x0F, 0, 0, 1, 0x0D, 0, 0}),
                               ptsDtsPes(0xE0, 1, {0, 0, 1, 0}),
-                              vc1Pes(0x56, 1, {1, 0x0D})});
+                              vc1Pes(0x56, 1, {1, 0x0D}),
+                              ptsDtsPes(0xE0, 1, {7, 1, 0})});
   window.setOption(OptionBox::Details, false);
   choose(dir.write("movie.EVO", source));
   bCheckClick(ctx);
