@@ -1,5 +1,6 @@
 #include "runs/rebuild_pack.h"
 
+#include <algorithm>
 #include <span>
 
 #include "shared/boxes.h"
@@ -8,11 +9,15 @@ namespace kx {
 
 namespace {
 
-// Pack layout: a 14-byte pack header, then the first packet.
-constexpr std::size_t kStreamIdAt = 17;
-constexpr std::size_t kHeaderLengthAt = 22;  // PES_header_data_length, H
-constexpr std::size_t kAudioBoundAt = 23;    // in a system header
-constexpr std::size_t kVideoBoundAt = 24;
+// Pack layout: a 14-byte pack header, then the first packet. Offsets within
+// a packet: its stream id, PES_header_data_length H, a system header's
+// length and bounds.
+constexpr std::size_t kFirstPacketAt = 14;
+constexpr std::size_t kStreamIdAt = 3;
+constexpr std::size_t kHeaderLengthAt = 8;
+constexpr std::size_t kSystemHeaderLengthAt = 4;
+constexpr std::size_t kAudioBoundAt = kFirstPacketAt + 9;
+constexpr std::size_t kVideoBoundAt = kFirstPacketAt + 10;
 
 constexpr std::uint8_t kSystemHeader = 0xBB;
 constexpr std::uint8_t kPrivateStream1 = 0xBD;
@@ -66,6 +71,23 @@ struct GroupRule {
   Numbering numbering;
 };
 
+bool given(const Renumbering& renumbering, std::uint8_t newId) {
+  return std::ranges::find(renumbering.NewStreamId, newId) != renumbering.NewStreamId.end();
+}
+
+// Two streams in one id would be mixed for good: when another kept stream
+// has `wanted` already, the lowest id of the kind that none has. A kind has
+// at least as many ids as there are source ids that number into it, so one
+// is always free.
+std::uint8_t unusedId(const Renumbering& renumbering, std::uint8_t wanted, Numbering numbering) {
+  if (!given(renumbering, wanted)) return wanted;
+  for (int k = 0; k < numbering.span; ++k) {
+    const auto candidate = static_cast<std::uint8_t>(numbering.first + k);
+    if (!given(renumbering, candidate)) return candidate;
+  }
+  return wanted;
+}
+
 bool dropOrNumber(RunContext ctx, Renumbering& renumbering, std::uint8_t id, const GroupRule& rule) {
   for (std::size_t slot = 0; slot < rule.slots.size(); ++slot) {
     if (rule.slots[slot] != id) continue;
@@ -74,12 +96,12 @@ bool dropOrNumber(RunContext ctx, Renumbering& renumbering, std::uint8_t id, con
   }
   std::uint8_t& newId = renumbering.NewStreamId[id];
   if (newId != kNoNewId) return false;
+  std::uint8_t wanted = id;  // a further number would turn the stream into another kind
   if (rule.count < rule.numbering.span) {
-    newId = static_cast<std::uint8_t>(rule.numbering.first + rule.count);
+    wanted = static_cast<std::uint8_t>(rule.numbering.first + rule.count);
     ++rule.count;
-  } else {
-    newId = id;  // a further number would turn the stream into another kind
   }
+  newId = unusedId(renumbering, wanted, rule.numbering);
   return false;
 }
 
@@ -88,23 +110,35 @@ struct Tested {
   std::size_t idAt = 0;
 };
 
-// The stream of the pack's first packet if it is one of the kinds the drop
-// tests decide on. A byte beyond n (a short last pack) matches nothing.
-Tested testedStream(const std::uint8_t* pack, std::size_t n) {
-  if (n <= kStreamIdAt) return {};
-  const std::uint8_t s = pack[kStreamIdAt];
-  if (s >= 0xE0 && s <= 0xE3) return {Group::Video, kStreamIdAt};
-  if (s >= 0xC0 && s <= 0xDF) return {Group::Audio, kStreamIdAt};
-  if ((s != kPrivateStream1 && s != kExtendedStreamId) || n <= kHeaderLengthAt) return {};
-  const std::size_t headerLength = pack[kHeaderLengthAt];
+// The stream of the packet at `at` if it is one of the kinds the drop tests
+// decide on. A byte beyond n (a short last pack) matches nothing.
+Tested testedStream(const std::uint8_t* pack, std::size_t n, std::size_t at) {
+  if (n <= at + kStreamIdAt) return {};
+  const std::uint8_t s = pack[at + kStreamIdAt];
+  if (s >= 0xE0 && s <= 0xE3) return {Group::Video, at + kStreamIdAt};
+  if (s >= 0xC0 && s <= 0xDF) return {Group::Audio, at + kStreamIdAt};
+  if ((s != kPrivateStream1 && s != kExtendedStreamId) || n <= at + kHeaderLengthAt) return {};
+  const std::size_t headerEnd = at + kHeaderLengthAt + pack[at + kHeaderLengthAt];  // last header byte
   if (s == kPrivateStream1) {
-    const std::size_t at = kHeaderLengthAt + 1 + headerLength;  // first payload byte
-    if (at >= n) return {};
-    return {kSubstreamGroups[pack[at]], at};
+    if (headerEnd + 1 >= n) return {};
+    return {kSubstreamGroups[pack[headerEnd + 1]], headerEnd + 1};  // the sub-stream id
   }
-  const std::size_t at = kHeaderLengthAt + headerLength;  // last header byte
-  if (at >= n || (pack[at] != 0x55 && pack[at] != 0x56)) return {};
-  return {Group::Video, at};
+  if (headerEnd >= n || (pack[headerEnd] != 0x55 && pack[headerEnd] != 0x56)) return {};
+  return {Group::Video, headerEnd};
+}
+
+// Where the packet that the drop tests look at begins: the first one, or the
+// one behind a system header that opens the pack (DVD muxers put one in front
+// of any kind of packet). n when there is none.
+std::size_t testedPacketAt(const std::uint8_t* pack, std::size_t n) {
+  if (n <= kFirstPacketAt + kStreamIdAt || pack[kFirstPacketAt + kStreamIdAt] != kSystemHeader)
+    return kFirstPacketAt;
+  if (n <= kFirstPacketAt + kSystemHeaderLengthAt + 1) return n;
+  const std::size_t at = kFirstPacketAt + 6 +
+                         (std::size_t{pack[kFirstPacketAt + kSystemHeaderLengthAt]} << 8 |
+                          pack[kFirstPacketAt + kSystemHeaderLengthAt + 1]);
+  if (at + 3 > n || pack[at] != 0x00 || pack[at + 1] != 0x00 || pack[at + 2] != 0x01) return n;
+  return at;
 }
 
 int checkedBoxes(const WindowOps& window, int (*box)(int), std::size_t slots) {
@@ -151,8 +185,8 @@ bool DropSubpicture(RunContext ctx, Renumbering& renumbering, std::uint8_t id) {
 
 bool rebuildPack(RunContext ctx, Renumbering& renumbering, std::uint8_t* pack, std::size_t n) {
   if (n < 4 || pack[0] != 0x00 || pack[1] != 0x00 || pack[2] != 0x01 || pack[3] != 0xBA) return false;
-  if (n > kVideoBoundAt && pack[kStreamIdAt] == kSystemHeader) rewriteBounds(ctx.window, pack);
-  const Tested tested = testedStream(pack, n);
+  if (n > kVideoBoundAt && pack[kFirstPacketAt + kStreamIdAt] == kSystemHeader) rewriteBounds(ctx.window, pack);
+  const Tested tested = testedStream(pack, n, testedPacketAt(pack, n));
   if (tested.group == Group::None) return true;
   std::uint8_t& id = pack[tested.idAt];
   if (dropTest(ctx, renumbering, tested.group, id)) return false;

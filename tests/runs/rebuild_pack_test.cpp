@@ -129,6 +129,79 @@ TEST_F(RebuildPack, ANumberThatWouldChangeTheKindKeepsTheOriginalId) {
   EXPECT_EQ(rebuilt(0xFD, 0x56), 0x56);  // 0x55 + 2 is no VC-1 extension
 }
 
+TEST_F(RebuildPack, KeptStreamsNeverShareAnId) {
+  // Each case: the first packets of kept streams in order, and the id each
+  // one is left with. Where the count has run past a kind's numbers, a
+  // stream keeps its id unless another kept stream was given it already.
+  const struct {
+    std::vector<std::pair<std::uint8_t, int>> streams;
+    std::vector<int> renumbered;
+  } cases[] = {
+      {{{0xBD, 0x89}, {0xBD, 0xC2}, {0xBD, 0xC3}, {0xBD, 0xC4}, {0xBD, 0xC5}, {0xBD, 0xC6}, {0xBD, 0xC7},
+        {0xBD, 0xC8}, {0xBD, 0x88}, {0xBD, 0x8A}},
+       {0x88, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0x89, 0x8A}},
+      {{{0xE3, kNoSubstream}, {0xE1, kNoSubstream}, {0xE2, kNoSubstream}, {0xE0, kNoSubstream}},
+       {0xE2, 0xE1, 0xE3, 0xE0}},
+      {{{0xFD, 0x56}, {0xE0, kNoSubstream}, {0xFD, 0x55}}, {0x55, 0xE1, 0x56}},
+  };
+  for (const auto& c : cases) {
+    renumbering = Renumbering();
+    std::vector<int> renumbered;
+    for (const auto& [streamId, substream] : c.streams) renumbered.push_back(rebuilt(streamId, substream));
+    EXPECT_EQ(renumbered, c.renumbered) << "case " << (&c - cases);
+  }
+}
+
+// One pack that opens with a system header (as DVD muxers write them in
+// front of any kind of packet), followed by one packet as pesPack makes it.
+Bytes behindSystemHeader(std::uint8_t streamId, int substream) {
+  fixtures::PsBuilder b;
+  b.beginPack(0);
+  b.systemHeader(6, 1);
+  const std::uint8_t payload[64] = {};
+  if (streamId == 0xBD)
+    b.privatePes(static_cast<std::uint8_t>(substream), {.pts = 90000}, payload);
+  else if (streamId == 0xFD)
+    b.pes(0xFD, {.pts = 90000, .streamIdExtension = static_cast<std::uint8_t>(substream)}, payload);
+  else
+    b.pes(streamId, {.pts = 90000}, payload);
+  b.endPack();
+  return b.bytes();
+}
+
+// The bytes that a system header opening `pack` puts in front of its packet.
+std::size_t systemHeaderSize(const Bytes& pack) { return 6 + (pack[18] << 8 | pack[19]); }
+
+TEST_F(RebuildPack, APacketBehindASystemHeaderIsTestedAndRenumbered) {
+  place(audioBox(1), 0x81, false);
+  place(audioBox(2), 0x82, true);
+  place(videoBox(0), 0xE0, false);
+  place(videoBox(1), 0xE1, true);
+  const struct {
+    std::uint8_t streamId;
+    int substream;
+    int renumbered;  // -1: dropped
+  } cases[] = {
+      {0xBD, 0x81, -1}, {0xBD, 0x82, 0x80}, {0xE0, kNoSubstream, -1}, {0xE1, kNoSubstream, 0xE0}, {0xFD, 0x56, 0x55},
+  };
+  for (const auto& c : cases) {
+    renumbering = Renumbering();
+    Bytes pack = behindSystemHeader(c.streamId, c.substream);
+    const std::size_t idAt = idOffset(c.streamId) + systemHeaderSize(pack);
+    ASSERT_EQ(pack[idAt], c.substream == kNoSubstream ? c.streamId : c.substream);
+    const bool kept = rebuildPack(ctx, renumbering, pack.data(), pack.size());
+    EXPECT_EQ(kept ? pack[idAt] : -1, c.renumbered) << std::hex << int{c.streamId} << " " << c.substream;
+  }
+  // Cut short: the length of the system header, then the stream id of the
+  // packet behind it, beyond the end (exact-size copies for the sanitizers).
+  const Bytes source = behindSystemHeader(0xE0, kNoSubstream);
+  const std::size_t idAt = idOffset(0xE0) + systemHeaderSize(source);
+  for (const std::size_t n : {std::size_t{19}, idAt, idAt + 1}) {
+    Bytes block(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_EQ(rebuildPack(ctx, renumbering, block.data(), block.size()), n <= idAt) << n;  // 0xE0 is unchecked
+  }
+}
+
 TEST_F(RebuildPack, SystemHeadersCarryTheBoundsOfTheCheckedBoxes) {
   const struct {
     int audioChecked;
