@@ -83,6 +83,12 @@ CliOptions parseOptions(const std::vector<std::string>& args) {
       flag(writing, arg);
       for (int box : parseBoxList(value(arg))) o.skip.push_back(box);
     } else if (arg == "--xpl") {
+      // Read XPL leaves the playlist's marks in the stream tables instead of
+      // the ids that Rebuild drops and renumbers by.
+      if (o.command == Command::Rebuild)
+        throw UsageError(
+            "--xpl does not apply to 'rebuild': after Read XPL the stream tables hold the playlist's marks, not "
+            "the stream ids, so Rebuild would keep every stream whatever --only or --skip say");
       flag(writing, arg), o.playlist = value(arg);
     } else if (arg == "--source") {
       flag({Command::Xpl}, arg), o.source = value(arg);
@@ -143,10 +149,13 @@ Options of demux, rebuild and mkv:
   --video-ext E       extension of video outputs (default mpv; at most 5 characters)
   --audio-ext E       extension of audio outputs (default mpa)
   --sub-ext E         extension of sub-picture outputs (default sup)
-  --xpl PLAYLIST      after Read EVO, run Read XPL on PLAYLIST (labels and
-                      checks the boxes of the title that plays SOURCE)
   --only LIST         check only these boxes, e.g. --only video0,audio03,sub01
   --skip LIST         uncheck these boxes
+
+Options of demux and mkv:
+  --xpl PLAYLIST      after Read EVO, run Read XPL on PLAYLIST: it labels and
+                      checks the boxes of the streams of the title that plays
+                      SOURCE; streams the title does not name are not written
 
 Options of mkv:
   --output FILE       the Matroska file (default: the playlist title's name, else
@@ -168,9 +177,13 @@ Any command:
   --help, --version
 
 Progress goes to standard error as a live line when that is a terminal.
-Exit status: 0 done, 1 error (the message names the file and the reason),
-2 usage error, 130 stopped by Ctrl-C (which acts as Cancel: the pass stops at
-the next block and the files are closed).
+Ctrl-C acts as the Cancel button and takes effect at the next 4 MiB of the
+source that a pass reaches: the pass stops there, what it wrote is kept and
+closed, and the run goes on to no further file or pass. Read XPL is not stopped.
+
+Exit status: 0 done (also when Ctrl-C came too late to stop anything), 1 error
+(the message names the file and the reason), 2 usage error, 130 stopped by
+Ctrl-C.
 )";
 
 }  // namespace kx::cli

@@ -47,7 +47,7 @@ void CliWindow::slog(std::string_view text, int panel) {
 void CliWindow::ProcessEvents() {
   HeadlessWindow::ProcessEvents();
   // The terminal stands in for the confirmation box: Ctrl-C is the answer.
-  if (interrupted()) state_.CancelRequested = true;
+  if (interrupted()) state_.CancelRequested = cancelled_ = true;
 }
 
 }  // namespace kx::cli

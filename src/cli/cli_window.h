@@ -21,12 +21,15 @@ class CliWindow : public HeadlessWindow {
 
   // Ctrl-C seen since the program started.
   static bool interrupted();
+  // Ctrl-C took effect: it stopped a pass, which then ended cancelled.
+  bool cancelled() const { return cancelled_; }
 
  private:
   ProgramState& state_;
   bool liveLine_ = false;
   bool logToTerminal_ = false;
   bool progressShown_ = false;
+  bool cancelled_ = false;
 };
 
 }  // namespace kx::cli

@@ -45,6 +45,12 @@ void applyBoxClicks(const CliOptions& o, CliWindow& w) {
   for (int box : o.skip) click(box, false);
 }
 
+bool anyBoxDemuxed(const CliWindow& w) {
+  for (int box = 0; box < kBoxCount; ++box)
+    if (demuxesBox(w, box)) return true;
+  return false;
+}
+
 void chooseSource(RunContext ctx, const std::string& path) {
   ctx.window.setEditText(Edit::EvoFile, path);
   EVOadj(ctx);
@@ -70,7 +76,9 @@ void writeTitleChapters(RunContext ctx, const std::string& playlist, const std::
   ctx.window.log(std::to_string(title.chapters.size()) + " chapters written to " + path);
 }
 
-void runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
+// Returns false when Ctrl-C, seen after Read EVO, stopped the run before it
+// went on.
+bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
   switch (o.command) {
     case Command::Scan:
     case Command::Demux:
@@ -78,7 +86,8 @@ void runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
       applyOptionsPage(o, w);
       chooseSource(ctx, o.input);
       bCheckClick(ctx);
-      if (o.command == Command::Scan || CliWindow::interrupted()) break;
+      if (o.command == Command::Scan) break;
+      if (CliWindow::interrupted()) return false;
       if (o.playlist) {
         choosePlaylist(ctx, *o.playlist);
         bReadXPLClick(ctx);
@@ -86,10 +95,11 @@ void runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
       applyBoxClicks(o, w);
       if (o.command == Command::Rebuild) {
         bRebuildClick(ctx);
-      } else if (w.buttonEnabled(Button::Demux)) {
+      } else if (anyBoxDemuxed(w)) {
         bDemuxClick(ctx);
       } else {
-        // The window's Demux button is disabled with no box checked.
+        // As the window's disabled Demux button with no box checked; boxes
+        // left checked but disabled by Read XPL write nothing either.
         throw Error("No stream is checked, so there is nothing to demux.");
       }
       break;
@@ -101,6 +111,7 @@ void runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
       break;
     default: break;
   }
+  return true;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -123,8 +134,9 @@ int run(const std::vector<std::string>& args) {
   ProgramState state;
   CliWindow window(state);
   RunContext ctx{state, window};
+  bool wentOn = true;
   try {
-    runCommand(options, ctx, window);
+    wentOn = runCommand(options, ctx, window);
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "kestrix-cli: " << e.what() << '\n';
@@ -136,7 +148,8 @@ int run(const std::vector<std::string>& args) {
   if (options.showMemo)
     for (const auto& line : window.memo) std::cout << line << '\n';
   std::cout.flush();
-  return CliWindow::interrupted() ? 130 : 0;
+  // A run that finished before Ctrl-C took effect exits as it finished.
+  return window.cancelled() || !wentOn ? 130 : 0;
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ std::vector<PlannedOutput> planOutputs(const WindowOps& window, const std::strin
     const std::string extension = window.editText(group.extension);
     for (int k = 0; k < group.count; ++k) {
       const int box = group.firstBox + k;
-      if (window.boxChecked(box))
+      if (demuxesBox(window, box))
         planned.push_back({group.firstOutput + k, outputFileName(base, window.boxCaption(box), extension)});
     }
   }

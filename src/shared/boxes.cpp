@@ -68,4 +68,6 @@ bool anyBoxChecked(const WindowOps& window) {
   return false;
 }
 
+bool demuxesBox(const WindowOps& window, int box) { return window.boxChecked(box) && window.boxEnabled(box); }
+
 }  // namespace kx

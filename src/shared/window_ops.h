@@ -78,4 +78,9 @@ void logRunDone(WindowOps& window);
 // whether the box is enabled or not.
 bool anyBoxChecked(const WindowOps& window);
 
+// Whether Demux writes the stream of a box: checked and enabled. A disabled
+// box holds no stream of the last reading and can not be unchecked by a
+// click, whatever its checked flag says.
+bool demuxesBox(const WindowOps& window, int box);
+
 }  // namespace kx

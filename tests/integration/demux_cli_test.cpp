@@ -102,13 +102,51 @@ TEST_F(DemuxCli, FailuresExitWithTheReasonAndLeaveTheSourceAlone) {
   EXPECT_TRUE(scratch.names("out").empty());
 }
 
+// The playlist names the video and the E-AC-3 stream only: the AC-3 and
+// sub-picture boxes stay checked but disabled, and --only or --skip can not
+// reach them, so they are not written.
+TEST_F(DemuxCli, WithAPlaylistOnlyTheStreamsOfTheTitleAreWritten) {
+  std::ofstream(scratch.at("VPLST000.XPL")) << R"(<Playlist>
+<VideoAttributeItem index="1" codec="VC-1"/>
+<AudioAttributeItem index="1" codec="DD+" channels="6"/>
+<Title displayName="Main">
+<Clip src="file:///dvddisc/HVDVD_TS/movie.MAP"/>
+<Video track="1" mediaAttr="1"/>
+<Audio streamNumber="1" mediaAttr="1" description="English"/>
+</Title>
+</Playlist>
+)";
+  const CliResult result = demux({"--xpl", "VPLST000.XPL", "--output-dir", "out"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(scratch.names("out"),
+            (std::vector<std::string>{"movie.DD+.6ch.stream.00.English.mpa", "movie.VC-1.stream.0.mpv"}));
+  EXPECT_TRUE(readBytes(scratch.at("out/movie.DD+.6ch.stream.00.English.mpa")) == eac3);
+  EXPECT_TRUE(readBytes(scratch.at("out/movie.VC-1.stream.0.mpv")) == vc1);
+
+  // All the title's streams skipped: nothing is left to write.
+  const CliResult none = demux({"--xpl", "VPLST000.XPL", "--skip", "video0,audio00"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "kestrix-cli: No stream is checked, so there is nothing to demux.\n");
+}
+
+// Read XPL leaves marks, not stream ids, in the tables that Rebuild decides
+// by: a Rebuild after it would keep everything whatever the box options say.
+TEST_F(DemuxCli, RebuildRefusesAPlaylist) {
+  const CliResult result =
+      runCli({"rebuild", "movie.EVO", "--xpl", "VPLST000.XPL", "--skip", "audio00"}, scratch.path.string());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_TRUE(result.err.starts_with("kestrix-cli: --xpl does not apply to 'rebuild': ")) << result.err;
+  EXPECT_NE(result.err.find("Rebuild would keep every stream"), std::string::npos) << result.err;
+  EXPECT_EQ(scratch.names(), (std::vector<std::string>{"movie.EVO", "out"}));
+}
+
 // A full disk, as a file size limit: the write that passes it fails, the run
 // stops with the write error, and every output keeps what was written.
 TEST_F(DemuxCli, AFullDiskStopsTheRunAndKeepsWhatWasWritten) {
   constexpr rlim_t kLimit = 100000;
   const CliResult result = demux({"--output-dir", "out"}, kLimit);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "kestrix-cli: Stream write error\n");
+  EXPECT_EQ(result.err, "kestrix-cli: Stream write error: \"out/movie.VC-1.stream.0.mpv\". File too large\n");
   EXPECT_EQ(result.out.find("Done.", result.out.find("Creating")), std::string::npos) << result.out;
 
   const Bytes video = readBytes(scratch.at("out/movie.VC-1.stream.0.mpv"));

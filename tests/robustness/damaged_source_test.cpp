@@ -165,7 +165,8 @@ TEST(DamagedSource, ASourceCutShortWhileItIsReadEndsTheRunWithWhatIsThere) {
     fs::create_directories(dir.at("out"));
     s.chooseSource(source);
     s.window.setEditText(Edit::Workdir, dir.at("out"));
-    for (int box : {videoBox(0), audioBox(0)}) {
+    for (int box : {videoBox(0), audioBox(0)}) {  // as a Read EVO leaves them
+      s.window.setBoxEnabled(box, true);
       s.window.setBoxChecked(box, true);
       s.window.setBoxCaption(box, box == videoBox(0) ? "MPEG-2.stream.0" : "DD.stream.00");
     }

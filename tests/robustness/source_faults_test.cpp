@@ -105,7 +105,10 @@ TEST(SourceFaults, ASecondPartThatCanNotBeReadKeepsWhatTheFirstPartGave) {
   EXPECT_EQ(errorOf([&] { bCheckClick(s.ctx); }), error);
   EXPECT_FALSE(s.window.boxEnabled(videoBox(0)));  // the boxes stay reset
 
-  for (int box : {videoBox(0), audioBox(0)}) s.window.setBoxChecked(box, true);
+  for (int box : {videoBox(0), audioBox(0)}) {  // as a finished Read EVO leaves them
+    s.window.setBoxEnabled(box, true);
+    s.window.setBoxChecked(box, true);
+  }
   s.window.setBoxCaption(videoBox(0), "MPEG-2.stream.0");
   s.window.setBoxCaption(audioBox(0), "DD.stream.00");
   EXPECT_EQ(errorOf([&] { bDemuxClick(s.ctx); }), error);

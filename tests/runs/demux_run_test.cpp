@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "playlist/playlist_reader.h"
 #include "runs/output_names.h"
 #include "scan/read_evo_run.h"
 #include "shared/error.h"
@@ -191,6 +192,36 @@ TEST_F(DemuxRun, PlaylistCaptionsAndExtensionSettingsShapeTheNames) {
   EXPECT_EQ(readFile(at("movie.DD 2.0 Commentary_Director_Cast.ac3")), kAudio3);
 }
 
+// A playlist that names fewer streams than the source holds leaves the
+// other boxes checked but disabled, where no click can uncheck them: they
+// are not written (two of them would also share the name "No audio stream").
+TEST_F(DemuxRun, AfterReadXplOnlyTheStreamsOfTheTitleAreWritten) {
+  writeFile(at("movie.EVO"), smallSource());
+  readEvo(at("movie.EVO"));
+  std::ofstream(at("VPLST000.XPL")) << R"(<Playlist>
+<VideoAttributeItem index="1" codec="MPEG-2"/>
+<SubpictureAttributeItem index="1" codec="2bitRLE"/>
+<Title displayName="Main">
+<Clip src="file:///dvddisc/HVDVD_TS/movie.MAP"/>
+<Video track="1" mediaAttr="1"/>
+<Subtitle streamNumber="2" mediaAttr="1" description="English"/>
+</Title>
+</Playlist>
+)";
+  window.setEditText(Edit::XplFile, at("VPLST000.XPL"));
+  bReadXPLClick(ctx);
+  ASSERT_TRUE(window.boxChecked(audioBox(0)) && !window.boxEnabled(audioBox(0)));
+  ASSERT_TRUE(window.boxChecked(audioBox(3)) && !window.boxEnabled(audioBox(3)));
+
+  bDemuxClick(ctx);
+
+  EXPECT_EQ(filesInDir(), (std::vector<std::string>{"VPLST000.XPL", "movie.2bitRLE.stream.01.English.sup",
+                                                    "movie.EVO", "movie.MPEG-2.stream.0.mpv"}));
+  EXPECT_EQ(readFile(at("movie.MPEG-2.stream.0.mpv")), kVideo);
+  EXPECT_EQ(readFile(at("movie.2bitRLE.stream.01.English.sup")), kSub1);
+  EXPECT_EQ(state.FrameCounts[0], 1);
+}
+
 // FEATURE_1.EVO and FEATURE_2.EVO carry the same streams; the outputs hold
 // the first part's data, then the second's.
 TEST_F(DemuxRun, TwoPartFeatureFillsOneSetOfOutputs) {
@@ -201,7 +232,10 @@ TEST_F(DemuxRun, TwoPartFeatureFillsOneSetOfOutputs) {
 
   for (int repeat = 0; repeat < 2; ++repeat) {  // repeating the runs does not grow the names
     readEvo(at("FEATURE_1.EVO"));
-    window.setBoxChecked(audioBox(3), true);   // the second part's scan left only its own streams
+    // The second part's scan left only its own streams; Demux writes a box
+    // only when it is enabled as well as checked.
+    window.setBoxEnabled(audioBox(3), true);
+    window.setBoxChecked(audioBox(3), true);
     window.setBoxCaption(audioBox(3), "DD.stream.03");
     window.setBoxChecked(subpictureBox(1), false);
     bDemuxClick(ctx);
@@ -375,7 +409,8 @@ TEST_F(DemuxRun, FailedWriteIsReportedAndTheOtherOutputsKeepTheirData) {
   readEvo(at("movie.EVO"));
   fs::create_symlink("/dev/full", at("movie.DD.stream.00.mpa"));
 
-  EXPECT_EQ(failingDemux(), "Stream write error");
+  EXPECT_EQ(failingDemux(),
+            "Stream write error: \"" + at("movie.DD.stream.00.mpa") + "\". No space left on device");
   EXPECT_EQ(window.lines.back(), "Creating " + at("movie.Subpicture.01.sup"));
   EXPECT_EQ(readFile(at("movie.MPEG-2.stream.0.mpv")), kVideo);
   EXPECT_EQ(readFile(at("movie.DD.stream.03.mpa")), kAudio3);
