@@ -24,28 +24,30 @@ constexpr std::array<AttributeItem, 3> kAttributeItems{{
     {"SubpictureAttributeItem", &ProgramState::SubpictureAttrs, false},
 }};
 
-// Texts that each extraction place keeps from one tag to the next within one
-// reading: a tag lacking the attribute gets what the same place took last.
-// So does the index, which is why a later item without one reuses the index
-// of the item before it.
+// The playlist's name and the index of each kind of attribute item are kept
+// from one tag to the next within one reading: a tag lacking the attribute
+// gets what the same place took last. The codec and channels are not: they
+// become labels, and a label never takes another item's channels.
 struct ScanTexts {
   std::string playlistName;
-  std::array<std::string, kAttributeItems.size()> index, codec;
-  std::string channels;
+  std::array<std::string, kAttributeItems.size()> index;
 };
 
-void takeAttributeItem(ProgramState& s, const AttributeItem& item, const std::string& line, std::string& indexText,
-                       std::string& codec, std::string& channels) {
+void takeAttributeItem(RunContext ctx, const AttributeItem& item, const std::string& line, std::string& indexText) {
   XPLattr(line, "index", indexText);
   const std::int32_t index = strictXplInt(indexText);
+  std::string codec, channels;
   XPLattr(line, "codec", codec);
-  std::string text = codec;
   if (item.hasChannels) {
     XPLattr(line, "channels", channels);
-    if (!channels.empty()) text += "." + channels + "ch";
+    if (!channels.empty()) codec += "." + channels + "ch";
   }
-  auto& attrs = s.*item.attrs;
-  if (index >= 1 && index <= static_cast<std::int32_t>(attrs.size())) attrs[index - 1] = std::move(text);
+  auto& attrs = ctx.state.*item.attrs;
+  if (index >= 1 && index <= static_cast<std::int32_t>(attrs.size()))
+    attrs[index - 1] = std::move(codec);
+  else
+    ctx.window.log(std::string(item.tag) + " with index " + std::to_string(index) +
+                   " passed over: no such attribute entry");
 }
 
 void takeTag(RunContext ctx, const std::string& line, ScanTexts& texts) {
@@ -53,7 +55,7 @@ void takeTag(RunContext ctx, const std::string& line, ScanTexts& texts) {
   if (line.find("Playlist") != std::string::npos) XPLattr(line, "displayName", texts.playlistName);
   for (std::size_t k = 0; k < kAttributeItems.size(); ++k)
     if (line.find(kAttributeItems[k].tag) != std::string::npos)
-      takeAttributeItem(ctx.state, kAttributeItems[k], line, texts.index[k], texts.codec[k], texts.channels);
+      takeAttributeItem(ctx, kAttributeItems[k], line, texts.index[k]);
 }
 
 // Fills the memo with the playlist's tag lines and the attribute tables with

@@ -82,11 +82,12 @@ constexpr std::array<StreamKind, 3> kStreamKinds{{
      &ProgramState::SubpictureAttrs, [](ProgramState& s) { return std::span<std::int32_t>(s.SubpictureIds); }},
 }};
 
-// Texts that each extraction place keeps from one tag to the next within one
-// reading: a tag lacking the attribute gets what the same place took last.
+// Texts that each extraction place of the tree keeps from one tag to the
+// next within one reading: a tag lacking the attribute gets what the same
+// place took last. Labels keep nothing: they name files and tracks, so a
+// stream never takes another stream's description.
 struct TitleTexts {
   std::string name, duration;
-  std::array<std::string, kStreamKinds.size()> description;
   std::string chapterTime, chapterName;
 };
 
@@ -95,16 +96,20 @@ struct TreeNodes {
   std::array<TreeNode, kStreamKinds.size()> streams;
 };
 
-std::string streamLabel(const StreamKind& kind, const ProgramState& s, std::int32_t mediaAttr, int slot) {
-  const auto& attrs = s.*kind.attrs;
-  std::string label = mediaAttr >= 1 && mediaAttr <= static_cast<std::int32_t>(attrs.size()) ? attrs[mediaAttr - 1] : "";
+std::string streamLabel(const StreamKind& kind, RunContext ctx, std::int32_t mediaAttr, int slot) {
+  const auto& attrs = ctx.state.*kind.attrs;
+  std::string label;
+  if (mediaAttr >= 1 && mediaAttr <= static_cast<std::int32_t>(attrs.size()))
+    label = attrs[mediaAttr - 1];
+  else
+    ctx.window.log(std::string(kind.node) + " tag with mediaAttr " + std::to_string(mediaAttr) +
+                   ": no such attribute entry, the label has no codec");
   label += ".stream.";
   if (kind.described && slot < 10) label += '0';
   return label + std::to_string(slot);
 }
 
-void takeStream(RunContext ctx, const StreamKind& kind, std::string_view line, std::string& description,
-                TreeNode node) {
+void takeStream(RunContext ctx, const StreamKind& kind, std::string_view line, TreeNode node) {
   WindowOps& w = ctx.window;
   const std::int32_t number = XPLattrInt(line, kind.numberAttr);
   const std::span<std::int32_t> slots = kind.slots(ctx.state);
@@ -116,8 +121,9 @@ void takeStream(RunContext ctx, const StreamKind& kind, std::string_view line, s
   const int slot = number - 1;
   if (slots[slot] != -1) return;  // a repeated number keeps the first tag's stream
   slots[slot] = 1;
-  std::string label = streamLabel(kind, ctx.state, XPLattrInt(line, "mediaAttr"), slot);
+  std::string label = streamLabel(kind, ctx, XPLattrInt(line, "mediaAttr"), slot);
   if (kind.described) {
+    std::string description;
     XPLattr(line, "description", description);
     label += "." + description;
   }
@@ -152,7 +158,7 @@ void takeLine(RunContext ctx, const std::string& line, TitleTexts& texts, const 
   }
   for (std::size_t k = 0; k < kStreamKinds.size(); ++k)
     if (upper.find(kStreamKinds[k].upperTag) != std::string::npos)
-      takeStream(ctx, kStreamKinds[k], line, texts.description[k], nodes.streams[k]);
+      takeStream(ctx, kStreamKinds[k], line, nodes.streams[k]);
   if (upper.find("<CHAPTER ") != std::string::npos) {
     XPLattr(line, "titleTimeBegin", texts.chapterTime);
     XPLattr(line, "displayName", texts.chapterName);

@@ -241,6 +241,8 @@ TEST_F(ReadXpl, OddStreamNumbersAndRepeats) {
       R"(</Playlist>)",
   }));
   const Lines found = {
+      "AudioAttributeItem with index 9 passed over: no such attribute entry",
+      "AudioAttributeItem with index 0 passed over: no such attribute entry",
       "MPEG-2.stream.1 found!",
       "Video tag with track 17 passed over: no such stream slot",
       "Video tag with track 0 passed over: no such stream slot",
@@ -249,6 +251,7 @@ TEST_F(ReadXpl, OddStreamNumbersAndRepeats) {
       "Audio tag with streamNumber 17 passed over: no such stream slot",
       "8bitRLE.stream.19.Greek found!",
       "Subtitle tag with streamNumber 33 passed over: no such stream slot",
+      "Subtitle tag with mediaAttr 9: no such attribute entry, the label has no codec",
       ".stream.01.Odd found!",
   };
   EXPECT_EQ(foundLines(), found);
@@ -268,38 +271,41 @@ TEST_F(ReadXpl, OddStreamNumbersAndRepeats) {
   EXPECT_EQ(state.AudioAttrs[7], "");  // index 9 and 0 address no entry
 }
 
-TEST_F(ReadXpl, MissingTextsKeepTheLastValueOfTheSamePlace) {
+// The tree's texts and an item's index keep what the same place took last;
+// labels never take another tag's codec, channels or description.
+TEST_F(ReadXpl, MissingTextsKeepTheLastValueOfTheSamePlaceExceptInLabels) {
   read(crlf({
       R"(<Playlist displayName="Disc">)",
       R"(<PlaylistApplication src="x"/>)",                        // no displayName: the name stays
       R"(<AudioAttributeItem index="1" codec="DD+" channels="6"/>)",
-      R"(<AudioAttributeItem index="2" codec="DTS-HD"/>)",        // channels of the item before
+      R"(<AudioAttributeItem index="2" codec="DTS-HD"/>)",        // not the channels of the item before
       R"(<AudioAttributeItem index="3" codec="MLP" channels=""/>)",
       R"(<AudioAttributeItem codec="LPCM" channels="2"/>)",       // the index of the item before
       R"(<VideoAttributeItem index="1" codec="VC-1"/>)",
-      R"(<VideoAttributeItem index="2"/>)",                       // the codec of the item before
+      R"(<VideoAttributeItem index="2"/>)",                       // not the codec of the item before
       R"(<SubpictureAttributeItem index="1"/>)",                  // the video codec is another place
       R"(<Title displayName="First" titleDuration="00:01:00:00">)",
       R"(<Clip src="file:///dvddisc/HVDVD_TS/FEATURE_1.MAP"/>)",
       R"(<Audio streamNumber="1" mediaAttr="1" description="English"/>)",
-      R"(<Audio streamNumber="2" mediaAttr="2"/>)",
+      R"(<Audio streamNumber="2" mediaAttr="2"/>)",               // not the description before
       R"(<Subtitle streamNumber="1" mediaAttr="1"/>)",            // not the audio description
       R"(<Chapter titleTimeBegin="00:00:00:00"/>)",               // not the title's name
       R"(<Chapter displayName="Two"/>)",
       R"(<Title titleDuration="00:02:00:00">)",                   // the first title is unclosed
       R"(<Chapter titleTimeBegin="00:05:00:00"/>)",
       R"(</Title>)",
-      R"(</Playlist>)",
+      R"(</Playlist>)",                                           // keeps the name
   }));
   EXPECT_EQ(state.AudioAttrs[0], "DD+.6ch");
-  EXPECT_EQ(state.AudioAttrs[1], "DTS-HD.6ch");
+  EXPECT_EQ(state.AudioAttrs[1], "DTS-HD");
   EXPECT_EQ(state.AudioAttrs[2], "LPCM.2ch");
-  EXPECT_EQ(state.VideoAttrs[1], "VC-1");
+  EXPECT_EQ(state.VideoAttrs[0], "VC-1");
+  EXPECT_EQ(state.VideoAttrs[1], "");
   EXPECT_EQ(state.SubpictureAttrs[0], "");
   EXPECT_EQ(window.treeLines(),
             (Lines{"Info", "  Title: Disc", "  Name: First", "  Duration: 00:01:00:00", "  Name: First",
                    "  Duration: 00:02:00:00", "Video", "Audio", "  DD+.6ch.stream.00.English",
-                   "  DTS-HD.6ch.stream.01.English", "Subtitle", "  .stream.00.", "Chapter", "  00:00:00:00: ",
+                   "  DTS-HD.stream.01.", "Subtitle", "  .stream.00.", "Chapter", "  00:00:00:00: ",
                    "  00:00:00:00: Two", "  00:05:00:00: Two"}));
 }
 
