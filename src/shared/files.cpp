@@ -162,11 +162,16 @@ void OutputFile::create(const std::string& path) {
   buffered_ = 0;
 }
 
+// With up to 34 outputs open, the message says which one failed and why.
+Error OutputFile::writeError(const std::string& why) const {
+  return Error("Stream write error: \"" + path_ + "\". " + why);
+}
+
 void OutputFile::writeAll(const std::uint8_t* data, std::size_t count) {
   while (count > 0) {
     const long long put = writeFile(fd_, data, count);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw Error("Stream write error");
+    if (put <= 0) throw writeError(put < 0 ? reason(errno) : std::string("Nothing was written"));
     data += put;
     count -= static_cast<std::size_t>(put);
   }
@@ -204,7 +209,7 @@ void OutputFile::close() {
     throw;
   }
   fd_ = -1;
-  if (closeFile(fd) != 0 && errno != EINTR) throw Error("Stream write error");
+  if (closeFile(fd) != 0 && errno != EINTR) throw writeError(reason(errno));
 }
 
 bool fileExists(const std::string& path) {

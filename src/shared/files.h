@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "shared/error.h"
 #include "shared/read_ahead.h"
 #include "shared/read_buffer.h"
 
@@ -48,7 +49,7 @@ class SourceFile {
 
 // A created (or truncated) output file. Small appends are gathered in a
 // buffer so that each output receives large writes; a failed write throws
-// kx::Error("Stream write error").
+// kx::Error naming the file and the system's reason.
 class OutputFile {
  public:
   static constexpr std::size_t kBufferSize = 256 * 1024;
@@ -68,6 +69,7 @@ class OutputFile {
  private:
   void flush();
   void writeAll(const std::uint8_t* data, std::size_t count);
+  Error writeError(const std::string& why) const;
 
   int fd_ = -1;
   std::string path_;

@@ -118,7 +118,10 @@ TEST_F(OutputFaults, AFailedWriteClosesEveryFile) {
                                  std::string("movie.rebuilt.EVO")})
     fs::create_symlink("/dev/full", dir.at("full/" + name));
 
-  for (Click click : {bDemuxClick, bRebuildClick}) EXPECT_EQ(failing(click, source), "Stream write error");
+  EXPECT_EQ(failing(bDemuxClick, source), "Stream write error: \"" + dir.at("full/movie") + std::string(kVideoOutput) +
+                                               "\". No space left on device");
+  EXPECT_EQ(failing(bRebuildClick, source),
+            "Stream write error: \"" + dir.at("full/movie.rebuilt.EVO") + "\". No space left on device");
 }
 
 // ---- A full disk, for real: kestrix-cli may write no file beyond 1 MiB.
@@ -144,7 +147,7 @@ struct DiskFull : ::testing::Test {
   }
 };
 
-TEST_F(DiskFull, DemuxAndRebuildStopWithStreamWriteErrorAndKeepWhatTheyWrote) {
+TEST_F(DiskFull, DemuxAndRebuildStopWithTheOutputAndTheReasonAndKeepWhatTheyWrote) {
   const std::string source = dir.write("movie.EVO", media.bytes);
   const std::uint64_t sourceDigest = digest(source);
   for (const char* command : {"demux", "rebuild"}) {
@@ -159,7 +162,9 @@ TEST_F(DiskFull, DemuxAndRebuildStopWithStreamWriteErrorAndKeepWhatTheyWrote) {
 
     EXPECT_FALSE(full.timedOut);
     EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "kestrix-cli: Stream write error\n");
+    // The output that met the limit, by the name the run logged for it.
+    EXPECT_TRUE(full.err.starts_with("kestrix-cli: Stream write error: \"" + limited + "/movie")) << full.err;
+    EXPECT_TRUE(full.err.ends_with("\". File too large\n")) << full.err;
     EXPECT_TRUE(linesOf(full.out).back().starts_with("Creating ")) << full.out;  // no "Done." after the outputs
     expectPrefixes(complete, limited);
     EXPECT_EQ(digest(source), sourceDigest);
@@ -195,6 +200,32 @@ TEST(Interrupt, CtrlCDuringDemuxKeepsEveryOutputWhole) {
   EXPECT_EQ(lines.end()[-2], "Done.");  // a cancelled run ends normally, without frame counts
   EXPECT_EQ(readFile(video), media.video);
   EXPECT_EQ(readFile(dir.at("out/movie") + kAudioOutput), media.audio);
+}
+
+// Ctrl-C that stops no pass: Read XPL never yields, so it reads the whole
+// playlist, and the run exits as it finished.
+TEST(Interrupt, CtrlCThatStopsNoPassLeavesTheExitStatusAsTheRunEnded) {
+  Scratch dir;
+  std::string playlist = "<Playlist>\n";
+  while (playlist.size() < 16 * 1048576) playlist += "  <Chapter titleTimeBegin=\"00:00:00:00\" displayName=\"C\"/>\n";
+  playlist += "</Playlist>\n";
+  const std::string path = dir.write("VPLST000.XPL", Bytes(playlist.begin(), playlist.end()));
+  bool sent = false;
+  // The playlist is opened after the Ctrl-C handler is in place.
+  const auto interrupt = [&](pid_t cli) {
+    if (sent) return;
+    std::error_code gone;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(cli) + "/fd", gone))
+      if (fs::read_symlink(fd.path(), gone) == path) sent = ::kill(cli, SIGINT) == 0;
+  };
+
+  const CliResult r = runCli({"xpl", path}, dir.path.string(), {.whileRunning = interrupt});
+
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto lines = linesOf(r.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.end()[-2], "Done.");
 }
 
 }  // namespace

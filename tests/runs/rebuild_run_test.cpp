@@ -268,7 +268,8 @@ TEST_F(RebuildRun, FailuresEndTheRunWithTheirErrorAndCloseTheSource) {
     bool cancelEnabled;
   } cases[] = {
       {"a missing output folder", "missing", "\"" + dir.file("missing/movie.rebuilt.EVO") + "\"", false},
-      {"a full disk", "full", "Stream write error", true},
+      {"a full disk", "full",
+       "Stream write error: \"" + dir.file("full/movie.rebuilt.EVO") + "\". No space left on device", true},
   };
   std::filesystem::create_directories(dir.file("full"));
   std::filesystem::create_symlink("/dev/full", dir.file("full/movie.rebuilt.EVO"));
