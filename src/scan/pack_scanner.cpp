@@ -121,6 +121,10 @@ void PackScanner::run() {
     if (position % kRepaintStep == 0) window.RepaintWindow();
     if (scanning() && position == static_cast<std::int64_t>(kReadBufferSize)) logSystemHeader();
     walk(n);
+    // The payload runs lent to the outputs go before the block is read over.
+    if (!scanning())
+      for (auto& output : state.OutputStreams)
+        if (output) output->release();
   }
 }
 

@@ -18,6 +18,12 @@ void append(ProgramState& state, int output, const std::uint8_t* data, std::int3
   if (auto& file = state.OutputStreams[static_cast<std::size_t>(output)]; file && length > 0)
     file->write(data, static_cast<std::size_t>(length));
 }
+// A payload run is lent, not copied: it stays in ReadBuffer until the
+// scanner has walked the block.
+void appendRun(ProgramState& state, int output, const std::uint8_t* run, std::int32_t length) {
+  if (auto& file = state.OutputStreams[static_cast<std::size_t>(output)]; file && length > 0)
+    file->lend(run, static_cast<std::size_t>(length));
+}
 
 void reportVideo(const ScanState& scan, const std::uint8_t* buf, std::int32_t start, std::int32_t length,
                  LogSink& log) {
@@ -53,10 +59,10 @@ void routeDemux(std::int32_t start, std::int32_t length, ScanState& scan, RunCon
   const std::uint8_t* run = state.buffer().data() + start;
   switch (scan.Kind) {
     case PacketKind::Video:
-      if (window.boxChecked(videoBox(scan.VideoSlot))) append(state, videoOutput(scan.VideoSlot), run, length);
+      if (window.boxChecked(videoBox(scan.VideoSlot))) appendRun(state, videoOutput(scan.VideoSlot), run, length);
       break;
     case PacketKind::Audio:
-      if (window.boxChecked(audioBox(scan.AudioSlot))) append(state, audioOutput(scan.AudioSlot), run, length);
+      if (window.boxChecked(audioBox(scan.AudioSlot))) appendRun(state, audioOutput(scan.AudioSlot), run, length);
       break;
     case PacketKind::Subpicture: {
       const std::int32_t slot = scan.SubpictureSlot;
@@ -77,7 +83,7 @@ void routeDemux(std::int32_t start, std::int32_t length, ScanState& scan, RunCon
         append(state, subpictureOutput(slot), header, sizeof header);
         scan.PendingPts = 0;
       }
-      append(state, subpictureOutput(slot), run, length);
+      appendRun(state, subpictureOutput(slot), run, length);
       break;
     }
     default: break;

@@ -16,6 +16,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -39,6 +40,13 @@ long long readFileAt(int fd, void* data, std::size_t n, std::int64_t offset) {
   return ::_read(fd, data, static_cast<unsigned>(n));
 }
 long long writeFile(int fd, const void* data, std::size_t n) { return ::_write(fd, data, static_cast<unsigned>(n)); }
+// No gathering write: lent bytes are always copied into the buffer.
+constexpr bool kGatherWrites = false;
+struct Piece {
+  void* iov_base;
+  std::size_t iov_len;
+};
+long long writePieces(int, const Piece*, int) { return -1; }
 int closeFile(int fd) { return ::_close(fd); }
 int statOpenFile(int fd, FileStat& info) { return ::_fstat64(fd, &info); }
 bool isRegular(const FileStat& info) { return (info.st_mode & _S_IFMT) == _S_IFREG; }
@@ -53,6 +61,9 @@ long long readFileAt(int fd, void* data, std::size_t n, std::int64_t offset) {
   return ::pread(fd, data, n, static_cast<off_t>(offset));
 }
 long long writeFile(int fd, const void* data, std::size_t n) { return ::write(fd, data, n); }
+constexpr bool kGatherWrites = true;
+using Piece = struct iovec;
+long long writePieces(int fd, const Piece* pieces, int count) { return ::writev(fd, pieces, count); }
 int closeFile(int fd) { return ::close(fd); }
 int statOpenFile(int fd, FileStat& info) { return ::fstat(fd, &info); }
 bool isRegular(const FileStat& info) { return S_ISREG(info.st_mode); }
@@ -159,7 +170,10 @@ void OutputFile::create(const std::string& path) {
   fd_ = fd;
   path_ = path;
   if (!buffer_) buffer_ = std::make_unique<std::uint8_t[]>(kBufferSize);
+  if (!lent_) lent_ = std::make_unique<Lent[]>(kMaxLent);
   buffered_ = 0;
+  lentRuns_ = 0;
+  lentBytes_ = 0;
 }
 
 // With up to 34 outputs open, the message says which one failed and why.
@@ -183,7 +197,44 @@ void OutputFile::flush() {
   writeAll(buffer_.get(), pending);
 }
 
+void OutputFile::lend(const std::uint8_t* data, std::size_t count) {
+  if (lentRuns_ == kMaxLent) release();
+  lent_[lentRuns_++] = {data, count};
+  lentBytes_ += count;
+}
+
+void OutputFile::release() {
+  if (lentRuns_ == 0) return;
+  const std::size_t runs = lentRuns_;
+  lentRuns_ = 0;  // a failed write must not be retried at close
+  if (!kGatherWrites || lentBytes_ < kWriteInPlace) {
+    lentBytes_ = 0;
+    for (std::size_t k = 0; k < runs; ++k) write(lent_[k].data, lent_[k].count);
+    return;
+  }
+  lentBytes_ = 0;
+  // The buffer, then the runs, in as few calls as the system takes.
+  Piece pieces[kMaxLent + 1];
+  int count = 0;
+  if (buffered_ > 0) pieces[count++] = {buffer_.get(), buffered_};
+  for (std::size_t k = 0; k < runs; ++k)
+    pieces[count++] = {const_cast<std::uint8_t*>(lent_[k].data), lent_[k].count};
+  buffered_ = 0;
+  for (Piece* next = pieces; count > 0;) {
+    const long long put = writePieces(fd_, next, count);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw Error("Stream write error");
+    auto left = static_cast<std::size_t>(put);
+    for (; count > 0 && left >= next->iov_len; --count, ++next) left -= next->iov_len;
+    if (count > 0) {
+      next->iov_base = static_cast<std::uint8_t*>(next->iov_base) + left;
+      next->iov_len -= left;
+    }
+  }
+}
+
 void OutputFile::write(const std::uint8_t* data, std::size_t count) {
+  release();  // what was lent goes first
   if (buffered_ + count <= kBufferSize) {
     std::memcpy(buffer_.get() + buffered_, data, count);
     buffered_ += count;
@@ -202,6 +253,7 @@ void OutputFile::close() {
   if (fd_ < 0) return;
   const int fd = fd_;
   try {
+    release();
     flush();
   } catch (...) {
     closeFile(fd);

@@ -53,6 +53,9 @@ class SourceFile {
 class OutputFile {
  public:
   static constexpr std::size_t kBufferSize = 256 * 1024;
+  // Lent bytes that add up to this much go out from where they lie.
+  static constexpr std::size_t kWriteInPlace = 64 * 1024;
+  static constexpr std::size_t kMaxLent = 256;  // runs held at once
 
   OutputFile() = default;
   ~OutputFile();
@@ -61,6 +64,13 @@ class OutputFile {
 
   void create(const std::string& path);
   void write(const std::uint8_t* data, std::size_t count);
+  // Appends bytes that stay unchanged where they lie until release(), so a
+  // long payload run need not be copied into the buffer: the kernel takes it
+  // from where it lies. Bytes written after lent ones follow them.
+  void lend(const std::uint8_t* data, std::size_t count);
+  // Before lent bytes change: writes them out from where they lie when they
+  // are many, else copies them into the buffer.
+  void release();
   // Writes what is buffered and closes; throws on a failed write.
   void close();
   bool isOpen() const { return fd_ >= 0; }
@@ -75,6 +85,13 @@ class OutputFile {
   std::string path_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t buffered_ = 0;
+  struct Lent {
+    const std::uint8_t* data;
+    std::size_t count;
+  };
+  std::unique_ptr<Lent[]> lent_;
+  std::size_t lentRuns_ = 0;
+  std::size_t lentBytes_ = 0;
 };
 
 bool fileExists(const std::string& path);
