@@ -223,7 +223,7 @@ void OutputFile::release() {
   for (Piece* next = pieces; count > 0;) {
     const long long put = writePieces(fd_, next, count);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw Error("Stream write error");
+    if (put <= 0) throw writeError(put < 0 ? reason(errno) : std::string("Nothing was written"));
     auto left = static_cast<std::size_t>(put);
     for (; count > 0 && left >= next->iov_len; --count, ++next) left -= next->iov_len;
     if (count > 0) {
