@@ -76,8 +76,8 @@ void writeTitleChapters(RunContext ctx, const std::string& playlist, const std::
   ctx.window.log(std::to_string(title.chapters.size()) + " chapters written to " + path);
 }
 
-// Returns false when Ctrl-C, seen after Read EVO, stopped the run before it
-// went on.
+// Returns false when Ctrl-C, seen after Read EVO or Read XPL, stopped the
+// run before it went on.
 bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
   switch (o.command) {
     case Command::Scan:
@@ -91,6 +91,7 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
       if (o.playlist) {
         choosePlaylist(ctx, *o.playlist);
         bReadXPLClick(ctx);
+        if (CliWindow::interrupted()) return false;
       }
       applyBoxClicks(o, w);
       if (o.command == Command::Rebuild) {

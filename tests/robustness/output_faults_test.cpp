@@ -202,10 +202,13 @@ TEST(Interrupt, CtrlCDuringDemuxKeepsEveryOutputWhole) {
   EXPECT_EQ(readFile(dir.at("out/movie") + kAudioOutput), media.audio);
 }
 
-// Ctrl-C that stops no pass: Read XPL never yields, so it reads the whole
-// playlist, and the run exits as it finished.
-TEST(Interrupt, CtrlCThatStopsNoPassLeavesTheExitStatusAsTheRunEnded) {
+// Ctrl-C while Read XPL reads a long playlist: Read XPL never yields, so
+// `xpl` reads it all and exits as it finished; `demux --xpl` goes on to no
+// Demux and exits with 130.
+TEST(Interrupt, CtrlCDuringReadXplStopsOnlyWhatFollowsIt) {
   Scratch dir;
+  const MuxedSource media(300000, 60000);
+  const std::string source = dir.write("movie.EVO", media.bytes);
   std::string playlist = "<Playlist>\n";
   while (playlist.size() < 16 * 1048576) playlist += "  <Chapter titleTimeBegin=\"00:00:00:00\" displayName=\"C\"/>\n";
   playlist += "</Playlist>\n";
@@ -218,14 +221,24 @@ TEST(Interrupt, CtrlCThatStopsNoPassLeavesTheExitStatusAsTheRunEnded) {
     for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(cli) + "/fd", gone))
       if (fs::read_symlink(fd.path(), gone) == path) sent = ::kill(cli, SIGINT) == 0;
   };
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"xpl", path}, 0},
+      {{"demux", source, "--xpl", path}, 130},
+  };
+  for (const auto& c : cases) {
+    sent = false;
+    const CliResult r = runCli(c.args, dir.path.string(), {.whileRunning = interrupt});
 
-  const CliResult r = runCli({"xpl", path}, dir.path.string(), {.whileRunning = interrupt});
-
-  ASSERT_TRUE(sent);
-  EXPECT_EQ(r.status, 0) << r.err;
-  const auto lines = linesOf(r.out);
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines.end()[-2], "Done.");
+    ASSERT_TRUE(sent) << c.args[0];
+    EXPECT_EQ(r.status, c.status) << c.args[0] << r.err;
+    const auto lines = linesOf(r.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.end()[-2], "Done.") << c.args[0];  // of Read XPL
+    EXPECT_EQ(r.out.find("Creating"), std::string::npos) << c.args[0];
+  }
 }
 
 }  // namespace
