@@ -90,6 +90,10 @@ class PackScanner {
   void checkPackHeader(std::int32_t i, int offset, std::int32_t n);
   void warnScrambled();
   void afterStamp();
+  void takePacketPts() {
+    s_.PacketPts = static_cast<std::uint64_t>(s_.StampBit32) << 32 | s_.StampAccumulator;
+    s_.PacketStamped = true;
+  }
   void claimVideo(std::int32_t slot, std::int32_t id, const char* word);
   void identifySubpicture(std::uint8_t id);
   void identifyAudio(std::uint8_t id);
@@ -214,6 +218,7 @@ std::int32_t PackScanner::skipToCandidate(std::int32_t i, std::int32_t n, std::u
 
 bool PackScanner::takeStartCode(std::uint8_t b, std::uint32_t recent) {
   if ((recent & 0xFFFFFF00u) != 0x00000100u) return false;
+  s_.PacketStamped = false;
   if (b == 0xE0 || b == 0xE1) {
     s_.videoType = VideoType::Mpeg2;
     claimVideo(b & 1, b, "MPEG-2 video stream ");
@@ -319,8 +324,10 @@ bool PackScanner::takeByte(std::uint8_t b, std::uint32_t recent) {
     --s_.HeaderDataLeft;
     --s_.PtsBytesDue;
     addStampByte(s_.StampAccumulator, 5 - s_.PtsBytesDue, b);
+    if (s_.PtsBytesDue == 4) s_.StampBit32 = (b >> 3) & 1;
     if (s_.PtsBytesDue == 0) {
       s_.PendingPts = s_.StampAccumulator;
+      takePacketPts();
       afterStamp();
     }
   } else if (s_.PtsDtsBytesDue != 0) {
@@ -329,7 +336,11 @@ bool PackScanner::takeByte(std::uint8_t b, std::uint32_t recent) {
     --s_.PtsDtsBytesDue;
     const int k = 10 - s_.PtsDtsBytesDue;
     if (k <= 5) addStampByte(s_.StampAccumulator, k, b);
-    if (k == 5) s_.VideoPts = s_.StampAccumulator;
+    if (k == 1) s_.StampBit32 = (b >> 3) & 1;
+    if (k == 5) {
+      s_.VideoPts = s_.StampAccumulator;
+      takePacketPts();
+    }
     if (s_.PtsDtsBytesDue == 0) afterStamp();
   } else if (s_.ExtFlagsDue != 0) {
     --s_.PacketLeft;
@@ -443,6 +454,7 @@ void runPass(std::uint8_t mode, RunContext ctx, bool skipAhead) {
   state.CancelRequested = false;
   state.DemuxActive = mode == kDemuxMode;
   state.resetStreamTables();
+  state.Timings = {};
   PackScanner(mode, ctx, skipAhead).run();
   if (state.CancelRequested) state.FrameCounts = {0, 0};
   ctx.window.setButtonEnabled(Button::Cancel, false);

@@ -90,6 +90,23 @@ void routeDemux(std::int32_t start, std::int32_t length, ScanState& scan, RunCon
   }
 }
 
+// Each stream's time stamps, measured here rather than taken from the log:
+// the first stamp of a packet and its payload bytes.
+void timePayload(std::int32_t length, ScanState& scan, StreamTimings& timings) {
+  int index = -1;
+  if (scan.Kind == PacketKind::Video)
+    index = videoOutput(scan.VideoSlot);
+  else if (scan.Kind == PacketKind::Audio && scan.AudioSlot >= 0 && scan.AudioSlot < 16)
+    index = audioOutput(scan.AudioSlot);
+  if (index < 0) return;
+  StreamTiming& timing = timings[static_cast<std::size_t>(index)];
+  if (scan.PacketStamped) {
+    timing.stamp(scan.PacketPts);
+    scan.PacketStamped = false;
+  }
+  timing.bytes += length;
+}
+
 }  // namespace
 
 void routePayload(std::int32_t start, std::int32_t length, std::uint8_t mode, ScanState& scan, RunContext ctx) {
@@ -98,6 +115,8 @@ void routePayload(std::int32_t start, std::int32_t length, std::uint8_t mode, Sc
   // A video run before any video slot is known (an 0xFD packet without its
   // extension) has no stream to belong to.
   if (kind == PacketKind::Video && (scan.VideoSlot < 0 || scan.VideoSlot > 1)) return;
+
+  timePayload(length, scan, ctx.state.Timings);
 
   auto& window = ctx.window;
   if (kind == PacketKind::Video && window.optionChecked(OptionBox::CountFrames) &&

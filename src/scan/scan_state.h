@@ -34,6 +34,9 @@ struct ScanState {
   std::int32_t PstdBytesDue = 0;
   std::int32_t Ext2BytesDue = 0;
   std::uint32_t StampAccumulator = 0;
+  std::uint8_t StampBit32 = 0;        // the stamp's top bit, which the 32-bit stamps leave out
+  bool PacketStamped = false;         // the current packet's PTS is in PacketPts, not yet taken
+  std::uint64_t PacketPts = 0;        // all 33 bits
   std::uint32_t PendingPts = 0;
   std::uint32_t VideoPts = 0;
   std::uint32_t AudioFirstPts = 0;

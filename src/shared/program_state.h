@@ -6,6 +6,7 @@
 
 #include "shared/files.h"
 #include "shared/read_buffer.h"
+#include "shared/stream_timing.h"
 
 namespace kx {
 
@@ -29,6 +30,10 @@ struct ProgramState {
   std::array<std::int32_t, 32> SubpictureIds{};
 
   std::array<std::int32_t, 2> FrameCounts{};
+
+  // Each video and audio stream's time stamps in the last pass (reset when a
+  // pass starts).
+  StreamTimings Timings{};
 
   bool CancelRequested = false;
   bool DemuxActive = false;

@@ -1,0 +1,69 @@
+#include "shared/stream_timing.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fixtures/ps_builder.h"
+#include "scan/pack_scanner.h"
+#include "scan/scan_support.h"
+
+namespace kx {
+namespace {
+
+using namespace kx::fixtures;
+
+// A pass measures each stream's stamps itself, with all 33 bits: video
+// stamps beyond 2^32 with PTS and DTS, an AC-3 stream whose first packet
+// carries no stamp, and an E-AC-3 stream stamped in every other packet.
+TEST(StreamTiming, APassMeasuresFirstStampsAndEnds) {
+  constexpr std::uint64_t kVideoFirst = 0x100000000ull + 90000;
+  const std::vector<std::uint8_t> video(20000, 0x11), ac3(1000, 0x22), eac3(3000, 0x33);
+  PsBuilder b;
+  b.navPack(2, 1);
+  b.beginPack();
+  b.privatePes(0x81, {}, std::span(ac3).first(100));  // no stamp: not the first stamp
+  b.endPack();
+  mux(b,
+      {{Kind::Mpeg2Video, 0xE0, video, {.first = kVideoFirst, .step = 3003, .dts = true}, {}, 2000},
+       {Kind::Ac3, 0x81, ac3, {.first = 0x100000000ull + 98100, .step = 2880}, {}, 100},
+       {Kind::Eac3, 0xC2, eac3, {.first = 90000 - 4500, .step = 1440, .every = 2}, {}, 300}},
+      {.leadingNavPack = false});
+  test::ScratchDir dir;
+  const std::string path = dir.file("timing.evo");
+  b.save(path);
+
+  for (const auto pass : {demux, demuxByteByByte}) {
+    ProgramState state;
+    HeadlessWindow window;
+    state.SourceStream.open(path);
+    pass(kScanMode, {state, window});
+    const StreamTiming& v = state.Timings[0];
+    const StreamTiming& ac = state.Timings[2 + 1];
+    const StreamTiming& ec = state.Timings[2 + 2];
+    ASSERT_TRUE(v.stamped && ac.stamped && ec.stamped);
+    EXPECT_FALSE(state.Timings[1].stamped);
+    EXPECT_EQ(v.firstPts, kVideoFirst);
+    EXPECT_EQ(v.endPts(true), kVideoFirst + 10 * 3003);  // ten packets of one frame each
+    EXPECT_EQ(ac.firstPts, 0x100000000ull + 98100);
+    EXPECT_EQ(ac.bytes, 1100);
+    // Ten stamped packets of 100 bytes after the unstamped one: the end is
+    // ten frames of 2880 ticks after the first stamp.
+    EXPECT_EQ(ac.endPts(false), 0x100000000ull + 98100 + 10 * 2880);
+    EXPECT_EQ(ec.firstPts, 90000u - 4500);
+    EXPECT_EQ(ec.minStep, 2 * 1440u);
+    EXPECT_EQ(ec.endPts(false), 90000u - 4500 + 10 * 1440);
+  }
+}
+
+TEST(StreamTiming, EndOfAStreamWithOneStampIsThatStamp) {
+  StreamTiming t;
+  t.bytes = 50;
+  t.stamp(1000);
+  t.bytes = 400;
+  EXPECT_EQ(t.endPts(false), 1000u);
+  EXPECT_EQ(t.endPts(true), 1000u);
+}
+
+}  // namespace
+}  // namespace kx
