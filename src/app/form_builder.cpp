@@ -313,9 +313,12 @@ QWidget* bottomRow(FormControls& c) {
   bold.setBold(true);
   c.bDemux->setFont(bold);
   c.bRebuild = runButton("bRebuild", "Rebuild", nullptr, true);
+  // Its hint is set with the window's operations, which know whether mkvmerge is there.
+  c.bMkv = runButton("bMkv", "Matroska", nullptr, false);
   c.bCancel = runButton("bCancel", "Cancel", "You can stop the actual process", false);
   layout->addWidget(c.bDemux);
   layout->addWidget(c.bRebuild);
+  layout->addWidget(c.bMkv);
   layout->addStretch(1);
   layout->addWidget(c.bCancel);
   c.imLogo = named(new LogoWidget(row), "imLogo");
@@ -348,7 +351,7 @@ void statusBar(QMainWindow& window, FormControls& c) {
 
 void focusOrder(const FormControls& c) {
   QWidget* const order[] = {c.eEVOfile, c.bCheck, c.eXPLfile, c.bDemux, c.PageControl,
-                            c.bReadXPL, c.bCancel, c.bbEVO,    c.bbXPL,  c.bRebuild};
+                            c.bReadXPL, c.bCancel, c.bbEVO,    c.bbXPL,  c.bRebuild, c.bMkv};
   for (std::size_t i = 1; i < std::size(order); ++i)
     QWidget::setTabOrder(order[i - 1], order[i]);
 }

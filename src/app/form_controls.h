@@ -49,6 +49,7 @@ struct FormControls {
 
   QPushButton* bDemux = nullptr;
   QPushButton* bRebuild = nullptr;
+  QPushButton* bMkv = nullptr;
   QPushButton* bCancel = nullptr;
   QWidget* bottomRow = nullptr;  // the logo's parent; spans the client width
   LogoWidget* imLogo = nullptr;

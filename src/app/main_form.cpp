@@ -19,6 +19,7 @@
 #include "logo_widget.h"
 #include "playlist/playlist_reader.h"
 #include "runs/demux_run.h"
+#include "runs/matroska_run.h"
 #include "runs/rebuild_run.h"
 #include "scan/read_evo_run.h"
 #include "settings_store.h"
@@ -60,6 +61,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), c_(buildForm(*this)), ops
   connect(c_.bReadXPL, &QPushButton::clicked, this, &TfMain::bReadXPLClick);
   connect(c_.bDemux, &QPushButton::clicked, this, &TfMain::bDemuxClick);
   connect(c_.bRebuild, &QPushButton::clicked, this, &TfMain::bRebuildClick);
+  connect(c_.bMkv, &QPushButton::clicked, this, &TfMain::bMkvClick);
   connect(c_.bCancel, &QPushButton::clicked, this, &TfMain::bCancelClick);
   // Every change of a checked flag, by the user or by a run.
   for (QCheckBox* box : c_.boxes) connect(box, &QCheckBox::toggled, this, &TfMain::cbVideoClick);
@@ -107,6 +109,9 @@ void TfMain::bCheckClick() { startRun(&kx::bCheckClick, *c_.bCheck); }
 void TfMain::bReadXPLClick() { startRun(&kx::bReadXPLClick, *c_.bReadXPL); }
 void TfMain::bDemuxClick() { startRun(&kx::bDemuxClick, *c_.bDemux); }
 void TfMain::bRebuildClick() { startRun(&kx::bRebuildClick, *c_.bRebuild); }
+void TfMain::bMkvClick() {
+  startRun([](RunContext ctx) { kx::bMkvClick(ctx); }, *c_.bMkv);
+}
 
 void TfMain::bCancelClick() {
   kx::bCancelClick(state_, [this] { return prompts.confirmCancel(); });

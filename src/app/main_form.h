@@ -53,6 +53,7 @@ class TfMain : public QMainWindow {
   void bReadXPLClick();
   void bDemuxClick();
   void bRebuildClick();
+  void bMkvClick();
   void bCancelClick();
   void cbVideoClick();
   void WMDropFiles(const QString& firstFile);

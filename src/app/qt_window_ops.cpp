@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "runs/matroska_run.h"
+
 namespace kx {
 
 namespace {
@@ -40,6 +42,11 @@ QtWindowOps::QtWindowOps(QWidget& window, FormControls& controls) : window_(wind
     boxHints_[static_cast<std::size_t>(box)] = c_.boxes[static_cast<std::size_t>(box)]->toolTip();  // design hints
     showBoxTip(box);
   }
+  // The Matroska button follows the Demux rule, and needs mkvmerge.
+  wanted_[static_cast<std::size_t>(Button::Mkv)] = true;
+  mkvmergeFound_ = mkvmergeAvailable();
+  applyHint(*c_.bMkv, QString::fromLatin1(mkvmergeFound_ ? kMkvHint : kMkvmergeMissing));
+  applyButton(Button::Mkv);
 }
 
 void QtWindowOps::log(std::string_view text) {
@@ -106,18 +113,21 @@ std::string QtWindowOps::editText(Edit edit) const { return toCore(editWidget(c_
 void QtWindowOps::setEditText(Edit edit, std::string_view text) { editWidget(c_, edit)->setText(fromCore(text)); }
 
 QWidget* QtWindowOps::buttonWidget(Button button) const {
-  QWidget* const buttons[] = {c_.bCheck, c_.bReadXPL, c_.bDemux, c_.bRebuild, c_.bCancel, c_.bbEVO, c_.bbXPL};
+  QWidget* const buttons[] = {c_.bCheck, c_.bReadXPL, c_.bDemux, c_.bRebuild, c_.bCancel, c_.bbEVO, c_.bbXPL, c_.bMkv};
   return buttons[static_cast<std::size_t>(button)];
 }
 
 void QtWindowOps::applyButton(Button button) {
   const bool startsWork = button != Button::Cancel;
-  buttonWidget(button)->setEnabled(wanted_[static_cast<std::size_t>(button)] && !(runActive_ && startsWork));
+  bool wanted = wanted_[static_cast<std::size_t>(button)];
+  if (button == Button::Mkv) wanted = wanted && mkvmergeFound_ && wanted_[static_cast<std::size_t>(Button::Demux)];
+  buttonWidget(button)->setEnabled(wanted && !(runActive_ && startsWork));
 }
 
 void QtWindowOps::setButtonEnabled(Button button, bool enabled) {
   wanted_[static_cast<std::size_t>(button)] = enabled;
   applyButton(button);
+  if (button == Button::Demux) applyButton(Button::Mkv);
 }
 
 void QtWindowOps::setRunActive(bool active) {

@@ -81,7 +81,8 @@ class QtWindowOps : public WindowOps {
   QWidget& window_;
   FormControls& c_;
   bool runActive_ = false;
-  std::array<bool, 7> wanted_{};
+  std::array<bool, 8> wanted_{};
+  bool mkvmergeFound_ = false;
   std::array<int, 2> panelWidth_{40, 50};
   bool logEmpty_ = true;
   std::vector<std::string> memoLines_;  // mXPL's lines; the widget follows them unless hidden

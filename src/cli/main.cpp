@@ -9,6 +9,7 @@
 #include "playlist/playlist_reader.h"
 #include "playlist/playlist_title.h"
 #include "runs/demux_run.h"
+#include "runs/matroska_run.h"
 #include "runs/rebuild_run.h"
 #include "scan/read_evo_run.h"
 #include "shared/boxes.h"
@@ -83,6 +84,9 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
     case Command::Scan:
     case Command::Demux:
     case Command::Rebuild:
+    case Command::Mkv:
+      // Checked before the scan, which would be wasted without it.
+      if (o.command == Command::Mkv && !mkvmergeAvailable()) throw Error(kMkvmergeMissing);
       applyOptionsPage(o, w);
       chooseSource(ctx, o.input);
       bCheckClick(ctx);
@@ -96,6 +100,9 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
       applyBoxClicks(o, w);
       if (o.command == Command::Rebuild) {
         bRebuildClick(ctx);
+      } else if (o.command == Command::Mkv) {
+        if (!anyBoxDemuxed(w)) throw Error("No stream is checked, so there is nothing to put into a Matroska file.");
+        bMkvClick(ctx, {o.output.value_or(""), o.keepStreams});
       } else if (anyBoxDemuxed(w)) {
         bDemuxClick(ctx);
       } else {

@@ -78,7 +78,7 @@ class HeadlessWindow : public WindowOps {
   std::array<Box, kBoxCount> boxes;
   std::array<bool, 4> options{true, true, true, true};
   std::array<std::string, 6> edits{"", "", "", "mpv", "mpa", "sup"};
-  std::array<bool, 7> buttons{false, false, false, true, false, true, true};
+  std::array<bool, 8> buttons{false, false, false, true, false, true, true, false};
   std::array<std::string, 2> panels{"Ready", "Select or drop an EVO file to demux"};
   int page = kStatusPage;
   std::vector<std::string> lines;  // the Status log

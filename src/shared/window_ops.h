@@ -9,7 +9,7 @@ namespace kx {
 
 enum class OptionBox { Continue, FastCheck, CountFrames, Details };
 enum class Edit { EvoFile, XplFile, Workdir, VideoExt, AudioExt, SubExt };
-enum class Button { Check, ReadXpl, Demux, Rebuild, Cancel, BrowseEvo, BrowseXpl };
+enum class Button { Check, ReadXpl, Demux, Rebuild, Cancel, BrowseEvo, BrowseXpl, Mkv };
 
 // Pages of the page control, by index.
 inline constexpr int kStatusPage = 0;

@@ -1,0 +1,382 @@
+#include "runs/matroska_run.h"
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "playlist/chapter_file.h"
+#include "playlist/playlist_title.h"
+#include "runs/mkvmerge_command.h"
+#include "runs/output_names.h"
+#include "scan/pack_scanner.h"
+#include "shared/boxes.h"
+#include "shared/child_process.h"
+#include "shared/error.h"
+#include "shared/paths.h"
+#include "shared/source_selection.h"
+#include "shared/time_text.h"
+
+namespace kx {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the Matroska file takes of each stream kind, by the id a pass found:
+// the extension that tells mkvmerge the format; nullptr for kinds that are
+// demuxed beside the file instead.
+struct StreamFormat {
+  std::int32_t first, last;
+  const char* extension;
+};
+constexpr StreamFormat kVideoFormats[] = {
+    {0xE0, 0xE1, ".m2v"},
+    {0xE2, 0xE3, ".h264"},
+    {0x55, 0x56, ".vc1"},
+};
+constexpr StreamFormat kAudioFormats[] = {
+    {0x80, 0x87, ".ac3"}, {0x88, 0x8F, ".dts"}, {0xC0, 0xCF, ".eac3"}, {0xB0, 0xB7, ".thd"}, {0xA0, 0xA7, nullptr},
+};
+
+const StreamFormat* formatOf(bool video, std::int32_t id) {
+  const auto formats = video ? std::span<const StreamFormat>(kVideoFormats) : std::span<const StreamFormat>(kAudioFormats);
+  for (const auto& f : formats)
+    if (id >= f.first && id <= f.last) return &f;
+  return nullptr;
+}
+
+// The streams a run writes: video 0-1, audio 00-15 and sub-pictures 00-15,
+// by output number, each checked box one work file per part.
+struct PartResult {
+  std::string source;
+  std::array<std::string, kOutputCount> files;  // empty: box not checked
+  std::array<std::int32_t, 16> videoIds{}, audioIds{};
+  StreamTimings timings{};
+};
+
+int boxOfOutput(int output) {
+  if (output < 2) return videoBox(output);
+  if (output < 18) return audioBox(output - 2);
+  return subpictureBox(output - 18);
+}
+
+std::int64_t freeBytes(const std::string& folder) {
+  std::error_code ec;
+  const auto info = fs::space(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+  return ec ? -1 : static_cast<std::int64_t>(info.available);
+}
+
+std::string mbytes(std::int64_t bytes) { return std::to_string(wholeMbytes(bytes)) + " Mbytes"; }
+
+class MatroskaRun {
+ public:
+  MatroskaRun(RunContext ctx, const MatroskaOptions& options) : ctx_(ctx), options_(options) {}
+  void run();
+
+ private:
+  void prepare();
+  bool demuxPart(int part, const std::string& source);
+  MatroskaJob planJob();
+  void appendSecondPart(MatroskaTrack& track, int output, const char* extension, int reference, bool video);
+  void placeBeside(int output);
+  bool runMkvmerge(const MatroskaJob& job);
+  std::string renamed(const std::string& file, const char* extension);
+  void cleanUp();
+
+  RunContext ctx_;
+  MatroskaOptions options_;
+  std::string mkvmerge_;
+  std::string sourcePath_, secondPath_;
+  bool pair_ = false;
+  PlaylistTitle title_;
+  std::string output_, workDir_, unfinished_, besideBase_;
+  bool madeWorkDir_ = false;
+  std::vector<std::string> workFiles_;  // everything this run put into the work folder
+  std::vector<PartResult> parts_;
+  std::vector<int> beside_;  // outputs demuxed beside the Matroska file
+  bool succeeded_ = false;
+};
+
+void MatroskaRun::prepare() {
+  auto& state = ctx_.state;
+  auto& window = ctx_.window;
+  const auto found = findProgram("mkvmerge");
+  if (!found) throw Error(kMkvmergeMissing);
+  mkvmerge_ = *found;
+  if (!window.boxChecked(videoBox(0)) && !window.boxChecked(videoBox(1)))
+    throw Error("No video stream is checked: a Matroska file needs one.");
+
+  sourcePath_ = window.editText(Edit::EvoFile);
+  secondPath_ = secondPartPath(sourcePath_);
+  pair_ = window.optionChecked(OptionBox::Continue) && isFirstPart(state.EvoFileName) && fileExists(secondPath_);
+
+  const std::string playlist = window.editText(Edit::XplFile);
+  if (!playlist.empty() && fileExists(playlist)) {
+    title_ = readPlaylistTitle(playlist, state.EvoBaseName, window);
+    if (!title_.found)
+      window.log("The playlist does not name " + state.EvoBaseName + ": no languages and no chapters are taken.");
+  }
+  const std::string name =
+      safeFileNameComponent(title_.found && !title_.name.empty() ? title_.name : state.EvoBaseName);
+  const std::string folder = withTrailingSeparator(window.editText(Edit::Workdir));
+  output_ = options_.output.empty() ? folder + name + ".mkv" : options_.output;
+  workDir_ = folderPart(output_) + name + ".streams";
+  unfinished_ = withTrailingSeparator(workDir_) + fileNamePart(output_);
+  besideBase_ = outputBase(window.editText(Edit::Workdir), state.EvoBaseName + (pair_ ? "_2" : ""));
+  SourceFile source;  // the source is opened here so that a missing one fails before anything is made
+  source.open(sourcePath_);
+  std::int64_t sources = source.size();
+  source.close();
+  if (pair_) {
+    source.open(secondPath_);
+    sources += source.size();
+  }
+  if (sameFile(output_, sourcePath_) || (pair_ && sameFile(output_, secondPath_)))
+    throw Error("Cannot create file \"" + output_ + "\". It is the source being read.");
+
+  // The streams can not hold more than the source, and the Matroska file
+  // holds about what the streams do.
+  const std::int64_t available = freeBytes(folderPart(output_));
+  if (available >= 0 && available < 2 * sources)
+    throw Error("Not enough free space for \"" + output_ + "\": the run writes up to " + mbytes(2 * sources) +
+                " (the streams, then the Matroska file), and " + mbytes(available) + " are free.");
+  std::error_code ec;
+  madeWorkDir_ = fs::create_directories(workDir_, ec);
+  if (ec) throw Error("Cannot create folder \"" + workDir_ + "\". " + ec.message());
+}
+
+bool MatroskaRun::demuxPart(int part, const std::string& source) {
+  auto& state = ctx_.state;
+  auto& window = ctx_.window;
+  if (part == 1) {
+    window.log("Opening file " + state.EvoFileName);
+    window.slog("Opening", 0);
+  } else {
+    window.log("Continue on " + fileNamePart(source));
+  }
+  state.SourceStream.open(source);
+  if (part == 1) window.log("File size: " + std::to_string(wholeMbytes(state.SourceStream.size())) + " Mbytes.");
+
+  PartResult& result = parts_.emplace_back();
+  result.source = source;
+  for (int output = 0; output < kOutputCount; ++output) {
+    const int box = boxOfOutput(output);
+    if (!window.boxChecked(box)) continue;
+    auto& name = result.files[static_cast<std::size_t>(output)];
+    name = withTrailingSeparator(workDir_) + "part" + std::to_string(part) + "." + boxShortName(box);
+    auto file = std::make_unique<OutputFile>();
+    workFiles_.push_back(name);
+    file->create(name);
+    state.OutputStreams[static_cast<std::size_t>(output)] = std::move(file);
+  }
+  window.slog("Demuxing " + fileNamePart(source), 0);
+  demux(kDemuxMode, ctx_);
+  state.SourceStream.close();
+  state.closeOutputs();
+  std::copy_n(state.VideoIds.begin(), 16, result.videoIds.begin());
+  std::copy_n(state.AudioIds.begin(), 16, result.audioIds.begin());
+  result.timings = state.Timings;
+  return !state.CancelRequested;
+}
+
+std::string MatroskaRun::renamed(const std::string& file, const char* extension) {
+  const std::string to = file + extension;
+  fs::rename(file, to);
+  workFiles_.push_back(to);
+  return to;
+}
+
+MatroskaJob MatroskaRun::planJob() {
+  auto& window = ctx_.window;
+  const PartResult& first = parts_[0];
+  const auto idOf = [](const PartResult& part, int output) {
+    return output < 2 ? part.videoIds[output] : part.audioIds[output - 2];
+  };
+  int reference = -1;
+  for (int output = 0; output < 2 && reference < 0; ++output)
+    if (!first.files[output].empty() && idOf(first, output) >= 0 && first.timings[output].stamped) reference = output;
+  if (reference < 0) throw Error("The source holds no video stream with time stamps: a Matroska file needs one.");
+
+  MatroskaJob job;
+  job.output = unfinished_;
+  if (title_.found) job.title = title_.name;
+  bool defaultAudio = false;
+  for (int output = 0; output < kOutputCount; ++output) {
+    if (first.files[output].empty()) continue;
+    const bool video = output < 2;
+    const std::string caption = window.boxCaption(boxOfOutput(output));
+    if (output >= 18) {
+      beside_.push_back(output);
+      continue;
+    }
+    const std::int32_t id = idOf(first, output);
+    const StreamFormat* format = formatOf(video, id);
+    if (id < 0 || (format && !first.timings[output].stamped)) {
+      window.log(caption + " holds no stream with time stamps in " + fileNamePart(first.source) + "; left out.");
+      continue;
+    }
+    if (!format || !format->extension) {
+      beside_.push_back(output);
+      continue;
+    }
+    MatroskaTrack track;
+    track.file = renamed(first.files[output], format->extension);
+    track.name = caption;
+    if (video) {
+      track.isDefault = output == reference;
+    } else {
+      const int slot = output - 2;
+      track.language = title_.audioLanguages[slot];
+      if (!title_.audioDescriptions[slot].empty()) track.name = title_.audioDescriptions[slot];
+      track.isDefault = !defaultAudio;
+      defaultAudio = true;
+    }
+    track.syncMs = delayMs(first.timings[output].firstPts, first.timings[reference].firstPts);
+    window.log(caption + ": delay " + signedMs(track.syncMs));
+    if (parts_.size() > 1) appendSecondPart(track, output, format->extension, reference, video);
+    job.tracks.push_back(std::move(track));
+  }
+  return job;
+}
+
+void MatroskaRun::appendSecondPart(MatroskaTrack& track, int output, const char* extension, int reference,
+                                   bool video) {
+  const PartResult& first = parts_[0];
+  const PartResult& second = parts_[1];
+  const std::int32_t id1 = video ? first.videoIds[output] : first.audioIds[output - 2];
+  const std::int32_t id2 = video ? second.videoIds[output] : second.audioIds[output - 2];
+  const std::string caption = ctx_.window.boxCaption(boxOfOutput(output));
+  const std::string part = fileNamePart(second.source);
+  if (id2 < 0 || formatOf(video, id2) != formatOf(video, id1) || !second.timings[output].stamped ||
+      !second.timings[reference].stamped) {
+    ctx_.window.log(caption + " is not in " + part + " as in the first part: the track ends with the first part.");
+    return;
+  }
+  track.appended = renamed(second.files[output], extension);
+  track.appendedSyncMs = seamSyncMs(first.timings[reference], first.timings[output], video, second.timings[reference],
+                                    second.timings[output]);
+  ctx_.window.log(caption + ": delay " + signedMs(track.appendedSyncMs) + " in " + part);
+}
+
+// LPCM and sub-picture streams go beside the Matroska file, named as Demux
+// names them, both parts in one file.
+void MatroskaRun::placeBeside(int output) {
+  auto& window = ctx_.window;
+  const int box = boxOfOutput(output);
+  const Edit extension = output >= 18 ? Edit::SubExt : Edit::AudioExt;
+  const std::string name = outputFileName(besideBase_, window.boxCaption(box), window.editText(extension));
+  OutputFile target;
+  target.create(name);
+  std::vector<std::uint8_t> block(kReadBufferSize);
+  for (const auto& part : parts_) {
+    if (part.files[output].empty()) continue;
+    SourceFile piece;
+    piece.open(part.files[output]);
+    while (const std::size_t got = piece.read(block.data(), block.size())) target.write(block.data(), got);
+  }
+  target.close();
+  window.log(window.boxCaption(box) + " is not taken into the Matroska file: demuxed to " + name);
+}
+
+bool MatroskaRun::runMkvmerge(const MatroskaJob& job) {
+  auto& state = ctx_.state;
+  auto& window = ctx_.window;
+  window.slog("Muxing " + fileNamePart(output_), 0);
+  state.CancelRequested = false;
+  state.DemuxActive = true;
+  window.setButtonEnabled(Button::Cancel, true);
+  workFiles_.push_back(unfinished_);
+  ChildProcess child(mkvmergeArguments(mkvmerge_, job));
+  std::vector<std::string> lines, errors;
+  bool more = true;
+  while (more && !state.CancelRequested) {
+    lines.clear();
+    more = child.readLines(lines, 100);
+    for (const auto& line : lines) {
+      const MkvmergeLine parsed = parseMkvmergeLine(line);
+      switch (parsed.kind) {
+        case MkvmergeLine::Kind::Progress: window.slog("Muxing: " + std::to_string(parsed.percent) + "%", 1); break;
+        case MkvmergeLine::Kind::Warning: window.log("mkvmerge warning: " + parsed.text); break;
+        case MkvmergeLine::Kind::Error: errors.push_back(parsed.text); break;
+        case MkvmergeLine::Kind::Other: break;
+      }
+    }
+    window.ProcessEvents();
+  }
+  if (state.CancelRequested) child.kill();
+  const int status = child.wait();
+  window.ProcessEvents();  // a Ctrl-C reaches mkvmerge too; it is a cancel, not a failure
+  window.setButtonEnabled(Button::Cancel, false);
+  if (state.CancelRequested) return false;
+  if (status == 0 || status == 1) {
+    if (status == 1) window.log("mkvmerge finished with warnings; the Matroska file is kept.");
+    fs::rename(unfinished_, output_);
+    return true;
+  }
+  std::string why;
+  for (const auto& e : errors) why += (why.empty() ? "" : " ") + e;
+  if (why.empty()) why = status < 0 ? "it was ended by a signal" : "exit status " + std::to_string(status);
+  throw Error("mkvmerge could not make \"" + output_ + "\": " + why);
+}
+
+// Removes what this run put into the work folder, except the streams when
+// they are to be kept after success, and the folder when it is left empty.
+void MatroskaRun::cleanUp() {
+  std::error_code ignored;
+  fs::remove(unfinished_, ignored);
+  if (succeeded_ && options_.keepStreams) {
+    ctx_.window.log("The demuxed streams are kept in " + workDir_);
+    return;
+  }
+  for (const auto& file : workFiles_) fs::remove(file, ignored);
+  if (madeWorkDir_) fs::remove(workDir_, ignored);  // only when empty
+}
+
+void MatroskaRun::run() {
+  auto& state = ctx_.state;
+  auto& window = ctx_.window;
+  window.setButtonEnabled(Button::Mkv, false);
+  window.showPage(kStatusPage);
+  state.FrameCounts = {0, 0};
+  try {
+    prepare();
+    bool complete = demuxPart(1, sourcePath_);
+    if (complete && pair_ && window.optionChecked(OptionBox::Continue)) complete = demuxPart(2, secondPath_);
+    if (complete) {
+      MatroskaJob job = planJob();
+      for (int output : beside_) placeBeside(output);
+      if (title_.found && !title_.chapters.empty()) {
+        job.chapters = withTrailingSeparator(workDir_) + "chapters.xml";
+        workFiles_.push_back(job.chapters);
+        writeChapterFile(job.chapters, title_.chapters);
+        window.log(std::to_string(title_.chapters.size()) + " chapters from the playlist");
+      }
+      complete = runMkvmerge(job);
+    }
+    succeeded_ = complete;
+    window.log(complete ? "Created " + output_ : "Cancelled: no Matroska file was made.");
+  } catch (...) {
+    state.SourceStream.close();
+    try {
+      state.closeOutputs();
+    } catch (const Error&) {
+      // The run's own failure is the one to report.
+    }
+    cleanUp();
+    throw;
+  }
+  cleanUp();
+  logRunDone(window);
+  window.setButtonEnabled(Button::Mkv, true);
+}
+
+}  // namespace
+
+bool mkvmergeAvailable() { return findProgram("mkvmerge").has_value(); }
+
+void bMkvClick(RunContext ctx, const MatroskaOptions& options) { MatroskaRun(ctx, options).run(); }
+
+}  // namespace kx

@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+
+#include "shared/run_context.h"
+
+namespace kx {
+
+struct MatroskaOptions {
+  std::string output;        // the Matroska file; empty: the title's name in the output folder
+  bool keepStreams = false;  // keep the work folder's streams after success
+};
+
+inline constexpr const char* kMkvmergeMissing =
+    "mkvmerge was not found. Install MKVToolNix (mkvmerge) to make Matroska files.";
+
+inline constexpr const char* kMkvHint =
+    "Demux the checked streams and join them with mkvmerge into one Matroska file: languages, names and chapters "
+    "from the playlist, each track's delay from its time stamps";
+
+// Whether mkvmerge can be run: the Matroska button depends on it.
+bool mkvmergeAvailable();
+
+// The Matroska run: demuxes the checked video, Dolby, DTS-HD and MLP streams
+// of the source (each part of a two-part feature on its own) into a work
+// folder and joins them with mkvmerge into one Matroska file, with each
+// track's delay from its first time stamp, languages, names and chapters
+// from the playlist. LPCM and sub-picture streams are demuxed beside it.
+void bMkvClick(RunContext ctx, const MatroskaOptions& options = {});
+
+}  // namespace kx
