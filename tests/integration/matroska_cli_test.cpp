@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,6 +14,8 @@
 #include "fixtures/cli_runner.h"
 #include "fixtures/feature_pair.h"
 #include "fixtures/ffmpeg_media.h"
+#include "fixtures/ps_builder.h"
+#include "runs/matroska_run.h"
 
 namespace kx {
 namespace {
@@ -122,6 +125,137 @@ TEST_F(MatroskaCli, TwoPartFeatureBecomesOneFileInSyncWithLanguagesNamesAndChapt
     }
     EXPECT_NEAR(part2, seam, frames[stream]) << "stream " << stream;
   }
+}
+
+// A stand-in for mkvmerge on the search path, to make it fail, warn or
+// hang on purpose. It writes part of its output file first, as mkvmerge
+// does before a failure.
+class FakeMkvmerge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / ("kestrix_fakemkv_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::create_directories(dir_ / "bin");
+    fs::create_directories(dir_ / "out");
+    PsBuilder b;
+    const std::vector<std::uint8_t> video(6000, 0x11), audio(3000, 0x22);
+    mux(b, {{Kind::H264Video, 0xE2, video, {.first = 90000, .step = 3600}, {}, 1000},
+            {Kind::Ac3, 0x80, audio, {.first = 90000 + 8100, .step = 2880}, {}, 500}});
+    b.save((dir_ / "movie.EVO").string());
+    savedPath_ = std::getenv("PATH");
+  }
+  void TearDown() override {
+    ::setenv("PATH", savedPath_.c_str(), 1);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  // The stand-in runs `body` after writing "partial" to the output (-o).
+  void useMkvmerge(const std::string& body) {
+    const fs::path script = dir_ / "bin" / "mkvmerge";
+    std::ofstream(script) << "#!/bin/sh\nout=\"$3\"\necho partial > \"$out\"\n" << body << "\n";
+    fs::permissions(script, fs::perms::owner_all);
+    ::setenv("PATH", ((dir_ / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+  }
+  CliResult mkv(const std::vector<std::string>& more = {}, const test::CliLimits& limits = {}) {
+    std::vector<std::string> args = {"mkv", (dir_ / "movie.EVO").string(), "--output-dir", out()};
+    args.insert(args.end(), more.begin(), more.end());
+    return runCli(args, dir_.string(), limits);
+  }
+  std::string out() const { return (dir_ / "out").string(); }
+  std::vector<std::string> outFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+  std::string savedPath_;
+};
+
+// mkvmerge's three endings: success replaces an existing file, warnings are
+// logged and the file kept, an error is reported with mkvmerge's message and
+// leaves no Matroska file behind. The work folder goes in every case.
+TEST_F(FakeMkvmerge, ExitStatusDecidesWhatIsKept) {
+  struct Case {
+    const char* body;
+    int status;
+    std::vector<std::string> files;
+    const char* logged;  // in standard output (or, for an error, standard error)
+  };
+  const Case kCases[] = {
+      {"echo '#GUI#progress 100%'\necho whole > \"$out\"\nexit 0", 0, {"movie.mkv"}, "Created "},
+      {"echo '#GUI#warning Odd frame'\necho whole > \"$out\"\nexit 1", 0, {"movie.mkv"},
+       "mkvmerge warning: Odd frame\nmkvmerge finished with warnings; the Matroska file is kept.\n"},
+      {"echo '#GUI#progress 50%'\necho '#GUI#error No space left on device'\nexit 2", 1, {},
+       "/movie.mkv\": No space left on device\n"},  // mkvmerge's own message
+      {"kill -9 $$", 1, {}, "it was ended by a signal"},
+  };
+  for (const auto& c : kCases) {
+    std::ofstream(out() + "/movie.mkv") << "an older file";
+    if (c.files.empty()) fs::remove(out() + "/movie.mkv");
+    useMkvmerge(c.body);
+    const CliResult r = mkv();
+    EXPECT_EQ(r.status, c.status) << c.body << r.err;
+    EXPECT_EQ(outFiles(), c.files) << c.body;
+    EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.logged), std::string::npos) << c.body << r.out << r.err;
+    if (!c.files.empty()) EXPECT_EQ(readText(out() + "/movie.mkv"), "whole\n") << c.body;
+  }
+}
+
+TEST_F(FakeMkvmerge, ArgumentsCarryDelaysNamesAndDefaultsWithoutAShell) {
+  // Each argument on a line of its own; a path with a blank and a quote
+  // reaches mkvmerge as one argument.
+  useMkvmerge("for a in \"$@\"; do echo \"$a\"; done > \"$(dirname \"$out\")/../../args\"\necho whole > \"$out\"");
+  const std::string odd = (dir_ / "out" / "it's a \"movie\".mkv").string();
+  const CliResult r = mkv({"--output", odd});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string args = readText((dir_ / "args").string());
+  const std::string work = out() + "/movie.streams/";
+  EXPECT_EQ(args, "--gui-mode\n-o\n" + work + "it's a \"movie\".mkv\n"
+                  "--track-name\n0:H.264.stream.0\n--default-track-flag\n0:yes\n--sync\n0:0\n" + work + "part1.video0.h264\n"
+                  "--track-name\n0:DD.stream.00\n--default-track-flag\n0:yes\n--sync\n0:90\n" + work + "part1.audio00.ac3\n");
+  EXPECT_TRUE(fs::exists(odd));
+  EXPECT_NE(r.out.find("DD.stream.00: delay +90 ms\n"), std::string::npos) << r.out;
+}
+
+TEST_F(FakeMkvmerge, CancelEndsMkvmergeAndRemovesTheUnfinishedFile) {
+  useMkvmerge("echo '#GUI#progress 10%'\nexec sleep 30");
+  bool sent = false;
+  test::CliLimits limits;
+  limits.timeout = std::chrono::seconds(20);
+  limits.whileRunning = [&](pid_t cli) {
+    if (!sent && fs::exists(out() + "/movie.streams/movie.mkv")) sent = ::kill(cli, SIGINT) == 0;
+  };
+  const CliResult r = mkv({}, limits);
+  EXPECT_TRUE(sent);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_NE(r.out.find("Cancelled: no Matroska file was made.\n"), std::string::npos) << r.out;
+  EXPECT_EQ(outFiles(), std::vector<std::string>{});
+}
+
+TEST_F(FakeMkvmerge, RefusedBeforeAnythingIsWritten) {
+  useMkvmerge("echo whole > \"$out\"");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {{"--only", "audio00"}, "No video stream is checked: a Matroska file needs one."},
+      {{"--output", (dir_ / "movie.EVO").string()}, "It is the source being read."},
+  };
+  for (const auto& c : kCases) {
+    const CliResult r = mkv(c.args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(outFiles(), std::vector<std::string>{}) << c.message;
+  }
+  ::setenv("PATH", (dir_ / "out").string().c_str(), 1);  // no mkvmerge anywhere
+  const CliResult missing = mkv();
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, std::string("kestrix-cli: ") + kMkvmergeMissing + "\n");
+  EXPECT_EQ(missing.out, "") << "nothing is scanned without mkvmerge";
 }
 
 }  // namespace

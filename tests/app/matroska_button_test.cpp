@@ -1,0 +1,114 @@
+// The window's Matroska button under the offscreen platform: its enable rule
+// and hint, with and without mkvmerge, and a click that makes the file.
+#include <QCheckBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <cstdlib>
+
+#include "fixtures/feature_pair.h"
+#include "fixtures/ffmpeg_media.h"
+#include "form_harness.h"
+#include "runs/matroska_run.h"
+#include "shared/boxes.h"
+
+using namespace kx;
+using namespace kx::test;
+
+namespace {
+
+void drop(TfMain& form, const QString& path) {
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(path)});
+  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &enter);
+  QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &event);
+}
+
+// The search path for the rest of a test: the window looks for mkvmerge
+// when it is made.
+struct SearchPath {
+  explicit SearchPath(const QByteArray& path) : saved_(qgetenv("PATH")) { qputenv("PATH", path); }
+  ~SearchPath() { qputenv("PATH", saved_); }
+  QByteArray saved_;
+};
+
+}  // namespace
+
+class MatroskaButtonTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir settingsDir_;
+  QTemporaryDir files_;
+
+ private slots:
+  void initTestCase() {
+    useScratchSettings(settingsDir_);
+    QVERIFY(files_.isValid());
+  }
+  void init() { store().clear(); }
+
+  // Without mkvmerge the button stays disabled whatever is checked, and its
+  // hint says what to install.
+  void withoutMkvmergeTheButtonIsDisabledAndSaysWhy() {
+    const SearchPath empty(files_.path().toUtf8());
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    QCOMPARE(c.bMkv->toolTip(), QString::fromLatin1(kMkvmergeMissing));
+    c.boxes[videoBox(0)]->setEnabled(true);
+    QTest::mouseClick(c.boxes[videoBox(0)], Qt::LeftButton);
+    QVERIFY(c.bDemux->isEnabled());
+    QVERIFY(!c.bMkv->isEnabled());
+  }
+
+  // With mkvmerge it follows the Demux rule; a click on a two-part feature
+  // with its playlist makes the Matroska file in the output folder.
+  void clickMakesTheMatroskaFile() {
+    if (!fixtures::haveFfmpeg()) QSKIP("ffmpeg not installed");
+    if (!mkvmergeAvailable()) QSKIP("mkvmerge not installed");
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    QCOMPARE(c.bMkv->toolTip(), QString::fromLatin1(kMkvHint));
+    QVERIFY(!c.bMkv->isEnabled());
+
+    QVERIFY(QDir().mkpath(files_.filePath(QStringLiteral("disc/out"))));
+    const auto pair = fixtures::writeFeaturePair(files_.filePath(QStringLiteral("disc")).toStdString());
+    drop(h.form, QString::fromStdString(pair.part1));
+    drop(h.form, QString::fromStdString(pair.playlist));
+    c.eWorkdir->setText(files_.filePath(QStringLiteral("disc/out")));
+    c.bCheck->click();
+    c.bReadXPL->click();
+    QVERIFY(c.bDemux->isEnabled());
+    QVERIFY(c.bMkv->isEnabled());
+    QTest::mouseClick(c.boxes[audioBox(0)], Qt::LeftButton);  // both rules follow the user's checks
+    QTest::mouseClick(c.boxes[audioBox(1)], Qt::LeftButton);
+    QTest::mouseClick(c.boxes[audioBox(2)], Qt::LeftButton);
+    QTest::mouseClick(c.boxes[videoBox(0)], Qt::LeftButton);
+    QVERIFY(!c.bDemux->isEnabled());
+    QVERIFY(!c.bMkv->isEnabled());
+    QTest::mouseClick(c.boxes[videoBox(0)], Qt::LeftButton);
+    QTest::mouseClick(c.boxes[audioBox(1)], Qt::LeftButton);
+
+    c.bMkv->click();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(QDir(files_.filePath(QStringLiteral("disc/out"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{"Test Feature.mkv"});
+    QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("DD+.6ch.stream.01.Francais: delay +90 ms")));
+    QVERIFY(c.bMkv->isEnabled());
+    QCOMPARE(c.panels[0]->text(), QStringLiteral(" Ready"));
+  }
+};
+
+QTEST_MAIN(MatroskaButtonTest)
+#include "matroska_button_test.moc"
