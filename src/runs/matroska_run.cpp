@@ -106,7 +106,7 @@ void MatroskaRun::prepare() {
   const auto found = findProgram("mkvmerge");
   if (!found) throw Error(kMkvmergeMissing);
   mkvmerge_ = *found;
-  if (!window.boxChecked(videoBox(0)) && !window.boxChecked(videoBox(1)))
+  if (!demuxesBox(window, videoBox(0)) && !demuxesBox(window, videoBox(1)))
     throw Error("No video stream is checked: a Matroska file needs one.");
 
   sourcePath_ = window.editText(Edit::EvoFile);
@@ -164,7 +164,7 @@ bool MatroskaRun::demuxPart(int part, const std::string& source) {
   result.source = source;
   for (int output = 0; output < kOutputCount; ++output) {
     const int box = boxOfOutput(output);
-    if (!window.boxChecked(box)) continue;
+    if (!demuxesBox(window, box)) continue;
     auto& name = result.files[static_cast<std::size_t>(output)];
     name = withTrailingSeparator(workDir_) + "part" + std::to_string(part) + "." + boxShortName(box);
     auto file = std::make_unique<OutputFile>();
