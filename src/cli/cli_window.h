@@ -1,7 +1,7 @@
 #pragma once
-#include <csignal>
 #include <iostream>
 
+#include "cli/console.h"
 #include "shared/headless_window.h"
 #include "shared/program_state.h"
 
@@ -12,23 +12,18 @@ namespace kx::cli {
 // terminal, and Ctrl-C acts as the Cancel button.
 class CliWindow : public HeadlessWindow {
  public:
-  explicit CliWindow(ProgramState& state);
-  ~CliWindow() override;
+  CliWindow(ProgramState& state, Console& console);
 
   void log(std::string_view text) override;
   void slog(std::string_view text, int panel) override;
   void ProcessEvents() override;
 
-  // Ctrl-C seen since the program started.
-  static bool interrupted();
   // Ctrl-C took effect: it stopped a pass, which then ended cancelled.
   bool cancelled() const { return cancelled_; }
 
  private:
   ProgramState& state_;
-  bool liveLine_ = false;
-  bool logToTerminal_ = false;
-  bool progressShown_ = false;
+  Console& console_;
   bool cancelled_ = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_window.h"
+#include "cli/console.h"
 #include "playlist/chapter_file.h"
 #include "playlist/playlist_reader.h"
 #include "playlist/playlist_title.h"
@@ -91,7 +92,7 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
       chooseSource(ctx, o.input);
       bCheckClick(ctx);
       if (o.command == Command::Scan) break;
-      if (CliWindow::interrupted()) return false;
+      if (Console::interrupted()) return false;
       if (o.playlist) {
         choosePlaylist(ctx, *o.playlist);
         bReadXPLClick(ctx);
@@ -123,6 +124,7 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
 }
 
 int run(const std::vector<std::string>& args) {
+  Console console;
   CliOptions options;
   try {
     options = parseOptions(args);
@@ -140,7 +142,7 @@ int run(const std::vector<std::string>& args) {
   }
 
   ProgramState state;
-  CliWindow window(state);
+  CliWindow window(state, console);
   RunContext ctx{state, window};
   bool wentOn = true;
   try {
@@ -165,5 +167,5 @@ int run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  return kx::cli::run(std::vector<std::string>(argv + 1, argv + argc));
+  return kx::cli::run(kx::cli::commandLineArguments(argc, argv));
 }

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "shared/error.h"
+#include "shared/native_path.h"
 #include "shared/read_ahead.h"
 
 #ifdef _WIN32
@@ -30,7 +31,9 @@ std::string reason(int err) { return std::strerror(err); }
 // equivalents on Windows.
 #ifdef _WIN32
 using FileStat = struct _stat64;
-int openFile(const char* path, int flags) { return ::_open(path, flags | _O_BINARY, _S_IREAD | _S_IWRITE); }
+int openFile(const std::string& path, int flags) {
+  return ::_wopen(wideText(path).c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
 // The C runtime has no positional read: a seek and a read under one lock,
 // so the read-ahead's two threads take turns instead of overlapping.
 long long readFileAt(int fd, void* data, std::size_t n, std::int64_t offset) {
@@ -51,12 +54,17 @@ int closeFile(int fd) { return ::_close(fd); }
 int statOpenFile(int fd, FileStat& info) { return ::_fstat64(fd, &info); }
 bool isRegular(const FileStat& info) { return (info.st_mode & _S_IFMT) == _S_IFREG; }
 bool isFolder(const FileStat& info) { return (info.st_mode & _S_IFMT) == _S_IFDIR; }
-constexpr int kCloseOnExec = 0;
+constexpr int kCloseOnExec = _O_NOINHERIT;
+// Windows refuses to open a folder as a file with "Permission denied".
+int whyOpenFailed(const std::string& path, int err) {
+  std::error_code ignored;
+  return err == EACCES && std::filesystem::is_directory(nativePath(path), ignored) ? EISDIR : err;
+}
 constexpr int kNoWait = 0;
 void allowWaiting(int) {}
 #else
 using FileStat = struct stat;
-int openFile(const char* path, int flags) { return ::open(path, flags, 0666); }
+int openFile(const std::string& path, int flags) { return ::open(path.c_str(), flags, 0666); }
 long long readFileAt(int fd, void* data, std::size_t n, std::int64_t offset) {
   return ::pread(fd, data, n, static_cast<off_t>(offset));
 }
@@ -71,6 +79,7 @@ bool isFolder(const FileStat& info) { return S_ISDIR(info.st_mode); }
 constexpr int kCloseOnExec = O_CLOEXEC;
 constexpr int kNoWait = O_NONBLOCK;
 void allowWaiting(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
+int whyOpenFailed(const std::string&, int err) { return err; }
 #endif
 
 }  // namespace
@@ -81,8 +90,8 @@ void SourceFile::open(const std::string& path) {
   close();
   // Without kNoWait, opening a named pipe waits for a writer, for good if
   // none comes; only regular files are read, so nothing is lost by it.
-  const int fd = openFile(path.c_str(), O_RDONLY | kCloseOnExec | kNoWait);
-  if (fd < 0) throw Error("Cannot open file \"" + path + "\". " + reason(errno));
+  const int fd = openFile(path, O_RDONLY | kCloseOnExec | kNoWait);
+  if (fd < 0) throw Error("Cannot open file \"" + path + "\". " + reason(whyOpenFailed(path, errno)));
   FileStat info{};
   const bool statted = statOpenFile(fd, info) == 0;
   if (!statted || !isRegular(info)) {
@@ -165,7 +174,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::create(const std::string& path) {
-  const int fd = openFile(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kCloseOnExec);
+  const int fd = openFile(path, O_WRONLY | O_CREAT | O_TRUNC | kCloseOnExec);
   if (fd < 0) throw Error("Cannot create file \"" + path + "\". " + reason(errno));
   fd_ = fd;
   path_ = path;
@@ -266,12 +275,13 @@ void OutputFile::close() {
 
 bool fileExists(const std::string& path) {
   std::error_code ignored;
-  return std::filesystem::exists(path, ignored) && !std::filesystem::is_directory(path, ignored);
+  const auto native = nativePath(path);
+  return std::filesystem::exists(native, ignored) && !std::filesystem::is_directory(native, ignored);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
   std::error_code missing;  // a file that does not exist yet is no other file
-  return std::filesystem::equivalent(a, b, missing);
+  return std::filesystem::equivalent(nativePath(a), nativePath(b), missing);
 }
 
 }  // namespace kx

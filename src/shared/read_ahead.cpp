@@ -4,6 +4,10 @@
 #include <chrono>
 #include <utility>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
 #include <immintrin.h>
 #define KX_SPIN_PAUSE() _mm_pause()
@@ -19,6 +23,23 @@ namespace {
 // sleeps; short enough that a stalled side costs little.
 constexpr auto kSpinTime = std::chrono::microseconds(200);
 
+// Sleeping until `watched` is no longer `seen`, and waking its sleepers.
+// MinGW's libstdc++ builds atomic waits on a pool of mutexes, where a wake-up
+// can be lost and a pass then sleeps for good; Windows' own address wait is
+// what a futex is on Linux, and what MSVC's atomic waits use as well.
+#ifdef _WIN32
+void sleepWhile(const std::atomic<std::uint64_t>& watched, std::uint64_t seen) {
+  static_assert(sizeof watched == sizeof seen);
+  ::WaitOnAddress(const_cast<std::atomic<std::uint64_t>*>(&watched), &seen, sizeof seen, INFINITE);
+}
+void wakeAll(std::atomic<std::uint64_t>& watched) { ::WakeByAddressAll(&watched); }
+#else
+void sleepWhile(const std::atomic<std::uint64_t>& watched, std::uint64_t seen) {
+  watched.wait(seen, std::memory_order_acquire);
+}
+void wakeAll(std::atomic<std::uint64_t>& watched) { watched.notify_all(); }
+#endif
+
 // Returns once ready() holds; sleeps only on a change of `watched`, which
 // the other side makes (and notifies) whenever ready() may have become true.
 template <class Ready>
@@ -32,7 +53,7 @@ void await(const std::atomic<std::uint64_t>& watched, Ready ready) {
   for (;;) {
     const std::uint64_t seen = watched.load(std::memory_order_acquire);
     if (ready()) return;
-    watched.wait(seen, std::memory_order_acquire);
+    sleepWhile(watched, seen);
   }
 }
 
@@ -47,7 +68,7 @@ ReadAhead::ReadAhead(ReadAtFn readAt, std::int64_t start, std::int64_t bytes, Re
 ReadAhead::~ReadAhead() {
   quit_.store(true, std::memory_order_release);
   taken_.fetch_add(1, std::memory_order_acq_rel);  // the change that wakes a sleeping worker
-  taken_.notify_all();
+  wakeAll(taken_);
   worker_.join();
 }
 
@@ -82,7 +103,7 @@ std::size_t ReadAhead::takeFromWorker(std::unique_ptr<ReadBuffer>& block) {
   if (length == 0 && error_) std::rethrow_exception(error_);
   block.swap(blocks_[slot]);
   taken_.store(j + 1, std::memory_order_release);
-  taken_.notify_all();
+  wakeAll(taken_);
   return length;
 }
 
@@ -107,7 +128,7 @@ void ReadAhead::work() {
       last = true;
     }
     produced_.store(j + 1, std::memory_order_release);
-    produced_.notify_all();
+    wakeAll(produced_);
     if (last) return;
   }
 }

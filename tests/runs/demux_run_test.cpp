@@ -1,7 +1,6 @@
 #include "runs/demux_run.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/temp_folder.h"
 #include "playlist/playlist_reader.h"
 #include "runs/output_names.h"
 #include "scan/read_evo_run.h"
@@ -72,14 +72,13 @@ struct DemuxRun : ::testing::Test {
   RunContext ctx{state, window};
 
   void SetUp() override {
-    char name[] = "/tmp/kx-demux-run-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir = name;
+    dir = fixtures::makeTempFolder("kx-demux-run-");
     window.setEditText(Edit::Workdir, dir.string());
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  std::string at(const std::string& name) const { return (dir / name).string(); }
+  // `name` may hold '/', which becomes the system's separator.
+  std::string at(const std::string& name) const { return (dir / fs::path(name).make_preferred()).string(); }
 
   // Chooses the source and runs Read EVO, as the user would before Demux;
   // the log then holds only what Demux writes.
@@ -186,9 +185,14 @@ TEST_F(DemuxRun, PlaylistCaptionsAndExtensionSettingsShapeTheNames) {
 
   bDemuxClick(ctx);
 
+#ifdef _WIN32
+  const std::string videoName = "movie.MPEG-2.stream.0";  // Windows drops a dot that ends a file name
+#else
+  const std::string videoName = "movie.MPEG-2.stream.0.";
+#endif
   EXPECT_EQ(filesInDir(), (std::vector<std::string>{"movie.DD 2.0 Commentary_Director_Cast.ac3",
-                                                    "movie.DD.stream.00.ac3", "movie.EVO",
-                                                    "movie.MPEG-2.stream.0.", "movie.Subpicture.01..._x"}));
+                                                    "movie.DD.stream.00.ac3", "movie.EVO", videoName,
+                                                    "movie.Subpicture.01..._x"}));
   EXPECT_EQ(readFile(at("movie.DD 2.0 Commentary_Director_Cast.ac3")), kAudio3);
 }
 

@@ -84,7 +84,10 @@ class ScratchDir {
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  // `name` may hold '/', which becomes the system's separator.
+  std::string file(const std::string& name) const {
+    return (path_ / std::filesystem::path(name).make_preferred()).string();
+  }
   std::string write(const std::string& name, const Bytes& bytes) const {
     std::filesystem::create_directories((path_ / name).parent_path());
     std::ofstream(file(name), std::ios::binary)

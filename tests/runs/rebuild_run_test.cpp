@@ -242,7 +242,9 @@ TEST_F(RebuildRun, TheRebuiltFileNeverReplacesASource) {
       victim = std::string(c.what) == "a link to the source" ? firstPart : secondPart;
       window.setOption(OptionBox::Continue, victim == secondPart);
       std::filesystem::create_directories(caseDir.file("out"));
-      std::filesystem::create_symlink(victim, output);
+      std::error_code noSymlinks;  // Windows lets only privileged users make them
+      std::filesystem::create_symlink(victim, output, noSymlinks);
+      if (noSymlinks) std::filesystem::create_hard_link(victim, output);
       choose(firstPart);
       window.setEditText(Edit::Workdir, caseDir.file("out/"));
     }
@@ -261,18 +263,20 @@ TEST_F(RebuildRun, TheRebuiltFileNeverReplacesASource) {
 
 TEST_F(RebuildRun, FailuresEndTheRunWithTheirErrorAndCloseTheSource) {
   choose(dir.write("movie.EVO", repeated(200, {0xE0, kNoSubstream})));  // more than OutputFile buffers
-  const struct {
+  struct Case {
     const char* what;
     const char* workdir;
     std::string message;
     bool cancelEnabled;
-  } cases[] = {
-      {"a missing output folder", "missing", "\"" + dir.file("missing/movie.rebuilt.EVO") + "\"", false},
-      {"a full disk", "full",
-       "Stream write error: \"" + dir.file("full/movie.rebuilt.EVO") + "\". No space left on device", true},
   };
+  std::vector<Case> cases{
+      {"a missing output folder", "missing", "\"" + dir.file("missing/movie.rebuilt.EVO") + "\"", false}};
+#ifndef _WIN32  // a full disk is a link to /dev/full, which Windows does not have
+  cases.push_back({"a full disk", "full",
+                   "Stream write error: \"" + dir.file("full/movie.rebuilt.EVO") + "\". No space left on device", true});
   std::filesystem::create_directories(dir.file("full"));
   std::filesystem::create_symlink("/dev/full", dir.file("full/movie.rebuilt.EVO"));
+#endif
   for (const auto& c : cases) {
     window.setEditText(Edit::Workdir, dir.file(c.workdir));
     window.setButtonEnabled(Button::Cancel, false);

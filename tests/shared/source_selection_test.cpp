@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/native_path_text.h"
 #include "shared/headless_window.h"
 
 namespace kx {
 namespace {
+
+std::string native(std::string_view path) { return fixtures::nativePathText(path); }
 
 struct Selection : ::testing::Test {
   ProgramState state;
@@ -19,26 +22,26 @@ struct Selection : ::testing::Test {
 };
 
 TEST_F(Selection, SourceInAnHdDvdFolderProposesThePlaylist) {
-  chooseSource("/disc/HVDVD_TS/FEATURE_1.EVO");
+  chooseSource(native("/disc/HVDVD_TS/FEATURE_1.EVO"));
   EXPECT_EQ(state.EvoFileName, "FEATURE_1.EVO");
   EXPECT_EQ(state.EvoBaseName, "FEATURE_1");
-  EXPECT_EQ(state.EvoDir, "/disc/HVDVD_TS/");
-  EXPECT_EQ(state.XplDir, "/disc/ADV_OBJ/");
+  EXPECT_EQ(state.EvoDir, native("/disc/HVDVD_TS/"));
+  EXPECT_EQ(state.XplDir, native("/disc/ADV_OBJ/"));
   EXPECT_EQ(state.XplFileName, "VPLST000.XPL");
-  EXPECT_EQ(window.editText(Edit::XplFile), "/disc/ADV_OBJ/VPLST000.XPL");
+  EXPECT_EQ(window.editText(Edit::XplFile), native("/disc/ADV_OBJ/VPLST000.XPL"));
   EXPECT_EQ(window.playlistDialogFileName, "VPLST000.XPL");
   EXPECT_TRUE(window.buttonEnabled(Button::Check));
   EXPECT_TRUE(window.buttonEnabled(Button::ReadXpl));
 }
 
 TEST_F(Selection, OtherFoldersShowTheBarePlaylistNameOnly) {
-  chooseSource("/rips/movie.evo");
+  chooseSource(native("/rips/movie.evo"));
   EXPECT_EQ(state.EvoBaseName, "movie");
   EXPECT_EQ(window.editText(Edit::XplFile), "VPLST000.XPL");
   EXPECT_EQ(state.XplFileName, "");
   EXPECT_FALSE(window.buttonEnabled(Button::ReadXpl));
 
-  chooseSource("/disc/hvdvd_ts/FEATURE_1.EVO");  // the folder rule is case-sensitive
+  chooseSource(native("/disc/hvdvd_ts/FEATURE_1.EVO"));  // the folder rule is case-sensitive
   EXPECT_EQ(window.editText(Edit::XplFile), "VPLST000.XPL");
 }
 
@@ -50,22 +53,22 @@ TEST_F(Selection, AnEmptyChoiceDisablesReadEvo) {
 }
 
 TEST_F(Selection, PlaylistInAdvObjPointsTheSourceDialogAtHvdvdTs) {
-  window.setEditText(Edit::XplFile, "/e/ADV_OBJ/VPLST000.XPL");
+  window.setEditText(Edit::XplFile, native("/e/ADV_OBJ/VPLST000.XPL"));
   XPLadj(ctx);
-  EXPECT_EQ(state.EvoDir, "/e/HVDVD_TS/");
-  EXPECT_EQ(window.sourceDialogFolder, "/e/HVDVD_TS/");
+  EXPECT_EQ(state.EvoDir, native("/e/HVDVD_TS/"));
+  EXPECT_EQ(window.sourceDialogFolder, native("/e/HVDVD_TS/"));
   EXPECT_EQ(window.editText(Edit::EvoFile), "");
   EXPECT_TRUE(window.buttonEnabled(Button::ReadXpl));
 }
 
 TEST_F(Selection, DropsTakeSourcesAndPlaylistsByExtension) {
-  takeDroppedFile(ctx, "/x/notes.txt");
+  takeDroppedFile(ctx, native("/x/notes.txt"));
   EXPECT_EQ(window.editText(Edit::EvoFile), "");
-  takeDroppedFile(ctx, "/x/a.vob");
-  EXPECT_EQ(window.editText(Edit::EvoFile), "/x/a.vob");
-  takeDroppedFile(ctx, "/x/A.Evo");
-  EXPECT_EQ(window.editText(Edit::EvoFile), "/x/A.Evo");
-  takeDroppedFile(ctx, "/y/VPLST000.xpl");
+  takeDroppedFile(ctx, native("/x/a.vob"));
+  EXPECT_EQ(window.editText(Edit::EvoFile), native("/x/a.vob"));
+  takeDroppedFile(ctx, native("/x/A.Evo"));
+  EXPECT_EQ(window.editText(Edit::EvoFile), native("/x/A.Evo"));
+  takeDroppedFile(ctx, native("/y/VPLST000.xpl"));
   EXPECT_EQ(state.XplFileName, "VPLST000.xpl");
 }
 
@@ -73,13 +76,13 @@ TEST(SequenceRule, OnlyAnUpperCaseFirstPartHasASecondPart) {
   EXPECT_TRUE(isFirstPart("FEATURE_1.EVO"));
   EXPECT_FALSE(isFirstPart("FEATURE_1.evo"));
   EXPECT_FALSE(isFirstPart("FEATURE_2.EVO"));
-  EXPECT_EQ(secondPartPath("/d/FEATURE_1.EVO"), "/d/FEATURE_2.EVO");
+  EXPECT_EQ(secondPartPath(native("/d/FEATURE_1.EVO")), native("/d/FEATURE_2.EVO"));
 }
 
 TEST(OutputBaseRule, NeverDoublesTheSeparator) {
   EXPECT_EQ(outputBase("", "F"), "F");
-  EXPECT_EQ(outputBase("/out", "F"), "/out/F");
-  EXPECT_EQ(outputBase("/out/", "F"), "/out/F");
+  EXPECT_EQ(outputBase(native("/out"), "F"), native("/out/F"));
+  EXPECT_EQ(outputBase(native("/out/"), "F"), native("/out/F"));
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+#include "cli/console.h"
+
+#include <atomic>
+#include <iostream>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+
+#include "shared/native_path.h"
+#else
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
+namespace kx::cli {
+
+namespace {
+
+// Set by a signal handler on POSIX and by the console's own handler thread
+// on Windows; lock-free, so both may touch it.
+std::atomic<bool> gInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+#ifdef _WIN32
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;  // closing, logoff: the default ends the program
+  gInterrupted = true;
+  return TRUE;
+}
+
+bool isConsole(DWORD stream) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(stream), &mode) != 0;
+}
+
+bool enableEscapes(DWORD stream) {
+  const HANDLE handle = ::GetStdHandle(stream);
+  DWORD mode = 0;
+  return ::GetConsoleMode(handle, &mode) != 0 &&
+         ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+#else
+extern "C" void onInterrupt(int) { gInterrupted = true; }
+#endif
+
+}  // namespace
+
+Console::Console() {
+#ifdef _WIN32
+  // Only a real console counts: _isatty() also says yes for the NUL device.
+  outputIsTerminal_ = isConsole(STD_OUTPUT_HANDLE);
+  errorIsTerminal_ = isConsole(STD_ERROR_HANDLE);
+  eraseByEscape_ = errorIsTerminal_ && enableEscapes(STD_ERROR_HANDLE);
+  if (outputIsTerminal_ || errorIsTerminal_) {
+    restoreCodePage_ = ::GetConsoleOutputCP();
+    ::SetConsoleOutputCP(CP_UTF8);
+  }
+  ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+#else
+  outputIsTerminal_ = ::isatty(STDOUT_FILENO) == 1;
+  errorIsTerminal_ = ::isatty(STDERR_FILENO) == 1;
+  std::signal(SIGINT, onInterrupt);
+#endif
+}
+
+Console::~Console() {
+  clearLine();
+#ifdef _WIN32
+  if (restoreCodePage_ != 0) ::SetConsoleOutputCP(restoreCodePage_);
+#endif
+}
+
+void Console::showLine(std::string_view text) {
+  std::cerr << '\r' << text;
+  if (eraseByEscape_)
+    std::cerr << "\033[K";
+  else if (text.size() < shownLength_)
+    std::cerr << std::string(shownLength_ - text.size(), ' ') << '\r' << text;
+  std::cerr << std::flush;
+  shownLength_ = text.size();
+}
+
+void Console::clearLine() {
+  if (shownLength_ == 0) return;
+  if (eraseByEscape_)
+    std::cerr << "\r\033[K";
+  else
+    std::cerr << '\r' << std::string(shownLength_, ' ') << '\r';
+  std::cerr << std::flush;
+  shownLength_ = 0;
+}
+
+bool Console::interrupted() { return gInterrupted; }
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+#ifdef _WIN32
+  (void)argc, (void)argv;
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; wide && i < count; ++i) args.push_back(utf8Text(wide[i]));
+  ::LocalFree(wide);
+  return args;
+#else
+  return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
+}  // namespace kx::cli
