@@ -96,7 +96,7 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
       if (o.playlist) {
         choosePlaylist(ctx, *o.playlist);
         bReadXPLClick(ctx);
-        if (CliWindow::interrupted()) return false;
+        if (Console::interrupted()) return false;
       }
       applyBoxClicks(o, w);
       if (o.command == Command::Rebuild) {
