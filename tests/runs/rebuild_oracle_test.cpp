@@ -21,22 +21,26 @@ int indexOf(const std::vector<fixtures::ProbedStream>& streams, std::uint32_t id
   return -1;
 }
 
-TEST(RebuildOracle, FfprobeSeesTheKeptStreamsUnderTheirNewIds) {
-  if (!fixtures::haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
-  const std::string vob = fixtures::mediaFile(fixtures::Media::DvdMpeg2TwoAc3);  // 0xE0, AC-3 0x80 and 0x81
-  ScratchDir dir;
+// Read EVO of `vob`, then Rebuild into `dir` with `droppedBox` unchecked;
+// returns the rebuilt file's path.
+std::string rebuildWithout(const std::string& vob, int droppedBox, const ScratchDir& dir) {
   ProgramState state;
   HeadlessWindow window;
   RunContext ctx{state, window};
   window.setEditText(Edit::EvoFile, vob);
   EVOadj(ctx);
   bCheckClick(ctx);
-  window.setBoxChecked(audioBox(0), false);
+  window.setBoxChecked(droppedBox, false);
   window.setEditText(Edit::Workdir, dir.file(""));
-
   bRebuildClick(ctx);
+  return dir.file(state.EvoBaseName + ".rebuilt.EVO");
+}
 
-  const std::string rebuilt = dir.file(state.EvoBaseName + ".rebuilt.EVO");
+TEST(RebuildOracle, FfprobeSeesTheKeptStreamsUnderTheirNewIds) {
+  if (!fixtures::haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  const std::string vob = fixtures::mediaFile(fixtures::Media::DvdMpeg2TwoAc3);  // 0xE0, AC-3 0x80 and 0x81
+  ScratchDir dir;
+  const std::string rebuilt = rebuildWithout(vob, audioBox(0), dir);
   const auto streams = fixtures::ffprobeStreams(rebuilt);
   ASSERT_EQ(streams.size(), 2u);
   EXPECT_EQ(streams[indexOf(streams, 0x1E0)].codec, "mpeg2video");
@@ -80,18 +84,7 @@ TEST(RebuildOracle, APackOpeningWithASystemHeaderFollowsTheBoxOfThePacketBehindI
     const std::string vob = fixtures::mediaFile(c.media);
     ASSERT_GT(systemHeadersInFrontOf(fixtures::readBytes(vob), c.dropped), 0) << vob;
     ScratchDir dir;
-    ProgramState state;
-    HeadlessWindow window;
-    RunContext ctx{state, window};
-    window.setEditText(Edit::EvoFile, vob);
-    EVOadj(ctx);
-    bCheckClick(ctx);
-    window.setBoxChecked(c.droppedBox, false);
-    window.setEditText(Edit::Workdir, dir.file(""));
-
-    bRebuildClick(ctx);
-
-    const std::string rebuilt = dir.file(state.EvoBaseName + ".rebuilt.EVO");
+    const std::string rebuilt = rebuildWithout(vob, c.droppedBox, dir);
     const std::string decodeLog = dir.file("decode.log");
     EXPECT_EQ(fixtures::runTool({"ffmpeg", "-nostdin", "-v", "error", "-i", rebuilt, "-f", "null", "-"}, decodeLog), 0);
     EXPECT_TRUE(fixtures::readBytes(decodeLog).empty()) << vob << " decodes with errors";
