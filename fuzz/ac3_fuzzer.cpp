@@ -1,4 +1,4 @@
-// AC3info over one arbitrary payload run; the input buffer is exactly
+// reportEac3 over one arbitrary payload run; the input buffer is exactly
 // the run, so that ASan catches any read past it.
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kx::fuzz::NullLog log;
-  kx::AC3info(data, 0, static_cast<std::int32_t>(size), 0, log);
+  kx::reportEac3(data, 0, static_cast<std::int32_t>(size), 0, log);
   return 0;
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::create_directories(out);
 
   kx::fuzz::ScannedSource source(data, size, out.string());
-  kx::bDemuxClick(source.ctx);
+  kx::runDemux(source.ctx);
 
   std::size_t written = 0;
   for (const auto& entry : fs::directory_iterator(out)) written += fs::file_size(entry.path());

@@ -31,7 +31,7 @@ ScannedSource::ScannedSource(const std::uint8_t* data, std::size_t size, const s
   window.setEditText(Edit::EvoFile, writeInput("FEATURE_1.EVO", data, size));
   window.setEditText(Edit::Workdir, outputFolder);
   EVOadj(ctx);
-  bCheckClick(ctx);
+  runReadEvo(ctx);
 }
 
 }  // namespace kx::fuzz

@@ -1,4 +1,4 @@
-// MPEG2info over one arbitrary payload run; the input buffer is exactly
+// reportMpeg2 over one arbitrary payload run; the input buffer is exactly
 // the run, so that ASan catches any read past it.
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kx::fuzz::NullLog log;
-  kx::MPEG2info(data, 0, static_cast<std::int32_t>(size), 0x12345678u, log);
+  kx::reportMpeg2(data, 0, static_cast<std::int32_t>(size), 0x12345678u, log);
   return 0;
 }

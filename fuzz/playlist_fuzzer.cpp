@@ -16,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   window.setEditText(kx::Edit::XplFile, kx::fuzz::writeInput("VPLST000.XPL", data, size));
   kx::XPLadj(ctx);
   try {
-    kx::bReadXPLClick(ctx);
+    kx::runReadXpl(ctx);
   } catch (const kx::Error&) {
     // A malformed index is the reader's one error; it must leave the file closed.
-    if (state.SourceStream.isOpen()) __builtin_trap();
+    if (state.source.isOpen()) __builtin_trap();
   }
   return 0;
 }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   kx::fuzz::ScannedSource source(data, size, out.string());
   for (int box = 0; box < kx::kBoxCount; box += 2) source.window.setBoxChecked(box, false);
-  kx::bRebuildClick(source.ctx);
+  kx::runRebuild(source.ctx);
   if (fs::file_size(out / "FEATURE_1.rebuilt.EVO") > size) __builtin_trap();
   return 0;
 }

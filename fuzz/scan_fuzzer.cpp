@@ -22,14 +22,14 @@ struct PassResult {
   bool operator==(const PassResult&) const = default;
 };
 
-PassResult scanWith(void (*pass)(std::uint8_t, kx::RunContext), const std::string& path) {
+PassResult scanWith(void (*pass)(kx::PassMode, kx::RunContext), const std::string& path) {
   kx::ProgramState state;
   kx::HeadlessWindow window;
   kx::RunContext ctx{state, window};
-  state.SourceStream.open(path);
-  pass(kx::kScanMode, ctx);
-  state.SourceStream.close();
-  return {window.lines, state.VideoIds, state.AudioIds, state.SubpictureIds, state.FrameCounts};
+  state.source.open(path);
+  pass(kx::PassMode::Scan, ctx);
+  state.source.close();
+  return {window.lines, state.videoIds, state.audioIds, state.subpictureIds, state.frameCounts};
 }
 
 }  // namespace
@@ -37,6 +37,6 @@ PassResult scanWith(void (*pass)(std::uint8_t, kx::RunContext), const std::strin
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kx::fuzz::ScannedSource source(data, size);
   const std::string path = kx::fuzz::writeInput("bytes.EVO", data, size);
-  if (!(scanWith(kx::demux, path) == scanWith(kx::demuxByteByByte, path))) std::abort();
+  if (!(scanWith(kx::runPass, path) == scanWith(kx::runPassByteByByte, path))) std::abort();
   return 0;
 }

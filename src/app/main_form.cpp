@@ -105,16 +105,16 @@ void TfMain::startRun(void (*run)(RunContext), QWidget& starter) {
   if (closePending_) close();
 }
 
-void TfMain::bCheckClick() { startRun(&kx::bCheckClick, *c_.bCheck); }
-void TfMain::bReadXPLClick() { startRun(&kx::bReadXPLClick, *c_.bReadXPL); }
-void TfMain::bDemuxClick() { startRun(&kx::bDemuxClick, *c_.bDemux); }
-void TfMain::bRebuildClick() { startRun(&kx::bRebuildClick, *c_.bRebuild); }
+void TfMain::bCheckClick() { startRun(&kx::runReadEvo, *c_.bCheck); }
+void TfMain::bReadXPLClick() { startRun(&kx::runReadXpl, *c_.bReadXPL); }
+void TfMain::bDemuxClick() { startRun(&kx::runDemux, *c_.bDemux); }
+void TfMain::bRebuildClick() { startRun(&kx::runRebuild, *c_.bRebuild); }
 void TfMain::bMkvClick() {
-  startRun([](RunContext ctx) { kx::bMkvClick(ctx); }, *c_.bMkv);
+  startRun([](RunContext ctx) { kx::runMatroska(ctx); }, *c_.bMkv);
 }
 
 void TfMain::bCancelClick() {
-  kx::bCancelClick(state_, [this] { return prompts.confirmCancel(); });
+  kx::requestCancel(state_, [this] { return prompts.confirmCancel(); });
 }
 
 void TfMain::cbVideoClick() { ops_.setButtonEnabled(Button::Demux, anyBoxChecked(ops_)); }
@@ -138,7 +138,7 @@ QString browse(QFileDialog& dialog, FileDialogMemory& memory, const std::functio
 void TfMain::bbEVOClick() {
   if (runActive_) return;
   guarded([this] {
-    ops_.sourceDialog.folder = QString::fromUtf8(state_.EvoDir);
+    ops_.sourceDialog.folder = QString::fromUtf8(state_.evoDir);
     QFileDialog dialog(this, QStringLiteral("Choose the EVO file to demux"));
     dialog.setNameFilters({QStringLiteral("EVOB files (HD DVD) (*.evo)"), QStringLiteral("VOB files (DVD) (*.vob)")});
     dialog.setDefaultSuffix(QStringLiteral("EVO"));
@@ -152,7 +152,7 @@ void TfMain::bbEVOClick() {
 void TfMain::bbXPLClick() {
   if (runActive_) return;
   guarded([this] {
-    ops_.playlistDialog.folder = QString::fromUtf8(state_.XplDir);
+    ops_.playlistDialog.folder = QString::fromUtf8(state_.xplDir);
     QFileDialog dialog(this);
     dialog.setNameFilter(QStringLiteral("XPL (VPLST000.XPL)"));
     dialog.setDefaultSuffix(QStringLiteral("xpl"));
@@ -190,7 +190,7 @@ void TfMain::FormActivate() {
   fitMinimumSize();
   guarded([this] {
     RegRead(*this);
-    Resetcbs(ops_);
+    resetStreamBoxes(ops_);
   });
   if (!startFile_.isEmpty()) WMDropFiles(std::exchange(startFile_, QString()));
 }
@@ -215,7 +215,7 @@ void TfMain::resizeEvent(QResizeEvent* event) {
 // returned and closed its files.
 void TfMain::closeEvent(QCloseEvent* event) {
   if (runActive_) {
-    state_.CancelRequested = true;
+    state_.cancelRequested = true;
     closePending_ = true;
     event->ignore();
     return;

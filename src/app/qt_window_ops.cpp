@@ -198,7 +198,7 @@ void QtWindowOps::setSourceDialogFolder(std::string_view folder) { sourceDialog.
 void QtWindowOps::setPlaylistDialogFolder(std::string_view folder) { playlistDialog.folder = fromCore(folder); }
 void QtWindowOps::setPlaylistDialogFileName(std::string_view name) { playlistDialog.fileName = fromCore(name); }
 
-void QtWindowOps::RepaintWindow() { window_.repaint(); }
-void QtWindowOps::ProcessEvents() { QCoreApplication::processEvents(); }
+void QtWindowOps::repaintWindow() { window_.repaint(); }
+void QtWindowOps::processEvents() { QCoreApplication::processEvents(); }
 
 }  // namespace kx

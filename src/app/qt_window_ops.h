@@ -59,8 +59,8 @@ class QtWindowOps : public WindowOps {
   void setPlaylistDialogFolder(std::string_view folder) override;
   void setPlaylistDialogFileName(std::string_view name) override;
 
-  void RepaintWindow() override;
-  void ProcessEvents() override;
+  void repaintWindow() override;
+  void processEvents() override;
 
   // While a run is active every control that starts work is disabled; the
   // enabled flags the runs set are kept and come back when it ends.

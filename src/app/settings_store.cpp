@@ -70,7 +70,7 @@ struct OptionSetting {
 constexpr OptionSetting kOptions[] = {
     {"Continue", &FormControls::cbContinue},
     {"FastCheck", &FormControls::cbFastCheck},
-    {"CountFrames", &FormControls::cbCountFr},
+    {"countFrames", &FormControls::cbCountFr},
     {"Details", &FormControls::cbDetails},
 };
 
@@ -120,8 +120,8 @@ void RegRead(TfMain& form) {
   load.ifStored("TreeWidth", [&](const char* n) { form.setTreeWidth(readInteger(store, n)); });
   for (const TextSetting& t : kTexts)
     load.ifStored(t.name, [&](const char* n) { (c.*t.edit)->setText(readString(store, n)); });
-  load.ifStored("EVOdir", [&](const char* n) { s.EvoDir = readString(store, n).toUtf8().toStdString(); });
-  load.ifStored("XPLdir", [&](const char* n) { s.XplDir = readString(store, n).toUtf8().toStdString(); });
+  load.ifStored("EVOdir", [&](const char* n) { s.evoDir = readString(store, n).toUtf8().toStdString(); });
+  load.ifStored("XPLdir", [&](const char* n) { s.xplDir = readString(store, n).toUtf8().toStdString(); });
   for (const OptionSetting& o : kOptions)
     load.ifStored(o.name, [&](const char* n) { (c.*o.box)->setChecked(readInteger(store, n) != 0); });
   load.finish();
@@ -144,8 +144,8 @@ void RegWrite(TfMain& form) {
   }
   put("TreeWidth", form.treeWidth());
   for (const TextSetting& t : kTexts) put(t.name, (c.*t.edit)->text());
-  put("EVOdir", QString::fromUtf8(s.EvoDir));
-  put("XPLdir", QString::fromUtf8(s.XplDir));
+  put("EVOdir", QString::fromUtf8(s.evoDir));
+  put("XPLdir", QString::fromUtf8(s.xplDir));
   for (const OptionSetting& o : kOptions) put(o.name, (c.*o.box)->isChecked() ? 1 : 0);
   if (!store.contains(QStringLiteral("Install"))) put("Install", installStamp(QDateTime::currentDateTime()));
 }

@@ -17,10 +17,10 @@ void CliWindow::slog(std::string_view text, int panel) {
   if (panel == 1 && console_.errorIsTerminal()) console_.showLine(text);
 }
 
-void CliWindow::ProcessEvents() {
-  HeadlessWindow::ProcessEvents();
+void CliWindow::processEvents() {
+  HeadlessWindow::processEvents();
   // The terminal stands in for the confirmation box: Ctrl-C is the answer.
-  if (Console::interrupted()) state_.CancelRequested = cancelled_ = true;
+  if (Console::interrupted()) state_.cancelRequested = cancelled_ = true;
 }
 
 }  // namespace kx::cli

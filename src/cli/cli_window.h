@@ -16,7 +16,7 @@ class CliWindow : public HeadlessWindow {
 
   void log(std::string_view text) override;
   void slog(std::string_view text, int panel) override;
-  void ProcessEvents() override;
+  void processEvents() override;
 
   // Ctrl-C took effect: it stopped a pass, which then ended cancelled.
   bool cancelled() const { return cancelled_; }

@@ -23,7 +23,7 @@ namespace {
 void applyOptionsPage(const CliOptions& o, CliWindow& w) {
   w.setOption(OptionBox::Continue, o.continueSecond);
   w.setOption(OptionBox::FastCheck, o.fastCheck);
-  w.setOption(OptionBox::CountFrames, o.countFrames);
+  w.setOption(OptionBox::countFrames, o.countFrames);
   w.setOption(OptionBox::Details, o.details);
   if (o.outputDir) w.setEditText(Edit::Workdir, *o.outputDir);
   if (o.videoExt) w.setEditText(Edit::VideoExt, *o.videoExt);
@@ -71,7 +71,7 @@ void printBoxes(const CliWindow& w) {
 }
 
 void writeTitleChapters(RunContext ctx, const std::string& playlist, const std::string& path) {
-  const PlaylistTitle title = readPlaylistTitle(playlist, ctx.state.EvoBaseName, ctx.window);
+  const PlaylistTitle title = readPlaylistTitle(playlist, ctx.state.evoBaseName, ctx.window);
   if (!title.found)
     throw Error("The playlist \"" + playlist + "\" names no title for the source, so it gives no chapters.");
   writeChapterFile(path, title.chapters);
@@ -90,22 +90,22 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
       if (o.command == Command::Mkv && !mkvmergeAvailable()) throw Error(kMkvmergeMissing);
       applyOptionsPage(o, w);
       chooseSource(ctx, o.input);
-      bCheckClick(ctx);
+      runReadEvo(ctx);
       if (o.command == Command::Scan) break;
       if (Console::interrupted()) return false;
       if (o.playlist) {
         choosePlaylist(ctx, *o.playlist);
-        bReadXPLClick(ctx);
+        runReadXpl(ctx);
         if (Console::interrupted()) return false;
       }
       applyBoxClicks(o, w);
       if (o.command == Command::Rebuild) {
-        bRebuildClick(ctx);
+        runRebuild(ctx);
       } else if (o.command == Command::Mkv) {
         if (!anyBoxDemuxed(w)) throw Error("No stream is checked, so there is nothing to put into a Matroska file.");
-        bMkvClick(ctx, {o.output.value_or(""), o.keepStreams});
+        runMatroska(ctx, {o.output.value_or(""), o.keepStreams});
       } else if (anyBoxDemuxed(w)) {
-        bDemuxClick(ctx);
+        runDemux(ctx);
       } else {
         // As the window's disabled Demux button with no box checked; boxes
         // left checked but disabled by Read XPL write nothing either.
@@ -115,7 +115,7 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
     case Command::Xpl:
       if (o.source) chooseSource(ctx, *o.source);
       choosePlaylist(ctx, o.input);
-      bReadXPLClick(ctx);
+      runReadXpl(ctx);
       if (o.chapters) writeTitleChapters(ctx, o.input, *o.chapters);
       break;
     default: break;

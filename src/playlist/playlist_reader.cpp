@@ -19,9 +19,9 @@ struct AttributeItem {
 };
 
 constexpr std::array<AttributeItem, 3> kAttributeItems{{
-    {"VideoAttributeItem", &ProgramState::VideoAttrs, false},
-    {"AudioAttributeItem", &ProgramState::AudioAttrs, true},
-    {"SubpictureAttributeItem", &ProgramState::SubpictureAttrs, false},
+    {"VideoAttributeItem", &ProgramState::videoAttributes, false},
+    {"AudioAttributeItem", &ProgramState::audioAttributes, true},
+    {"SubpictureAttributeItem", &ProgramState::subpictureAttributes, false},
 }};
 
 // The playlist's name and the index of each kind of attribute item are kept
@@ -83,17 +83,17 @@ struct CloseOnExit {
 
 }  // namespace
 
-void bReadXPLClick(RunContext ctx) {
+void runReadXpl(RunContext ctx) {
   ProgramState& s = ctx.state;
   WindowOps& w = ctx.window;
-  Resetcbs(w);
+  resetStreamBoxes(w);
   w.setButtonEnabled(Button::ReadXpl, false);
   w.showPage(kXplPage);
 
-  SourceFile& file = s.SourceStream;
+  SourceFile& file = s.source;
   file.open(w.editText(Edit::XplFile));
   const CloseOnExit closer{file};
-  w.log("Open " + s.XplFileName);
+  w.log("Open " + s.xplFileName);
   w.log("Filesize: " + std::to_string(file.size()) + " bytes");
   w.memoClear();
   w.memoHide();  // appending many lines to a hidden memo costs no repaints

@@ -6,6 +6,6 @@ namespace kx {
 
 // The Read XPL run over the playlist named by eXPLfile: shows every tag as a
 // memo line, keeps the title that plays the source and labels its streams.
-void bReadXPLClick(RunContext ctx);
+void runReadXpl(RunContext ctx);
 
 }  // namespace kx

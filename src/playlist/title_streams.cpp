@@ -74,12 +74,12 @@ struct StreamKind {
 };
 
 constexpr std::array<StreamKind, 3> kStreamKinds{{
-    {"<VIDEO ", "Video", "track", false, 1, videoBox, &ProgramState::VideoAttrs,
-     [](ProgramState& s) { return std::span<std::int32_t>(s.VideoIds); }},
-    {"<AUDIO ", "Audio", "streamNumber", true, kAudioBoxCount, audioBox, &ProgramState::AudioAttrs,
-     [](ProgramState& s) { return std::span<std::int32_t>(s.AudioIds); }},
+    {"<VIDEO ", "Video", "track", false, 1, videoBox, &ProgramState::videoAttributes,
+     [](ProgramState& s) { return std::span<std::int32_t>(s.videoIds); }},
+    {"<AUDIO ", "Audio", "streamNumber", true, kAudioBoxCount, audioBox, &ProgramState::audioAttributes,
+     [](ProgramState& s) { return std::span<std::int32_t>(s.audioIds); }},
     {"<SUBTITLE ", "Subtitle", "streamNumber", true, kSubpictureBoxCount, subpictureBox,
-     &ProgramState::SubpictureAttrs, [](ProgramState& s) { return std::span<std::int32_t>(s.SubpictureIds); }},
+     &ProgramState::subpictureAttributes, [](ProgramState& s) { return std::span<std::int32_t>(s.subpictureIds); }},
 }};
 
 // Texts that each extraction place of the tree keeps from one tag to the
@@ -170,7 +170,7 @@ void takeLine(RunContext ctx, const std::string& line, TitleTexts& texts, const 
 
 void showSourceTitle(RunContext ctx, const std::string& playlistName) {
   WindowOps& w = ctx.window;
-  const int match = findSourceLine(w, ctx.state.EvoBaseName);
+  const int match = findSourceLine(w, ctx.state.evoBaseName);
   if (match < 0) return;
   cutToTitle(w, match);
   const TreeNodes nodes = rebuildTree(w, playlistName);

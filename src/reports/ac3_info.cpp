@@ -55,7 +55,7 @@ bool report(const Header& h, std::int32_t streamNumber, LogSink& log) {
 
 }  // namespace
 
-void AC3info(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::int32_t streamNumber,
+void reportEac3(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::int32_t streamNumber,
              LogSink& log) {
   std::uint32_t sync = 0;
   int countdown = 0;  // header bytes still to read; 0 while searching

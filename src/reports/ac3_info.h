@@ -7,6 +7,6 @@ namespace kx {
 
 // Describes the first header it meets in one payload run, in place at
 // buffer[start .. start + length); a length of 0 or less does nothing.
-void AC3info(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::int32_t streamNumber, LogSink& log);
+void reportEac3(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::int32_t streamNumber, LogSink& log);
 
 }  // namespace kx

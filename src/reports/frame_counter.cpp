@@ -181,7 +181,7 @@ std::int32_t countStartCodesAfter(std::uint32_t& window, const std::uint8_t* dat
   return found;
 }
 
-void CountFrames(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::int32_t slot,
+void countFrames(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::int32_t slot,
                  VideoType type, StartCodeWindows& windows, std::array<std::int32_t, 2>& counts) {
   if (length <= 0 || slot < 0 || slot > 1) return;
   const auto i = static_cast<std::size_t>(slot);

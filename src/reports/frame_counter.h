@@ -33,7 +33,7 @@ std::int32_t countStartCodesAfter(std::uint32_t& window, const std::uint8_t* dat
 
 // Counts the picture start codes of `type` in buffer[start .. start + length)
 // into counts[slot], continuing the slot's window.
-void CountFrames(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::int32_t slot,
+void countFrames(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::int32_t slot,
                  VideoType type, StartCodeWindows& windows, std::array<std::int32_t, 2>& counts);
 
 }  // namespace kx

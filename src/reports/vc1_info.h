@@ -7,6 +7,6 @@ namespace kx {
 
 // Describes the first header it meets in one payload run, in place at
 // buffer[start .. start + length); a length of 0 or less does nothing.
-void VC1info(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::uint64_t pts, LogSink& log);
+void reportVc1(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::uint64_t pts, LogSink& log);
 
 }  // namespace kx

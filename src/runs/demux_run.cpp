@@ -33,7 +33,7 @@ constexpr OutputGroup kOutputGroups[] = {
 };
 
 struct PlannedOutput {
-  int output;  // index into OutputStreams
+  int output;  // index into outputs
   std::string name;
 };
 
@@ -75,7 +75,7 @@ void createOutputs(RunContext ctx, const std::vector<PlannedOutput>& planned) {
   for (const auto& output : planned) {
     auto file = std::make_unique<OutputFile>();
     file->create(output.name);
-    ctx.state.OutputStreams[static_cast<std::size_t>(output.output)] = std::move(file);
+    ctx.state.outputs[static_cast<std::size_t>(output.output)] = std::move(file);
     ctx.window.log("Creating " + output.name);
   }
 }
@@ -83,10 +83,10 @@ void createOutputs(RunContext ctx, const std::vector<PlannedOutput>& planned) {
 void demuxSources(RunContext ctx, const Sources& sources, const std::string& base) {
   auto& state = ctx.state;
   auto& window = ctx.window;
-  window.log("Opening file " + state.EvoFileName);
+  window.log("Opening file " + state.evoFileName);
   window.slog("Opening", 0);
-  state.SourceStream.open(sources.source);
-  window.log("File size: " + std::to_string(wholeMbytes(state.SourceStream.size())) + " Mbytes.");
+  state.source.open(sources.source);
+  window.log("File size: " + std::to_string(wholeMbytes(state.source.size())) + " Mbytes.");
   warnIfNotProgramStream(ctx, sources.source);
 
   const auto planned = planOutputs(window, base);
@@ -94,22 +94,22 @@ void demuxSources(RunContext ctx, const Sources& sources, const std::string& bas
   createOutputs(ctx, planned);
 
   window.slog("Demuxing " + fileNamePart(sources.source), 0);
-  demux(kDemuxMode, ctx);
-  if (window.optionChecked(OptionBox::Continue) && !state.CancelRequested && sources.continues &&
+  runPass(PassMode::Demux, ctx);
+  if (window.optionChecked(OptionBox::Continue) && !state.cancelRequested && sources.continues &&
       fileExists(sources.second)) {
-    state.SourceStream.close();
-    state.SourceStream.open(sources.second);
+    state.source.close();
+    state.source.open(sources.second);
     window.log("Continue on " + fileNamePart(sources.second));
     warnIfNotProgramStream(ctx, sources.second);
     window.slog("Demuxing " + fileNamePart(sources.second), 0);
-    demux(kDemuxMode, ctx);
+    runPass(PassMode::Demux, ctx);
   }
 }
 
 // After a failure: the source and every output are closed, the outputs
 // keeping what was written.
 void closeAfterFailure(ProgramState& state) {
-  state.SourceStream.close();
+  state.source.close();
   try {
     state.closeOutputs();
   } catch (const Error&) {
@@ -121,7 +121,7 @@ void closeAfterFailure(ProgramState& state) {
 
 }  // namespace
 
-void bDemuxClick(RunContext ctx) {
+void runDemux(RunContext ctx) {
   auto& state = ctx.state;
   auto& window = ctx.window;
   window.setButtonEnabled(Button::Demux, false);
@@ -129,12 +129,12 @@ void bDemuxClick(RunContext ctx) {
 
   Sources sources{window.editText(Edit::EvoFile), {}, false};
   sources.second = secondPartPath(sources.source);
-  sources.continues = window.optionChecked(OptionBox::Continue) && isFirstPart(state.EvoFileName);
+  sources.continues = window.optionChecked(OptionBox::Continue) && isFirstPart(state.evoFileName);
   // The base name stays as the source choice set it; a run over both parts
   // names its outputs after the pair, once, however often it is repeated.
   const bool pair = sources.continues && fileExists(sources.second);
-  const std::string base = outputBase(window.editText(Edit::Workdir), state.EvoBaseName + (pair ? "_2" : ""));
-  state.FrameCounts = {0, 0};
+  const std::string base = outputBase(window.editText(Edit::Workdir), state.evoBaseName + (pair ? "_2" : ""));
+  state.frameCounts = {0, 0};
 
   try {
     demuxSources(ctx, sources, base);
@@ -142,7 +142,7 @@ void bDemuxClick(RunContext ctx) {
     closeAfterFailure(state);
     throw;
   }
-  state.SourceStream.close();
+  state.source.close();
   state.closeOutputs();
 
   logRunDone(window);

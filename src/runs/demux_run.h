@@ -5,6 +5,6 @@ namespace kx {
 
 // The Demux run: one output file per checked stream box, filled by a scan in
 // demux mode over the source and its second part.
-void bDemuxClick(RunContext ctx);
+void runDemux(RunContext ctx);
 
 }  // namespace kx

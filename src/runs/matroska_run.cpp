@@ -111,21 +111,21 @@ void MatroskaRun::prepare() {
 
   sourcePath_ = window.editText(Edit::EvoFile);
   secondPath_ = secondPartPath(sourcePath_);
-  pair_ = window.optionChecked(OptionBox::Continue) && isFirstPart(state.EvoFileName) && fileExists(secondPath_);
+  pair_ = window.optionChecked(OptionBox::Continue) && isFirstPart(state.evoFileName) && fileExists(secondPath_);
 
   const std::string playlist = window.editText(Edit::XplFile);
   if (!playlist.empty() && fileExists(playlist)) {
-    title_ = readPlaylistTitle(playlist, state.EvoBaseName, window);
+    title_ = readPlaylistTitle(playlist, state.evoBaseName, window);
     if (!title_.found)
-      window.log("The playlist does not name " + state.EvoBaseName + ": no languages and no chapters are taken.");
+      window.log("The playlist does not name " + state.evoBaseName + ": no languages and no chapters are taken.");
   }
   const std::string name =
-      safeFileNameComponent(title_.found && !title_.name.empty() ? title_.name : state.EvoBaseName);
+      safeFileNameComponent(title_.found && !title_.name.empty() ? title_.name : state.evoBaseName);
   const std::string folder = withTrailingSeparator(window.editText(Edit::Workdir));
   output_ = options_.output.empty() ? folder + name + ".mkv" : options_.output;
   workDir_ = folderPart(output_) + name + ".streams";
   unfinished_ = withTrailingSeparator(workDir_) + fileNamePart(output_);
-  besideBase_ = outputBase(window.editText(Edit::Workdir), state.EvoBaseName + (pair_ ? "_2" : ""));
+  besideBase_ = outputBase(window.editText(Edit::Workdir), state.evoBaseName + (pair_ ? "_2" : ""));
   SourceFile source;  // the source is opened here so that a missing one fails before anything is made
   source.open(sourcePath_);
   std::int64_t sources = source.size();
@@ -152,13 +152,13 @@ bool MatroskaRun::demuxPart(int part, const std::string& source) {
   auto& state = ctx_.state;
   auto& window = ctx_.window;
   if (part == 1) {
-    window.log("Opening file " + state.EvoFileName);
+    window.log("Opening file " + state.evoFileName);
     window.slog("Opening", 0);
   } else {
     window.log("Continue on " + fileNamePart(source));
   }
-  state.SourceStream.open(source);
-  if (part == 1) window.log("File size: " + std::to_string(wholeMbytes(state.SourceStream.size())) + " Mbytes.");
+  state.source.open(source);
+  if (part == 1) window.log("File size: " + std::to_string(wholeMbytes(state.source.size())) + " Mbytes.");
 
   PartResult& result = parts_.emplace_back();
   result.source = source;
@@ -170,16 +170,16 @@ bool MatroskaRun::demuxPart(int part, const std::string& source) {
     auto file = std::make_unique<OutputFile>();
     workFiles_.push_back(name);
     file->create(name);
-    state.OutputStreams[static_cast<std::size_t>(output)] = std::move(file);
+    state.outputs[static_cast<std::size_t>(output)] = std::move(file);
   }
   window.slog("Demuxing " + fileNamePart(source), 0);
-  demux(kDemuxMode, ctx_);
-  state.SourceStream.close();
+  runPass(PassMode::Demux, ctx_);
+  state.source.close();
   state.closeOutputs();
-  std::copy_n(state.VideoIds.begin(), 16, result.videoIds.begin());
-  std::copy_n(state.AudioIds.begin(), 16, result.audioIds.begin());
-  result.timings = state.Timings;
-  return !state.CancelRequested;
+  std::copy_n(state.videoIds.begin(), 16, result.videoIds.begin());
+  std::copy_n(state.audioIds.begin(), 16, result.audioIds.begin());
+  result.timings = state.timings;
+  return !state.cancelRequested;
 }
 
 std::string MatroskaRun::renamed(const std::string& file, const char* extension) {
@@ -285,14 +285,14 @@ bool MatroskaRun::runMkvmerge(const MatroskaJob& job) {
   auto& state = ctx_.state;
   auto& window = ctx_.window;
   window.slog("Muxing " + fileNamePart(output_), 0);
-  state.CancelRequested = false;
-  state.DemuxActive = true;
+  state.cancelRequested = false;
+  state.askBeforeCancel = true;
   window.setButtonEnabled(Button::Cancel, true);
   workFiles_.push_back(unfinished_);
   ChildProcess child(mkvmergeArguments(mkvmerge_, job));
   std::vector<std::string> lines, errors;
   bool more = true;
-  while (more && !state.CancelRequested) {
+  while (more && !state.cancelRequested) {
     lines.clear();
     more = child.readLines(lines, 100);
     for (const auto& line : lines) {
@@ -304,13 +304,13 @@ bool MatroskaRun::runMkvmerge(const MatroskaJob& job) {
         case MkvmergeLine::Kind::Other: break;
       }
     }
-    window.ProcessEvents();
+    window.processEvents();
   }
-  if (state.CancelRequested) child.kill();
+  if (state.cancelRequested) child.kill();
   const int status = child.wait();
-  window.ProcessEvents();  // a Ctrl-C reaches mkvmerge too; it is a cancel, not a failure
+  window.processEvents();  // a Ctrl-C reaches mkvmerge too; it is a cancel, not a failure
   window.setButtonEnabled(Button::Cancel, false);
-  if (state.CancelRequested) return false;
+  if (state.cancelRequested) return false;
   if (status == 0 || status == 1) {
     if (status == 1) window.log("mkvmerge finished with warnings; the Matroska file is kept.");
     fs::rename(unfinished_, output_);
@@ -340,7 +340,7 @@ void MatroskaRun::run() {
   auto& window = ctx_.window;
   window.setButtonEnabled(Button::Mkv, false);
   window.showPage(kStatusPage);
-  state.FrameCounts = {0, 0};
+  state.frameCounts = {0, 0};
   try {
     prepare();
     bool complete = demuxPart(1, sourcePath_);
@@ -359,7 +359,7 @@ void MatroskaRun::run() {
     succeeded_ = complete;
     window.log(complete ? "Created " + output_ : "Cancelled: no Matroska file was made.");
   } catch (...) {
-    state.SourceStream.close();
+    state.source.close();
     try {
       state.closeOutputs();
     } catch (const Error&) {
@@ -377,6 +377,6 @@ void MatroskaRun::run() {
 
 bool mkvmergeAvailable() { return findProgram("mkvmerge").has_value(); }
 
-void bMkvClick(RunContext ctx, const MatroskaOptions& options) { MatroskaRun(ctx, options).run(); }
+void runMatroska(RunContext ctx, const MatroskaOptions& options) { MatroskaRun(ctx, options).run(); }
 
 }  // namespace kx

@@ -25,6 +25,6 @@ bool mkvmergeAvailable();
 // folder and joins them with mkvmerge into one Matroska file, with each
 // track's delay from its first time stamp, languages, names and chapters
 // from the playlist. LPCM and sub-picture streams are demuxed beside it.
-void bMkvClick(RunContext ctx, const MatroskaOptions& options = {});
+void runMatroska(RunContext ctx, const MatroskaOptions& options = {});
 
 }  // namespace kx

@@ -72,7 +72,7 @@ struct GroupRule {
 };
 
 bool given(const Renumbering& renumbering, std::uint8_t newId) {
-  return std::ranges::find(renumbering.NewStreamId, newId) != renumbering.NewStreamId.end();
+  return std::ranges::find(renumbering.newStreamId, newId) != renumbering.newStreamId.end();
 }
 
 // Two streams in one id would be mixed for good: when another kept stream
@@ -94,7 +94,7 @@ bool dropOrNumber(RunContext ctx, Renumbering& renumbering, std::uint8_t id, con
     if (!ctx.window.boxChecked(rule.box(static_cast<int>(slot)))) return true;
     break;
   }
-  std::uint8_t& newId = renumbering.NewStreamId[id];
+  std::uint8_t& newId = renumbering.newStreamId[id];
   if (newId != kNoNewId) return false;
   std::uint8_t wanted = id;  // a further number would turn the stream into another kind
   if (rule.count < rule.numbering.span) {
@@ -157,9 +157,9 @@ void rewriteBounds(const WindowOps& window, std::uint8_t* pack) {
 
 bool dropTest(RunContext ctx, Renumbering& renumbering, Group group, std::uint8_t id) {
   switch (group) {
-    case Group::Video: return DropVideo(ctx, renumbering, id);
-    case Group::Audio: return DropAudio(ctx, renumbering, id);
-    case Group::Subpicture: return DropSubpicture(ctx, renumbering, id);
+    case Group::Video: return dropVideo(ctx, renumbering, id);
+    case Group::Audio: return dropAudio(ctx, renumbering, id);
+    case Group::Subpicture: return dropSubpicture(ctx, renumbering, id);
     case Group::None: break;
   }
   return false;
@@ -167,20 +167,20 @@ bool dropTest(RunContext ctx, Renumbering& renumbering, Group group, std::uint8_
 
 }  // namespace
 
-bool DropVideo(RunContext ctx, Renumbering& renumbering, std::uint8_t id) {
-  const auto slots = std::span<const std::int32_t>(ctx.state.VideoIds).first(kVideoSlotsUsed);
-  return dropOrNumber(ctx, renumbering, id, {slots, videoBox, renumbering.VideoRenumberCount, videoNumbering(id)});
+bool dropVideo(RunContext ctx, Renumbering& renumbering, std::uint8_t id) {
+  const auto slots = std::span<const std::int32_t>(ctx.state.videoIds).first(kVideoSlotsUsed);
+  return dropOrNumber(ctx, renumbering, id, {slots, videoBox, renumbering.videoRenumberCount, videoNumbering(id)});
 }
 
-bool DropAudio(RunContext ctx, Renumbering& renumbering, std::uint8_t id) {
-  const auto slots = std::span<const std::int32_t>(ctx.state.AudioIds).first(kAudioBoxCount);
-  return dropOrNumber(ctx, renumbering, id, {slots, audioBox, renumbering.AudioRenumberCount, audioNumbering(id)});
+bool dropAudio(RunContext ctx, Renumbering& renumbering, std::uint8_t id) {
+  const auto slots = std::span<const std::int32_t>(ctx.state.audioIds).first(kAudioBoxCount);
+  return dropOrNumber(ctx, renumbering, id, {slots, audioBox, renumbering.audioRenumberCount, audioNumbering(id)});
 }
 
-bool DropSubpicture(RunContext ctx, Renumbering& renumbering, std::uint8_t id) {
-  const auto slots = std::span<const std::int32_t>(ctx.state.SubpictureIds).first(kSubpictureBoxCount);
+bool dropSubpicture(RunContext ctx, Renumbering& renumbering, std::uint8_t id) {
+  const auto slots = std::span<const std::int32_t>(ctx.state.subpictureIds).first(kSubpictureBoxCount);
   return dropOrNumber(ctx, renumbering, id,
-                      {slots, subpictureBox, renumbering.SubpictureRenumberCount, subpictureNumbering(id)});
+                      {slots, subpictureBox, renumbering.subpictureRenumberCount, subpictureNumbering(id)});
 }
 
 bool rebuildPack(RunContext ctx, Renumbering& renumbering, std::uint8_t* pack, std::size_t n) {
@@ -190,7 +190,7 @@ bool rebuildPack(RunContext ctx, Renumbering& renumbering, std::uint8_t* pack, s
   if (tested.group == Group::None) return true;
   std::uint8_t& id = pack[tested.idAt];
   if (dropTest(ctx, renumbering, tested.group, id)) return false;
-  id = renumbering.NewStreamId[id];
+  id = renumbering.newStreamId[id];
   return true;
 }
 

@@ -13,21 +13,21 @@ inline constexpr std::uint8_t kNoNewId = 0xFF;
 // The new ids of one Rebuild run. Both files of a two-part feature share
 // them, so a stream keeps the id it received in the first file.
 struct Renumbering {
-  Renumbering() { NewStreamId.fill(kNoNewId); }
+  Renumbering() { newStreamId.fill(kNoNewId); }
 
   // Indexed by the id as found in the source: stream id, private stream 1
   // sub-stream id or VC-1 stream id extension (equal values share an entry).
-  std::array<std::uint8_t, 256> NewStreamId;
-  std::uint8_t VideoRenumberCount = 0;
-  std::uint8_t AudioRenumberCount = 0;
-  std::uint8_t SubpictureRenumberCount = 0;
+  std::array<std::uint8_t, 256> newStreamId;
+  std::uint8_t videoRenumberCount = 0;
+  std::uint8_t audioRenumberCount = 0;
+  std::uint8_t subpictureRenumberCount = 0;
 };
 
 // The drop tests: true when the id sits in a slot whose box is unchecked.
 // A kept id without a new id receives the next one of its group.
-bool DropVideo(RunContext ctx, Renumbering& renumbering, std::uint8_t id);
-bool DropAudio(RunContext ctx, Renumbering& renumbering, std::uint8_t id);
-bool DropSubpicture(RunContext ctx, Renumbering& renumbering, std::uint8_t id);
+bool dropVideo(RunContext ctx, Renumbering& renumbering, std::uint8_t id);
+bool dropAudio(RunContext ctx, Renumbering& renumbering, std::uint8_t id);
+bool dropSubpicture(RunContext ctx, Renumbering& renumbering, std::uint8_t id);
 
 // Decides one pack of n bytes (n < 2048 only for the last one of a file) and
 // edits it in place: system-header bounds from the checked boxes, the kept

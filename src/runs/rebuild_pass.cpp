@@ -16,13 +16,13 @@ constexpr std::int64_t kProgressStep = 4194304;  // 4 MiB
 using Clock = std::chrono::steady_clock;
 
 void showProgress(RunContext ctx, const std::string& name, std::int64_t position, Clock::time_point start) {
-  const std::int64_t size = ctx.state.SourceStream.size();
+  const std::int64_t size = ctx.state.source.size();
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   ctx.window.slog("Rebuilding " + name + " " + std::to_string(wholeMbytes(position)) + "/" +
                       std::to_string(wholeMbytes(size)) +
                       " Mbytes, Remaining time: " + clockText(remainingSeconds(elapsed, size, position)),
                   1);
-  ctx.window.ProcessEvents();
+  ctx.window.processEvents();
 }
 
 }  // namespace
@@ -31,12 +31,12 @@ void showProgress(RunContext ctx, const std::string& name, std::int64_t position
 // is written in one call; the decisions, the progress points and the point
 // where Cancel stops are those of a copy made pack by pack: progress when the
 // position after a pack is a multiple of 4 MiB, Cancel tested after each pack.
-void Rebuild(RunContext ctx, Renumbering& renumbering, OutputFile& output) {
+void copyKeptPacks(RunContext ctx, Renumbering& renumbering, OutputFile& output) {
   auto& state = ctx.state;
-  SourceFile& source = state.SourceStream;
+  SourceFile& source = state.source;
   ctx.window.setButtonEnabled(Button::Cancel, true);
-  state.DemuxActive = true;
-  state.CancelRequested = false;
+  state.askBeforeCancel = true;
+  state.cancelRequested = false;
   const Clock::time_point start = Clock::now();
   const std::string name = fileNamePart(source.path());
 
@@ -59,7 +59,7 @@ void Rebuild(RunContext ctx, Renumbering& renumbering, OutputFile& output) {
         output.write(block + keptFrom, at - keptFrom);
         keptFrom = done;
       }
-      stop = state.CancelRequested;
+      stop = state.cancelRequested;
     }
     output.write(block + keptFrom, done - keptFrom);
   }

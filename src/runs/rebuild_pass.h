@@ -5,8 +5,8 @@
 
 namespace kx {
 
-// One pass over SourceStream from its current position to its end, or until
+// One pass over source from its current position to its end, or until
 // Cancel, appending the kept packs to `output`.
-void Rebuild(RunContext ctx, Renumbering& renumbering, OutputFile& output);
+void copyKeptPacks(RunContext ctx, Renumbering& renumbering, OutputFile& output);
 
 }  // namespace kx

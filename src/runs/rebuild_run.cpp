@@ -41,31 +41,31 @@ void closeAfterFailure(OutputFile& output) noexcept {
 
 void copyFile(RunContext ctx, Renumbering& renumbering, OutputFile& output, const std::string& path) {
   ctx.window.slog("Rebuilding " + fileNamePart(path), 0);
-  Rebuild(ctx, renumbering, output);
+  copyKeptPacks(ctx, renumbering, output);
 }
 
 }  // namespace
 
-void bRebuildClick(RunContext ctx) {
+void runRebuild(RunContext ctx) {
   auto& state = ctx.state;
   auto& window = ctx.window;
   window.setButtonEnabled(Button::Demux, false);
   window.showPage(kStatusPage);
 
-  // The run names its output with "_2" itself; EvoBaseName is left as it is.
-  std::string base = outputBase(window.editText(Edit::Workdir), state.EvoBaseName);
+  // The run names its output with "_2" itself; evoBaseName is left as it is.
+  std::string base = outputBase(window.editText(Edit::Workdir), state.evoBaseName);
   Renumbering renumbering;
   const std::string sourcePath = window.editText(Edit::EvoFile);
-  const bool continues = window.optionChecked(OptionBox::Continue) && isFirstPart(state.EvoFileName);
+  const bool continues = window.optionChecked(OptionBox::Continue) && isFirstPart(state.evoFileName);
   const std::string secondPath = continues ? secondPartPath(sourcePath) : std::string();
   if (continues && fileExists(secondPath)) base += "_2";
   const std::string outputName = base + ".rebuilt.EVO";
 
-  window.log("Opening file " + state.EvoFileName);
+  window.log("Opening file " + state.evoFileName);
   window.slog("Opening", 0);
-  SourceCloser closer{state.SourceStream};
-  state.SourceStream.open(sourcePath);
-  window.log("File size: " + std::to_string(wholeMbytes(state.SourceStream.size())) + " Mbytes.");
+  SourceCloser closer{state.source};
+  state.source.open(sourcePath);
+  window.log("File size: " + std::to_string(wholeMbytes(state.source.size())) + " Mbytes.");
   warnIfNotProgramStream(ctx, sourcePath);
 
   refuseToReplace(outputName, sourcePath, secondPath);
@@ -74,9 +74,9 @@ void bRebuildClick(RunContext ctx) {
   window.log("Creating " + outputName);
   try {
     copyFile(ctx, renumbering, output, sourcePath);
-    if (window.optionChecked(OptionBox::Continue) && !state.CancelRequested && continues && fileExists(secondPath)) {
-      state.SourceStream.close();
-      state.SourceStream.open(secondPath);
+    if (window.optionChecked(OptionBox::Continue) && !state.cancelRequested && continues && fileExists(secondPath)) {
+      state.source.close();
+      state.source.open(secondPath);
       window.log("Continue on " + fileNamePart(secondPath));
       warnIfNotProgramStream(ctx, secondPath);
       copyFile(ctx, renumbering, output, secondPath);
@@ -85,7 +85,7 @@ void bRebuildClick(RunContext ctx) {
     closeAfterFailure(output);
     throw;
   }
-  state.SourceStream.close();
+  state.source.close();
   output.close();
 
   logRunDone(window);

@@ -5,6 +5,6 @@ namespace kx {
 
 // The Rebuild run: a copy of the source, pack by pack, without the packs of
 // unchecked streams, renumbered, with corrected system-header bounds.
-void bRebuildClick(RunContext ctx);
+void runRebuild(RunContext ctx);
 
 }  // namespace kx

@@ -73,13 +73,13 @@ std::int32_t startCodePrefixEnd(const std::uint8_t* buf, std::int32_t from, std:
 
 class PackScanner {
  public:
-  PackScanner(std::uint8_t mode, RunContext ctx, bool skipAhead)
+  PackScanner(PassMode mode, RunContext ctx, bool skipAhead)
       : mode_(mode), ctx_(ctx), buf_(ctx.state.buffer().data()), skipAhead_(skipAhead) {}
 
   void run();
 
  private:
-  bool scanning() const { return mode_ == kScanMode; }
+  bool scanning() const { return mode_ == PassMode::Scan; }
   void showProgress(std::int64_t position, std::int64_t size);
   void logSystemHeader();
   void walk(std::int32_t n);
@@ -91,14 +91,14 @@ class PackScanner {
   void warnScrambled();
   void afterStamp();
   void takePacketPts() {
-    s_.PacketPts = static_cast<std::uint64_t>(s_.StampBit32) << 32 | s_.StampAccumulator;
-    s_.PacketStamped = true;
+    s_.packetPts = static_cast<std::uint64_t>(s_.stampBit32) << 32 | s_.stampAccumulator;
+    s_.packetStamped = true;
   }
   void claimVideo(std::int32_t slot, std::int32_t id, const char* word);
   void identifySubpicture(std::uint8_t id);
   void identifyAudio(std::uint8_t id);
 
-  std::uint8_t mode_;
+  PassMode mode_;
   RunContext ctx_;
   const std::uint8_t* buf_;
   bool skipAhead_;  // read past bytes outside packets in one step
@@ -108,9 +108,9 @@ class PackScanner {
 void PackScanner::run() {
   auto& state = ctx_.state;
   auto& window = ctx_.window;
-  auto& source = state.SourceStream;
+  auto& source = state.source;
   const std::int64_t size = source.size();
-  while (source.position() < size && !state.CancelRequested) {
+  while (source.position() < size && !state.cancelRequested) {
     const ReadSplit split = scanning() ? ReadSplit::WorkerReadsTwoOfThree : ReadSplit::WorkerReadsAll;
     const auto n = static_cast<std::int32_t>(source.readBlock(state.readBuffer, split));
     if (n == 0) break;  // the file shrank under us
@@ -118,22 +118,22 @@ void PackScanner::run() {
     const std::int64_t position = source.position();
     if (position % kProgressStep == 0) {
       showProgress(position, size);
-      window.ProcessEvents();
+      window.processEvents();
     }
     if (scanning() && window.optionChecked(OptionBox::FastCheck) && position > kFastCheckLimit)
-      state.CancelRequested = true;
-    if (position % kRepaintStep == 0) window.RepaintWindow();
+      state.cancelRequested = true;
+    if (position % kRepaintStep == 0) window.repaintWindow();
     if (scanning() && position == static_cast<std::int64_t>(kReadBufferSize)) logSystemHeader();
     walk(n);
     // The payload runs lent to the outputs go before the block is read over.
     if (!scanning())
-      for (auto& output : state.OutputStreams)
+      for (auto& output : state.outputs)
         if (output) output->release();
   }
 }
 
 void PackScanner::showProgress(std::int64_t position, std::int64_t size) {
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - s_.StartTime).count();
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - s_.startTime).count();
   ctx_.window.slog(std::to_string(wholeMbytes(position)) + "/" + std::to_string(wholeMbytes(size)) +
                        " Mbytes, Remaining time: " + clockText(remainingSeconds(elapsed, size, position)),
                    1);
@@ -148,33 +148,33 @@ void PackScanner::logSystemHeader() {
                   std::to_string(audio) + " audio stream" + (audio > 1 ? "s." : "."));
 }
 
-// RecentBytes lives in a local while the block is walked: as a field of
+// recentBytes lives in a local while the block is walked: as a field of
 // s_, every byte's update waited for the store of the byte before.
 void PackScanner::walk(std::int32_t n) {
-  std::uint32_t recent = s_.RecentBytes;
+  std::uint32_t recent = s_.recentBytes;
   std::int32_t i = 0;
-  if (s_.PackOffsetDue != 0) checkPackHeader(0, s_.PackOffsetDue, n);
+  if (s_.packOffsetDue != 0) checkPackHeader(0, s_.packOffsetDue, n);
   while (i < n) {
-    if (s_.SkipLeft != 0 && !s_.InPayload) {
+    if (s_.skipLeft != 0 && !s_.inPayload) {
       // A skipped packet is counted off in one step; only its last bytes can
       // matter to the start-code window.
-      const std::int32_t k = std::min(s_.SkipLeft, n - i);
+      const std::int32_t k = std::min(s_.skipLeft, n - i);
       for (std::int32_t j = std::max(i, i + k - 4); j < i + k; ++j) recent = (recent << 8) | buf_[j];
-      s_.SkipLeft -= k;
-      s_.PacketLeft -= k;
+      s_.skipLeft -= k;
+      s_.packetLeft -= k;
       i += k;
       continue;
     }
     const std::uint8_t b = buf_[i];
     recent = (recent << 8) | b;
-    if (!s_.InPayload) {
+    if (!s_.inPayload) {
       if (takeByte(b, recent)) {
         ++i;
         continue;
       }
       if (recent == kPackStartCode) {
         if (n - i > kPackHeaderSize - 4)
-          s_.InValidPack = hasPackMarkers(buf_ + i + 1);
+          s_.inValidPack = hasPackMarkers(buf_ + i + 1);
         else
           checkPackHeader(i + 1, 4, n);
       }
@@ -183,28 +183,28 @@ void PackScanner::walk(std::int32_t n) {
     }
     // A payload run begins with b. A header that used up more than its
     // packet leaves no payload: the byte is taken again outside the packet.
-    s_.InPayload = false;
-    if (s_.PacketLeft < 0) {
-      s_.PacketLeft = 0;
+    s_.inPayload = false;
+    if (s_.packetLeft < 0) {
+      s_.packetLeft = 0;
       continue;
     }
-    const std::int32_t length = std::min(s_.PacketLeft, n - i);
+    const std::int32_t length = std::min(s_.packetLeft, n - i);
     routePayload(i, length, mode_, s_, ctx_);
-    s_.PacketLeft -= length;
-    s_.InPayload = s_.PacketLeft != 0;
+    s_.packetLeft -= length;
+    s_.inPayload = s_.packetLeft != 0;
     i += length;
   }
-  s_.RecentBytes = recent;
+  s_.recentBytes = recent;
 }
 
 // Byte i was read past: the scanner is outside any packet and header, where
 // only a start code changes anything, and only at the byte right after
 // 00 00 01. Every byte up to the next 00 00 01 among the bytes read past is
-// read past as well; those bytes only pass through RecentBytes. Returns where
+// read past as well; those bytes only pass through recentBytes. Returns where
 // the byte rules go on.
 std::int32_t PackScanner::skipToCandidate(std::int32_t i, std::int32_t n, std::uint32_t& recent) {
   if (buf_[i] == 0x01 || i + 1 == n) return i + 1;
-  // Bytes before i may be payload that never went through RecentBytes: a
+  // Bytes before i may be payload that never went through recentBytes: a
   // 0x01 right after i is left to the byte rules.
   const std::int32_t last = buf_[i + 1] == 0x01 ? i + 1 : startCodePrefixEnd(buf_, i + 2, n - 1);
   if (last - 3 > i) {
@@ -218,7 +218,7 @@ std::int32_t PackScanner::skipToCandidate(std::int32_t i, std::int32_t n, std::u
 
 bool PackScanner::takeStartCode(std::uint8_t b, std::uint32_t recent) {
   if ((recent & 0xFFFFFF00u) != 0x00000100u) return false;
-  s_.PacketStamped = false;
+  s_.packetStamped = false;
   if (b == 0xE0 || b == 0xE1) {
     s_.videoType = VideoType::Mpeg2;
     claimVideo(b & 1, b, "MPEG-2 video stream ");
@@ -226,29 +226,29 @@ bool PackScanner::takeStartCode(std::uint8_t b, std::uint32_t recent) {
     s_.videoType = VideoType::H264;
     claimVideo(b & 1, b, "H.264 video stream ");
   } else if (b == 0xFD) {
-    s_.Kind = PacketKind::Video;
+    s_.kind = PacketKind::Video;
     s_.videoType = VideoType::Vc1;
   } else if (b >= 0xC0 && b <= 0xCF) {
-    s_.Kind = PacketKind::MpegAudio;
+    s_.kind = PacketKind::MpegAudio;
   } else if (b == 0xBD) {
-    s_.Kind = PacketKind::PrivateStream1;
+    s_.kind = PacketKind::PrivateStream1;
   } else if (b == 0xBC || b == 0xBE || b == 0xBF) {
-    s_.Kind = PacketKind::SkipWhole;
+    s_.kind = PacketKind::SkipWhole;
   } else {
     return false;
   }
-  s_.LengthBytesDue = 2;
+  s_.lengthBytesDue = 2;
   return true;
 }
 
 void PackScanner::claimVideo(std::int32_t slot, std::int32_t id, const char* word) {
-  s_.VideoSlot = slot;
-  auto& entry = ctx_.state.VideoIds[static_cast<std::size_t>(s_.VideoSlot)];
+  s_.videoSlot = slot;
+  auto& entry = ctx_.state.videoIds[static_cast<std::size_t>(s_.videoSlot)];
   if (entry == -1) {
     entry = id;
-    if (scanning()) ctx_.window.log(word + std::to_string(s_.VideoSlot) + " found!");
+    if (scanning()) ctx_.window.log(word + std::to_string(s_.videoSlot) + " found!");
   }
-  s_.Kind = PacketKind::Video;
+  s_.kind = PacketKind::Video;
 }
 
 // Byte i of the block is byte `offset` of a pack header read past that the
@@ -256,16 +256,16 @@ void PackScanner::claimVideo(std::int32_t slot, std::int32_t id, const char* wor
 // which read them past anyway; what the block does not hold yet is looked at
 // when the next one comes.
 void PackScanner::checkPackHeader(std::int32_t i, int offset, std::int32_t n) {
-  s_.InValidPack = false;
-  s_.PackOffsetDue = 0;
+  s_.inValidPack = false;
+  s_.packOffsetDue = 0;
   for (; offset < kPackHeaderSize; ++offset, ++i) {
     if (i == n) {
-      s_.PackOffsetDue = static_cast<std::uint8_t>(offset);
+      s_.packOffsetDue = static_cast<std::uint8_t>(offset);
       return;
     }
     if (!packHeaderByteFits(offset, buf_[i])) return;
   }
-  s_.InValidPack = true;
+  s_.inValidPack = true;
 }
 
 // Encrypted packets are passed on as they are; a user should know why the
@@ -273,120 +273,120 @@ void PackScanner::checkPackHeader(std::int32_t i, int offset, std::int32_t n) {
 // those bits often enough, so only headers with their '10' marker bits, in a
 // pack that began with a real pack header, are believed.
 void PackScanner::warnScrambled() {
-  if (!scanning() || s_.ScrambledShown || !s_.InValidPack) return;
-  s_.ScrambledShown = true;
+  if (!scanning() || s_.scrambledShown || !s_.inValidPack) return;
+  s_.scrambledShown = true;
   ctx_.window.log(kScrambledWarning);
 }
 
 void PackScanner::headerEnd() {
-  if (s_.Kind == PacketKind::PrivateStream1)
-    s_.SubIdBytesDue = 4;
+  if (s_.kind == PacketKind::PrivateStream1)
+    s_.subIdBytesDue = 4;
   else
-    s_.InPayload = true;
+    s_.inPayload = true;
 }
 
 // After a PTS or PTS+DTS field: the header ends, or a video packet's PES
 // extension follows.
 void PackScanner::afterStamp() {
-  if (s_.HeaderDataLeft == 0)
+  if (s_.headerDataLeft == 0)
     headerEnd();
-  else if (s_.Kind == PacketKind::Video && (s_.HeaderFlags & 0x01))
-    s_.ExtFlagsDue = 1;
+  else if (s_.kind == PacketKind::Video && (s_.headerFlags & 0x01))
+    s_.extFlagsDue = 1;
 }
 
 // Applies the first byte rule that holds for b; false when none does and b
 // is read past.
 bool PackScanner::takeByte(std::uint8_t b, std::uint32_t recent) {
   if (takeStartCode(b, recent)) return true;
-  if (s_.LengthBytesDue == 2) {
-    s_.LengthBytesDue = 1;
-  } else if (s_.LengthBytesDue == 1) {
-    s_.LengthBytesDue = 0;
-    s_.PacketLeft = static_cast<std::int32_t>(recent & 0xFFFF);
-    if (s_.Kind == PacketKind::SkipWhole)
-      s_.SkipLeft = s_.PacketLeft;
+  if (s_.lengthBytesDue == 2) {
+    s_.lengthBytesDue = 1;
+  } else if (s_.lengthBytesDue == 1) {
+    s_.lengthBytesDue = 0;
+    s_.packetLeft = static_cast<std::int32_t>(recent & 0xFFFF);
+    if (s_.kind == PacketKind::SkipWhole)
+      s_.skipLeft = s_.packetLeft;
     else
-      s_.FixedBytesDue = 3;
-  } else if (s_.FixedBytesDue != 0) {
-    --s_.PacketLeft;
-    --s_.FixedBytesDue;
-    if (s_.FixedBytesDue == 2 && isScrambledFlags(b)) warnScrambled();
-    if (s_.FixedBytesDue == 1) s_.HeaderFlags = b;
-    if (s_.FixedBytesDue == 0) {
-      s_.HeaderDataLeft = b;
-      if ((s_.HeaderFlags & 0xC0) == 0x80) s_.PtsBytesDue = 5;
-      if ((s_.HeaderFlags & 0xC0) == 0xC0) s_.PtsDtsBytesDue = 10;
-      if ((s_.HeaderFlags & 0xC1) == 0x01) s_.ExtFlagsDue = 1;
-      if (s_.HeaderDataLeft == 0) headerEnd();
+      s_.fixedBytesDue = 3;
+  } else if (s_.fixedBytesDue != 0) {
+    --s_.packetLeft;
+    --s_.fixedBytesDue;
+    if (s_.fixedBytesDue == 2 && isScrambledFlags(b)) warnScrambled();
+    if (s_.fixedBytesDue == 1) s_.headerFlags = b;
+    if (s_.fixedBytesDue == 0) {
+      s_.headerDataLeft = b;
+      if ((s_.headerFlags & 0xC0) == 0x80) s_.ptsBytesDue = 5;
+      if ((s_.headerFlags & 0xC0) == 0xC0) s_.ptsDtsBytesDue = 10;
+      if ((s_.headerFlags & 0xC1) == 0x01) s_.extFlagsDue = 1;
+      if (s_.headerDataLeft == 0) headerEnd();
     }
-  } else if (s_.PtsBytesDue != 0) {
-    --s_.PacketLeft;
-    --s_.HeaderDataLeft;
-    --s_.PtsBytesDue;
-    addStampByte(s_.StampAccumulator, 5 - s_.PtsBytesDue, b);
-    if (s_.PtsBytesDue == 4) s_.StampBit32 = (b >> 3) & 1;
-    if (s_.PtsBytesDue == 0) {
-      s_.PendingPts = s_.StampAccumulator;
+  } else if (s_.ptsBytesDue != 0) {
+    --s_.packetLeft;
+    --s_.headerDataLeft;
+    --s_.ptsBytesDue;
+    addStampByte(s_.stampAccumulator, 5 - s_.ptsBytesDue, b);
+    if (s_.ptsBytesDue == 4) s_.stampBit32 = (b >> 3) & 1;
+    if (s_.ptsBytesDue == 0) {
+      s_.pendingPts = s_.stampAccumulator;
       takePacketPts();
       afterStamp();
     }
-  } else if (s_.PtsDtsBytesDue != 0) {
-    --s_.PacketLeft;
-    --s_.HeaderDataLeft;
-    --s_.PtsDtsBytesDue;
-    const int k = 10 - s_.PtsDtsBytesDue;
-    if (k <= 5) addStampByte(s_.StampAccumulator, k, b);
-    if (k == 1) s_.StampBit32 = (b >> 3) & 1;
+  } else if (s_.ptsDtsBytesDue != 0) {
+    --s_.packetLeft;
+    --s_.headerDataLeft;
+    --s_.ptsDtsBytesDue;
+    const int k = 10 - s_.ptsDtsBytesDue;
+    if (k <= 5) addStampByte(s_.stampAccumulator, k, b);
+    if (k == 1) s_.stampBit32 = (b >> 3) & 1;
     if (k == 5) {
-      s_.VideoPts = s_.StampAccumulator;
+      s_.videoPts = s_.stampAccumulator;
       takePacketPts();
     }
-    if (s_.PtsDtsBytesDue == 0) afterStamp();
-  } else if (s_.ExtFlagsDue != 0) {
-    --s_.PacketLeft;
-    --s_.HeaderDataLeft;
-    s_.ExtFlagsDue = 0;
-    s_.ExtFlags = b;
+    if (s_.ptsDtsBytesDue == 0) afterStamp();
+  } else if (s_.extFlagsDue != 0) {
+    --s_.packetLeft;
+    --s_.headerDataLeft;
+    s_.extFlagsDue = 0;
+    s_.extFlags = b;
     if (b & 0x10)
-      s_.PstdBytesDue = 2;
+      s_.pstdBytesDue = 2;
     else if (b & 0x01)
-      s_.Ext2BytesDue = 2;
-  } else if (s_.PstdBytesDue != 0) {
-    --s_.PacketLeft;
-    --s_.HeaderDataLeft;
-    if (--s_.PstdBytesDue == 0) {
-      if (s_.ExtFlags & 0x01)
-        s_.Ext2BytesDue = 2;
-      else if (s_.HeaderDataLeft == 0)
-        s_.InPayload = true;
+      s_.ext2BytesDue = 2;
+  } else if (s_.pstdBytesDue != 0) {
+    --s_.packetLeft;
+    --s_.headerDataLeft;
+    if (--s_.pstdBytesDue == 0) {
+      if (s_.extFlags & 0x01)
+        s_.ext2BytesDue = 2;
+      else if (s_.headerDataLeft == 0)
+        s_.inPayload = true;
     }
-  } else if (s_.Ext2BytesDue != 0) {
-    --s_.PacketLeft;
-    --s_.HeaderDataLeft;
-    if (--s_.Ext2BytesDue == 0) {
+  } else if (s_.ext2BytesDue != 0) {
+    --s_.packetLeft;
+    --s_.headerDataLeft;
+    if (--s_.ext2BytesDue == 0) {
       const std::int32_t x = b & 0x7F;
       if (x == 0x55 || x == 0x56) {
         claimVideo(x - 0x55, x, "VC-1 video stream ");
       } else {
-        s_.Kind = PacketKind::Ignored;
+        s_.kind = PacketKind::Ignored;
       }
-      if (s_.HeaderDataLeft == 0) s_.InPayload = true;
+      if (s_.headerDataLeft == 0) s_.inPayload = true;
     }
-  } else if (s_.HeaderDataLeft != 0) {
-    --s_.PacketLeft;
-    if (--s_.HeaderDataLeft == 0) headerEnd();
-  } else if (s_.SubIdBytesDue != 0) {
-    --s_.PacketLeft;
-    --s_.SubIdBytesDue;
-    if (s_.SubIdBytesDue == 3)
+  } else if (s_.headerDataLeft != 0) {
+    --s_.packetLeft;
+    if (--s_.headerDataLeft == 0) headerEnd();
+  } else if (s_.subIdBytesDue != 0) {
+    --s_.packetLeft;
+    --s_.subIdBytesDue;
+    if (s_.subIdBytesDue == 3)
       identifySubpicture(b);
-    else if (s_.SubIdBytesDue == 0)
+    else if (s_.subIdBytesDue == 0)
       identifyAudio(static_cast<std::uint8_t>(recent >> 24));
-  } else if (s_.LpcmBytesDue != 0 || s_.MlpBytesDue != 0) {
-    --s_.PacketLeft;
-    if (s_.LpcmBytesDue != 0 ? --s_.LpcmBytesDue == 0 : --s_.MlpBytesDue == 0) {
-      s_.Kind = PacketKind::Audio;
-      s_.InPayload = true;
+  } else if (s_.lpcmBytesDue != 0 || s_.mlpBytesDue != 0) {
+    --s_.packetLeft;
+    if (s_.lpcmBytesDue != 0 ? --s_.lpcmBytesDue == 0 : --s_.mlpBytesDue == 0) {
+      s_.kind = PacketKind::Audio;
+      s_.inPayload = true;
     }
   } else {
     return false;  // pack and system headers, stray bytes
@@ -397,73 +397,73 @@ bool PackScanner::takeByte(std::uint8_t b, std::uint32_t recent) {
 void PackScanner::identifySubpicture(std::uint8_t id) {
   const bool normal = (id & 0xE0) == 0x20;
   if (!normal && (id & 0xE0) != 0x60) return;
-  s_.SubpictureSlot = id & 0x1F;
-  auto& entry = ctx_.state.SubpictureIds[static_cast<std::size_t>(s_.SubpictureSlot)];
+  s_.subpictureSlot = id & 0x1F;
+  auto& entry = ctx_.state.subpictureIds[static_cast<std::size_t>(s_.subpictureSlot)];
   if (entry == -1) {
     entry = id;
     if (scanning()) {
       auto& window = ctx_.window;
       window.log(std::string(normal ? "Subpicture stream " : "Extended subpicture stream ") +
-                 std::to_string(s_.SubpictureSlot) + " found!");
-      if (normal && window.optionChecked(OptionBox::Details)) window.log("   First PTS = " + hex8(s_.PendingPts));
+                 std::to_string(s_.subpictureSlot) + " found!");
+      if (normal && window.optionChecked(OptionBox::Details)) window.log("   First PTS = " + hex8(s_.pendingPts));
     }
   }
-  if (normal && scanning()) s_.PendingPts = 0;
-  s_.SubIdBytesDue = 0;
-  s_.Kind = PacketKind::Subpicture;
-  s_.InPayload = true;
+  if (normal && scanning()) s_.pendingPts = 0;
+  s_.subIdBytesDue = 0;
+  s_.kind = PacketKind::Subpicture;
+  s_.inPayload = true;
 }
 
 void PackScanner::identifyAudio(std::uint8_t id) {
-  s_.AudioSlot = id & 0x0F;
+  s_.audioSlot = id & 0x0F;
   for (const auto& range : kAudioRanges) {
     if (id < range.first || id > range.last) continue;
     s_.audioType = range.type;
-    s_.AudioSubId = id;
-    s_.AudioSlot = id & range.slotMask;
-    auto& entry = ctx_.state.AudioIds[static_cast<std::size_t>(s_.AudioSlot)];
+    s_.audioSubId = id;
+    s_.audioSlot = id & range.slotMask;
+    auto& entry = ctx_.state.audioIds[static_cast<std::size_t>(s_.audioSlot)];
     if (entry < 0) {
       entry = id;
-      s_.AudioFirstPts = s_.PendingPts;
-      if (scanning()) ctx_.window.log(range.word + std::to_string(s_.AudioSlot) + " found!");
+      s_.audioFirstPts = s_.pendingPts;
+      if (scanning()) ctx_.window.log(range.word + std::to_string(s_.audioSlot) + " found!");
     }
     break;
   }
   // An unrecognised id is measured against the type of the last recognised one.
-  const auto slot = static_cast<std::uint8_t>(s_.AudioSlot);
+  const auto slot = static_cast<std::uint8_t>(s_.audioSlot);
   if (s_.audioType == AudioType::Mlp && id == (slot | 0xB0)) {
-    s_.MlpBytesDue = 1;
+    s_.mlpBytesDue = 1;
   } else if (s_.audioType == AudioType::Lpcm && id == (slot | 0xA0)) {
-    s_.LpcmBytesDue = 3;
+    s_.lpcmBytesDue = 3;
   } else {
     const bool ours = s_.audioType != AudioType::Mlp && s_.audioType != AudioType::Lpcm &&
-                      id == (slot | static_cast<std::uint8_t>(s_.AudioSubId));
-    s_.Kind = ours ? PacketKind::Audio : PacketKind::Ignored;
-    s_.InPayload = true;
+                      id == (slot | static_cast<std::uint8_t>(s_.audioSubId));
+    s_.kind = ours ? PacketKind::Audio : PacketKind::Ignored;
+    s_.inPayload = true;
   }
-  s_.PendingPts = 0;
+  s_.pendingPts = 0;
 }
 
 }  // namespace
 
 namespace {
 
-void runPass(std::uint8_t mode, RunContext ctx, bool skipAhead) {
+void passOver(PassMode mode, RunContext ctx, bool skipAhead) {
   auto& state = ctx.state;
   ctx.window.setButtonEnabled(Button::Cancel, true);
-  state.CancelRequested = false;
-  state.DemuxActive = mode == kDemuxMode;
+  state.cancelRequested = false;
+  state.askBeforeCancel = mode == PassMode::Demux;
   state.resetStreamTables();
-  state.Timings = {};
+  state.timings = {};
   PackScanner(mode, ctx, skipAhead).run();
-  if (state.CancelRequested) state.FrameCounts = {0, 0};
+  if (state.cancelRequested) state.frameCounts = {0, 0};
   ctx.window.setButtonEnabled(Button::Cancel, false);
 }
 
 }  // namespace
 
-void demux(std::uint8_t mode, RunContext ctx) { runPass(mode, ctx, true); }
+void runPass(PassMode mode, RunContext ctx) { passOver(mode, ctx, true); }
 
-void demuxByteByByte(std::uint8_t mode, RunContext ctx) { runPass(mode, ctx, false); }
+void runPassByteByByte(PassMode mode, RunContext ctx) { passOver(mode, ctx, false); }
 
 }  // namespace kx

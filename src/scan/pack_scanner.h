@@ -5,8 +5,9 @@
 
 namespace kx {
 
-inline constexpr std::uint8_t kScanMode = 0;
-inline constexpr std::uint8_t kDemuxMode = 1;
+// A scan pass finds the streams and reports on them; a demux pass writes
+// their payload into the open outputs.
+enum class PassMode : std::uint8_t { Scan, Demux };
 
 // The fast-check limit: a scan stops after the block that passes it.
 inline constexpr std::int64_t kFastCheckLimit = 300000000;
@@ -16,15 +17,15 @@ inline constexpr std::int64_t kFastCheckLimit = 300000000;
 inline constexpr const char* kScrambledWarning =
     "Warning: the source holds scrambled (encrypted) packets; their streams are kept as they are and will not play.";
 
-// One pass over ctx.state.SourceStream from its current position to its end
+// One pass over ctx.state.source from its current position to its end
 // (or to Cancel): finds the PES packets, fills the stream tables and hands
-// every payload run to the payload router. Mode 0 scans, mode 1 demuxes into
-// the open OutputStreams.
-void demux(std::uint8_t mode, RunContext ctx);
+// every payload run to the payload router. A demux pass writes into the open
+// outputs.
+void runPass(PassMode mode, RunContext ctx);
 
 // The same pass with every byte outside a payload run or a skipped packet
 // taken through the byte rules one at a time, none read past in bulk: the
-// reference that the tests hold demux() to.
-void demuxByteByByte(std::uint8_t mode, RunContext ctx);
+// reference that the tests hold runPass() to.
+void runPassByteByByte(PassMode mode, RunContext ctx);
 
 }  // namespace kx

@@ -15,22 +15,22 @@ namespace {
 // Appends to an output only while it exists: a box checked after the run
 // began has none.
 void append(ProgramState& state, int output, const std::uint8_t* data, std::int32_t length) {
-  if (auto& file = state.OutputStreams[static_cast<std::size_t>(output)]; file && length > 0)
+  if (auto& file = state.outputs[static_cast<std::size_t>(output)]; file && length > 0)
     file->write(data, static_cast<std::size_t>(length));
 }
 // A payload run is lent, not copied: it stays in ReadBuffer until the
 // scanner has walked the block.
 void appendRun(ProgramState& state, int output, const std::uint8_t* run, std::int32_t length) {
-  if (auto& file = state.OutputStreams[static_cast<std::size_t>(output)]; file && length > 0)
+  if (auto& file = state.outputs[static_cast<std::size_t>(output)]; file && length > 0)
     file->lend(run, static_cast<std::size_t>(length));
 }
 
 void reportVideo(const ScanState& scan, const std::uint8_t* buf, std::int32_t start, std::int32_t length,
                  LogSink& log) {
   switch (scan.videoType) {
-    case VideoType::Vc1: VC1info(buf, start, length, scan.VideoPts, log); break;
-    case VideoType::H264: H264info(buf, start, length, scan.VideoPts, log); break;
-    case VideoType::Mpeg2: MPEG2info(buf, start, length, scan.VideoPts, log); break;
+    case VideoType::Vc1: reportVc1(buf, start, length, scan.videoPts, log); break;
+    case VideoType::H264: reportH264(buf, start, length, scan.videoPts, log); break;
+    case VideoType::Mpeg2: reportMpeg2(buf, start, length, scan.videoPts, log); break;
   }
 }
 
@@ -38,17 +38,17 @@ void routeScan(std::int32_t start, std::int32_t length, ScanState& scan, RunCont
   auto& window = ctx.window;
   if (!window.optionChecked(OptionBox::Details)) return;
   const std::uint8_t* buf = ctx.state.buffer().data();
-  if (scan.Kind == PacketKind::Audio) {
-    auto& shown = scan.AudioPtsShown[static_cast<std::size_t>(scan.AudioSlot)];
+  if (scan.kind == PacketKind::Audio) {
+    auto& shown = scan.audioPtsShown[static_cast<std::size_t>(scan.audioSlot)];
     if (shown) return;
     shown = true;
-    window.log("   First PTS = " + hex8(scan.AudioFirstPts));
-    if (scan.audioType == AudioType::Eac3) AC3info(buf, start, length, scan.AudioSlot, window);
-  } else if (scan.Kind == PacketKind::Video) {
-    auto& shown = scan.VideoPtsShown[static_cast<std::size_t>(scan.VideoSlot)];
+    window.log("   First PTS = " + hex8(scan.audioFirstPts));
+    if (scan.audioType == AudioType::Eac3) reportEac3(buf, start, length, scan.audioSlot, window);
+  } else if (scan.kind == PacketKind::Video) {
+    auto& shown = scan.videoPtsShown[static_cast<std::size_t>(scan.videoSlot)];
     if (shown) return;
     shown = true;
-    window.log("   First PTS = " + hex8(scan.VideoPts));
+    window.log("   First PTS = " + hex8(scan.videoPts));
     reportVideo(scan, buf, start, length, window);
   }
 }
@@ -57,19 +57,19 @@ void routeDemux(std::int32_t start, std::int32_t length, ScanState& scan, RunCon
   auto& state = ctx.state;
   auto& window = ctx.window;
   const std::uint8_t* run = state.buffer().data() + start;
-  switch (scan.Kind) {
+  switch (scan.kind) {
     case PacketKind::Video:
-      if (window.boxChecked(videoBox(scan.VideoSlot))) appendRun(state, videoOutput(scan.VideoSlot), run, length);
+      if (window.boxChecked(videoBox(scan.videoSlot))) appendRun(state, videoOutput(scan.videoSlot), run, length);
       break;
     case PacketKind::Audio:
-      if (window.boxChecked(audioBox(scan.AudioSlot))) appendRun(state, audioOutput(scan.AudioSlot), run, length);
+      if (window.boxChecked(audioBox(scan.audioSlot))) appendRun(state, audioOutput(scan.audioSlot), run, length);
       break;
     case PacketKind::Subpicture: {
-      const std::int32_t slot = scan.SubpictureSlot;
+      const std::int32_t slot = scan.subpictureSlot;
       if (slot > 15 || !window.boxChecked(subpictureBox(slot))) break;
-      if (scan.PendingPts != 0) {
+      if (scan.pendingPts != 0) {
         // The sub-picture record header: "SP", the PTS little-endian, four zero bytes.
-        const std::uint32_t pts = scan.PendingPts;
+        const std::uint32_t pts = scan.pendingPts;
         const std::uint8_t header[10] = {'S',
                                          'P',
                                          static_cast<std::uint8_t>(pts),
@@ -81,7 +81,7 @@ void routeDemux(std::int32_t start, std::int32_t length, ScanState& scan, RunCon
                                          0,
                                          0};
         append(state, subpictureOutput(slot), header, sizeof header);
-        scan.PendingPts = 0;
+        scan.pendingPts = 0;
       }
       appendRun(state, subpictureOutput(slot), run, length);
       break;
@@ -94,37 +94,37 @@ void routeDemux(std::int32_t start, std::int32_t length, ScanState& scan, RunCon
 // the first stamp of a packet and its payload bytes.
 void timePayload(std::int32_t length, ScanState& scan, StreamTimings& timings) {
   int index = -1;
-  if (scan.Kind == PacketKind::Video)
-    index = videoOutput(scan.VideoSlot);
-  else if (scan.Kind == PacketKind::Audio && scan.AudioSlot >= 0 && scan.AudioSlot < 16)
-    index = audioOutput(scan.AudioSlot);
+  if (scan.kind == PacketKind::Video)
+    index = videoOutput(scan.videoSlot);
+  else if (scan.kind == PacketKind::Audio && scan.audioSlot >= 0 && scan.audioSlot < 16)
+    index = audioOutput(scan.audioSlot);
   if (index < 0) return;
   StreamTiming& timing = timings[static_cast<std::size_t>(index)];
-  if (scan.PacketStamped) {
-    timing.stamp(scan.PacketPts);
-    scan.PacketStamped = false;
+  if (scan.packetStamped) {
+    timing.stamp(scan.packetPts);
+    scan.packetStamped = false;
   }
   timing.bytes += length;
 }
 
 }  // namespace
 
-void routePayload(std::int32_t start, std::int32_t length, std::uint8_t mode, ScanState& scan, RunContext ctx) {
-  const PacketKind kind = scan.Kind;
+void routePayload(std::int32_t start, std::int32_t length, PassMode mode, ScanState& scan, RunContext ctx) {
+  const PacketKind kind = scan.kind;
   if (kind != PacketKind::Video && kind != PacketKind::Audio && kind != PacketKind::Subpicture) return;
   // A video run before any video slot is known (an 0xFD packet without its
   // extension) has no stream to belong to.
-  if (kind == PacketKind::Video && (scan.VideoSlot < 0 || scan.VideoSlot > 1)) return;
+  if (kind == PacketKind::Video && (scan.videoSlot < 0 || scan.videoSlot > 1)) return;
 
-  timePayload(length, scan, ctx.state.Timings);
+  timePayload(length, scan, ctx.state.timings);
 
   auto& window = ctx.window;
-  if (kind == PacketKind::Video && window.optionChecked(OptionBox::CountFrames) &&
-      (mode == 0 || window.boxChecked(videoBox(scan.VideoSlot))))
-    CountFrames(ctx.state.buffer().data(), start, length, scan.VideoSlot, scan.videoType, scan.PictureWindows,
-                ctx.state.FrameCounts);
+  if (kind == PacketKind::Video && window.optionChecked(OptionBox::countFrames) &&
+      (mode == PassMode::Scan || window.boxChecked(videoBox(scan.videoSlot))))
+    countFrames(ctx.state.buffer().data(), start, length, scan.videoSlot, scan.videoType, scan.pictureWindows,
+                ctx.state.frameCounts);
 
-  if (mode == 0)
+  if (mode == PassMode::Scan)
     routeScan(start, length, scan, ctx);
   else
     routeDemux(start, length, scan, ctx);

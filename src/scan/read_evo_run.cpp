@@ -33,9 +33,9 @@ std::string lookUp(const KindWord (&words)[N], std::int32_t id) {
 std::int32_t slotEntry(const ProgramState& state, int box) {
   const auto slot = static_cast<std::size_t>(boxSlot(box));
   switch (boxGroup(box)) {
-    case BoxGroup::Video: return state.VideoIds[slot];
-    case BoxGroup::Audio: return state.AudioIds[slot];
-    case BoxGroup::Subpicture: return state.SubpictureIds[slot];
+    case BoxGroup::Video: return state.videoIds[slot];
+    case BoxGroup::Audio: return state.audioIds[slot];
+    case BoxGroup::Subpicture: return state.subpictureIds[slot];
   }
   return -1;
 }
@@ -64,18 +64,18 @@ void showFoundStreams(RunContext ctx) {
 void scanSource(RunContext ctx, const std::string& sourcePath, const std::string& secondPath, bool firstPart) {
   auto& state = ctx.state;
   auto& window = ctx.window;
-  state.SourceStream.open(sourcePath);
+  state.source.open(sourcePath);
   window.slog("Reading " + fileNamePart(sourcePath) + " ", 0);
-  window.log("File size: " + std::to_string(wholeMbytes(state.SourceStream.size())) + " Mbytes.");
+  window.log("File size: " + std::to_string(wholeMbytes(state.source.size())) + " Mbytes.");
   warnIfNotProgramStream(ctx, sourcePath);
-  demux(kScanMode, ctx);
-  if (window.optionChecked(OptionBox::Continue) && !state.CancelRequested && firstPart && fileExists(secondPath)) {
-    state.SourceStream.close();
-    state.SourceStream.open(secondPath);
+  runPass(PassMode::Scan, ctx);
+  if (window.optionChecked(OptionBox::Continue) && !state.cancelRequested && firstPart && fileExists(secondPath)) {
+    state.source.close();
+    state.source.open(secondPath);
     window.log("Continue on " + fileNamePart(secondPath));
     warnIfNotProgramStream(ctx, secondPath);
     window.slog("Reading " + fileNamePart(secondPath), 0);
-    demux(kScanMode, ctx);
+    runPass(PassMode::Scan, ctx);
   }
 }
 
@@ -87,40 +87,40 @@ std::string SubpictureKindWord(std::int32_t id) { return lookUp(kSubpictureWords
 
 void logFrameCounts(RunContext ctx, double frames, double perSeconds) {
   for (int slot = 0; slot < 2; ++slot) {
-    const std::int32_t count = ctx.state.FrameCounts[static_cast<std::size_t>(slot)];
+    const std::int32_t count = ctx.state.frameCounts[static_cast<std::size_t>(slot)];
     if (count <= 0) continue;
     ctx.window.log(std::to_string(count) + " frames (" + clockText(count * perSeconds / frames) +
                    " s) count in video stream " + std::to_string(slot) + ".");
   }
 }
 
-void bCheckClick(RunContext ctx) {
+void runReadEvo(RunContext ctx) {
   auto& state = ctx.state;
   auto& window = ctx.window;
   window.setButtonEnabled(Button::Check, false);
-  Resetcbs(window);
+  resetStreamBoxes(window);
   window.showPage(kStatusPage);
-  state.FrameCounts = {0, 0};
+  state.frameCounts = {0, 0};
 
   // The base name is left as the source choice set it: repeating a run must
   // not grow it, and the playlist names the first part, not "_2".
   const std::string sourcePath = window.editText(Edit::EvoFile);
-  const bool firstPart = window.optionChecked(OptionBox::Continue) && isFirstPart(state.EvoFileName);
+  const bool firstPart = window.optionChecked(OptionBox::Continue) && isFirstPart(state.evoFileName);
   const std::string secondPath = secondPartPath(sourcePath);
 
-  window.log("Opening file " + state.EvoFileName);
+  window.log("Opening file " + state.evoFileName);
   try {
     scanSource(ctx, sourcePath, secondPath, firstPart);
   } catch (...) {
-    state.SourceStream.close();
+    state.source.close();
     throw;
   }
-  state.SourceStream.close();
+  state.source.close();
 
   showFoundStreams(ctx);
   logRunDone(window);
   logFrameCounts(ctx, 24000, 1001);
-  if (std::int64_t{state.FrameCounts[0]} + state.FrameCounts[1] > 0) window.log("");
+  if (std::int64_t{state.frameCounts[0]} + state.frameCounts[1] > 0) window.log("");
   window.setButtonEnabled(Button::Check, true);
 }
 

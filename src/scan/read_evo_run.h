@@ -8,7 +8,7 @@ namespace kx {
 
 // The Read EVO run: scans the source (and its second part), then enables,
 // checks and captions one box per stream found.
-void bCheckClick(RunContext ctx);
+void runReadEvo(RunContext ctx);
 
 // Caption kind words by the id a slot holds.
 std::string VideoKindWord(std::int32_t id);

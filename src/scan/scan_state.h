@@ -13,44 +13,44 @@ enum class PacketKind : std::uint8_t { None, Video, Audio, Ignored, SkipWhole, M
 // Per-pass state of the pack scanner. It survives from block to block, so a
 // packet header may be split across two blocks.
 struct ScanState {
-  std::uint32_t RecentBytes = 0;
-  PacketKind Kind = PacketKind::None;
+  std::uint32_t recentBytes = 0;
+  PacketKind kind = PacketKind::None;
   VideoType videoType = VideoType::Mpeg2;
-  std::int32_t VideoSlot = -1;
-  std::int32_t AudioSlot = -1;
-  std::int32_t SubpictureSlot = -1;
+  std::int32_t videoSlot = -1;
+  std::int32_t audioSlot = -1;
+  std::int32_t subpictureSlot = -1;
   AudioType audioType = AudioType::Ac3;
-  std::int32_t AudioSubId = 0;
-  std::int32_t PacketLeft = 0;
-  std::uint8_t LengthBytesDue = 0;
-  std::int32_t SkipLeft = 0;
-  std::uint8_t FixedBytesDue = 0;
-  std::uint8_t HeaderFlags = 0;
-  std::uint8_t HeaderDataLeft = 0;
-  std::int32_t PtsBytesDue = 0;
-  std::int32_t PtsDtsBytesDue = 0;
-  std::int32_t ExtFlagsDue = 0;
-  std::uint8_t ExtFlags = 0;
-  std::int32_t PstdBytesDue = 0;
-  std::int32_t Ext2BytesDue = 0;
-  std::uint32_t StampAccumulator = 0;
-  std::uint8_t StampBit32 = 0;        // the stamp's top bit, which the 32-bit stamps leave out
-  bool PacketStamped = false;         // the current packet's PTS is in PacketPts, not yet taken
-  std::uint64_t PacketPts = 0;        // all 33 bits
-  std::uint32_t PendingPts = 0;
-  std::uint32_t VideoPts = 0;
-  std::uint32_t AudioFirstPts = 0;
-  std::uint8_t SubIdBytesDue = 0;
-  std::uint8_t LpcmBytesDue = 0;
-  std::int32_t MlpBytesDue = 0;
-  bool InPayload = false;
-  std::chrono::steady_clock::time_point StartTime = std::chrono::steady_clock::now();
-  std::array<bool, 16> AudioPtsShown{};
-  std::array<bool, 2> VideoPtsShown{};
-  StartCodeWindows PictureWindows{};  // the frame counter's, per video slot
-  bool ScrambledShown = false;  // the warning about encrypted packets has been logged
-  bool InValidPack = false;     // the last pack header read past has the MPEG-2 marker bits
-  std::uint8_t PackOffsetDue = 0;  // a pack header crossed the block end: the offset of its next byte
+  std::int32_t audioSubId = 0;
+  std::int32_t packetLeft = 0;
+  std::uint8_t lengthBytesDue = 0;
+  std::int32_t skipLeft = 0;
+  std::uint8_t fixedBytesDue = 0;
+  std::uint8_t headerFlags = 0;
+  std::uint8_t headerDataLeft = 0;
+  std::int32_t ptsBytesDue = 0;
+  std::int32_t ptsDtsBytesDue = 0;
+  std::int32_t extFlagsDue = 0;
+  std::uint8_t extFlags = 0;
+  std::int32_t pstdBytesDue = 0;
+  std::int32_t ext2BytesDue = 0;
+  std::uint32_t stampAccumulator = 0;
+  std::uint8_t stampBit32 = 0;        // the stamp's top bit, which the 32-bit stamps leave out
+  bool packetStamped = false;         // the current packet's PTS is in packetPts, not yet taken
+  std::uint64_t packetPts = 0;        // all 33 bits
+  std::uint32_t pendingPts = 0;
+  std::uint32_t videoPts = 0;
+  std::uint32_t audioFirstPts = 0;
+  std::uint8_t subIdBytesDue = 0;
+  std::uint8_t lpcmBytesDue = 0;
+  std::int32_t mlpBytesDue = 0;
+  bool inPayload = false;
+  std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
+  std::array<bool, 16> audioPtsShown{};
+  std::array<bool, 2> videoPtsShown{};
+  StartCodeWindows pictureWindows{};  // the frame counter's, per video slot
+  bool scrambledShown = false;  // the warning about encrypted packets has been logged
+  bool inValidPack = false;     // the last pack header read past has the MPEG-2 marker bits
+  std::uint8_t packOffsetDue = 0;  // a pack header crossed the block end: the offset of its next byte
 };
 
 }  // namespace kx

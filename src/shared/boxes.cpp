@@ -48,7 +48,7 @@ std::optional<int> boxFromShortName(std::string_view name) {
 
 std::string boxSuffix(int box) { return "." + numbered("", box); }
 
-void Resetcbs(WindowOps& window) {
+void resetStreamBoxes(WindowOps& window) {
   for (int box = 0; box < kBoxCount; ++box) {
     window.setBoxEnabled(box, false);
     window.setBoxCaption(box, noStreamCaption(box));

@@ -6,7 +6,7 @@
 
 namespace kx {
 
-// The 40 stream boxes, numbered in the order Resetcbs walks them:
+// The 40 stream boxes, numbered in the order resetStreamBoxes walks them:
 // cbVideo0..cbVideo7, cbAudio00..cbAudio15, cbSub00..cbSub15.
 inline constexpr int kVideoBoxCount = 8;
 inline constexpr int kAudioBoxCount = 16;

@@ -4,7 +4,7 @@
 
 namespace kx {
 
-HeadlessWindow::HeadlessWindow(std::ostream* echo) : echo_(echo) { Resetcbs(*this); }
+HeadlessWindow::HeadlessWindow(std::ostream* echo) : echo_(echo) { resetStreamBoxes(*this); }
 
 void HeadlessWindow::log(std::string_view text) {
   lines.emplace_back(text);
@@ -47,7 +47,7 @@ std::vector<std::string> HeadlessWindow::treeLines() const {
   return out;
 }
 
-void HeadlessWindow::ProcessEvents() {
+void HeadlessWindow::processEvents() {
   ++eventRounds;
   if (onProcessEvents) onProcessEvents();
 }

@@ -70,8 +70,8 @@ class HeadlessWindow : public WindowOps {
   void setPlaylistDialogFolder(std::string_view folder) override { playlistDialogFolder = folder; }
   void setPlaylistDialogFileName(std::string_view name) override { playlistDialogFileName = name; }
 
-  void RepaintWindow() override { ++repaints; }
-  void ProcessEvents() override;
+  void repaintWindow() override { ++repaints; }
+  void processEvents() override;
 
   void setOption(OptionBox option, bool checked) { options[static_cast<int>(option)] = checked; }
 
@@ -90,7 +90,7 @@ class HeadlessWindow : public WindowOps {
   int repaints = 0;
   int eventRounds = 0;
 
-  // Runs at every ProcessEvents(): where a test or the CLI delivers a Cancel
+  // Runs at every processEvents(): where a test or the CLI delivers a Cancel
   // click or a box change in the middle of a pass.
   std::function<void()> onProcessEvents;
 

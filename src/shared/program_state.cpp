@@ -7,14 +7,14 @@ namespace kx {
 ProgramState::ProgramState() : readBuffer(std::make_unique<ReadBuffer>()) { resetStreamTables(); }
 
 void ProgramState::resetStreamTables() {
-  VideoIds.fill(-1);
-  AudioIds.fill(-1);
-  SubpictureIds.fill(-1);
+  videoIds.fill(-1);
+  audioIds.fill(-1);
+  subpictureIds.fill(-1);
 }
 
 void ProgramState::closeOutputs() {
   std::exception_ptr first;
-  for (auto& output : OutputStreams) {
+  for (auto& output : outputs) {
     if (!output) continue;
     try {
       output->close();

@@ -21,29 +21,30 @@ struct ProgramState {
   ProgramState();
 
   std::unique_ptr<ReadBuffer> readBuffer;
-  SourceFile SourceStream;
+  SourceFile source;
 
   // -1 for an empty slot, otherwise the id that first claimed it (or 1 for a
   // slot that the playlist named).
-  std::array<std::int32_t, 16> VideoIds{};
-  std::array<std::int32_t, 16> AudioIds{};
-  std::array<std::int32_t, 32> SubpictureIds{};
+  std::array<std::int32_t, 16> videoIds{};
+  std::array<std::int32_t, 16> audioIds{};
+  std::array<std::int32_t, 32> subpictureIds{};
 
-  std::array<std::int32_t, 2> FrameCounts{};
+  std::array<std::int32_t, 2> frameCounts{};
 
   // Each video and audio stream's time stamps in the last pass (reset when a
   // pass starts).
-  StreamTimings Timings{};
+  StreamTimings timings{};
 
-  bool CancelRequested = false;
-  bool DemuxActive = false;
+  bool cancelRequested = false;
+  // A demux or rebuild pass is writing: Cancel asks the user first.
+  bool askBeforeCancel = false;
 
-  std::array<std::unique_ptr<OutputFile>, kOutputCount> OutputStreams;
+  std::array<std::unique_ptr<OutputFile>, kOutputCount> outputs;
 
-  std::string EvoDir, EvoFileName, EvoBaseName, XplDir, XplFileName;
+  std::string evoDir, evoFileName, evoBaseName, xplDir, xplFileName;
 
   // Playlist attribute texts by item index 1..8 (stored at 0..7).
-  std::array<std::string, 8> VideoAttrs, AudioAttrs, SubpictureAttrs;
+  std::array<std::string, 8> videoAttributes, audioAttributes, subpictureAttributes;
 
   ReadBuffer& buffer() { return *readBuffer; }
   void resetStreamTables();

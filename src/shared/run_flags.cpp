@@ -2,8 +2,8 @@
 
 namespace kx {
 
-void bCancelClick(ProgramState& state, const std::function<bool()>& confirm) {
-  if (!state.DemuxActive || confirm()) state.CancelRequested = true;
+void requestCancel(ProgramState& state, const std::function<bool()>& confirm) {
+  if (!state.askBeforeCancel || confirm()) state.cancelRequested = true;
 }
 
 }  // namespace kx

@@ -5,9 +5,9 @@
 
 namespace kx {
 
-// bCancelClick: during a demux or rebuild pass the user is asked first
+// Cancel: during a demux or rebuild pass the user is asked first
 // ("Are you sure to stop demuxing?"); `confirm` returns true for Yes.
-void bCancelClick(ProgramState& state, const std::function<bool()>& confirm);
+void requestCancel(ProgramState& state, const std::function<bool()>& confirm);
 
 inline constexpr const char* kCancelQuestion = "Are you sure to stop demuxing?";
 

@@ -19,35 +19,35 @@ void EVOadj(RunContext ctx) {
   auto& w = ctx.window;
   const std::string source = w.editText(Edit::EvoFile);
   w.setButtonEnabled(Button::Check, !source.empty());
-  s.EvoFileName = fileNamePart(source);
-  s.EvoBaseName = s.EvoFileName.size() > 4 ? s.EvoFileName.substr(0, s.EvoFileName.size() - 4) : std::string();
-  s.EvoDir = folderPart(source);
-  w.setSourceDialogFolder(s.EvoDir);
+  s.evoFileName = fileNamePart(source);
+  s.evoBaseName = s.evoFileName.size() > 4 ? s.evoFileName.substr(0, s.evoFileName.size() - 4) : std::string();
+  s.evoDir = folderPart(source);
+  w.setSourceDialogFolder(s.evoDir);
   w.setEditText(Edit::XplFile, kPlaylistName);
 
   // HD DVD layout: video objects in HVDVD_TS, the playlist in the sibling ADV_OBJ.
   const std::string videoFolder = folderNamed("HVDVD_TS");
-  if (endsWith(s.EvoDir, videoFolder)) {
-    s.XplDir = s.EvoDir.substr(0, s.EvoDir.size() - videoFolder.size()) + folderNamed("ADV_OBJ");
-    w.setPlaylistDialogFolder(s.XplDir);
-    s.XplFileName = kPlaylistName;
+  if (endsWith(s.evoDir, videoFolder)) {
+    s.xplDir = s.evoDir.substr(0, s.evoDir.size() - videoFolder.size()) + folderNamed("ADV_OBJ");
+    w.setPlaylistDialogFolder(s.xplDir);
+    s.xplFileName = kPlaylistName;
     w.setPlaylistDialogFileName(kPlaylistName);
-    w.setEditText(Edit::XplFile, s.XplDir + s.XplFileName);
+    w.setEditText(Edit::XplFile, s.xplDir + s.xplFileName);
   }
-  w.setButtonEnabled(Button::ReadXpl, !s.XplFileName.empty());
+  w.setButtonEnabled(Button::ReadXpl, !s.xplFileName.empty());
 }
 
 void XPLadj(RunContext ctx) {
   auto& s = ctx.state;
   auto& w = ctx.window;
   const std::string playlist = w.editText(Edit::XplFile);
-  s.XplFileName = fileNamePart(playlist);
-  s.XplDir = folderPart(playlist);
-  w.setButtonEnabled(Button::ReadXpl, !s.XplFileName.empty());
+  s.xplFileName = fileNamePart(playlist);
+  s.xplDir = folderPart(playlist);
+  w.setButtonEnabled(Button::ReadXpl, !s.xplFileName.empty());
   const std::string playlistFolder = folderNamed("ADV_OBJ");
-  if (endsWith(s.XplDir, playlistFolder)) {
-    s.EvoDir = s.XplDir.substr(0, s.XplDir.size() - playlistFolder.size()) + folderNamed("HVDVD_TS");
-    w.setSourceDialogFolder(s.EvoDir);
+  if (endsWith(s.xplDir, playlistFolder)) {
+    s.evoDir = s.xplDir.substr(0, s.xplDir.size() - playlistFolder.size()) + folderNamed("HVDVD_TS");
+    w.setSourceDialogFolder(s.evoDir);
   }
 }
 

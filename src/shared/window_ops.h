@@ -7,7 +7,7 @@
 
 namespace kx {
 
-enum class OptionBox { Continue, FastCheck, CountFrames, Details };
+enum class OptionBox { Continue, FastCheck, countFrames, Details };
 enum class Edit { EvoFile, XplFile, Workdir, VideoExt, AudioExt, SubExt };
 enum class Button { Check, ReadXpl, Demux, Rebuild, Cancel, BrowseEvo, BrowseXpl, Mkv };
 
@@ -61,14 +61,14 @@ class WindowOps : public LogSink {
   virtual void setPlaylistDialogFolder(std::string_view folder) = 0;
   virtual void setPlaylistDialogFileName(std::string_view name) = 0;
 
-  virtual void RepaintWindow() = 0;
-  // Lets the pending window events run; a Cancel click sets CancelRequested here.
-  virtual void ProcessEvents() = 0;
+  virtual void repaintWindow() = 0;
+  // Lets the pending window events run; a Cancel click sets cancelRequested here.
+  virtual void processEvents() = 0;
 };
 
 // Disables every stream box and gives it its no-stream caption; checked
 // flags and hints stay as they are.
-void Resetcbs(WindowOps& window);
+void resetStreamBoxes(WindowOps& window);
 
 // How every run ends when nothing failed: "Done.", an empty line, the status
 // bar back to "Ready".

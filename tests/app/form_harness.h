@@ -27,7 +27,7 @@ struct Harness {
     form.prompts.runFileDialog = [this](QFileDialog& dialog) { return fileDialog(dialog); };
   }
 
-  // Shows the window and waits for its first activation (settings, Resetcbs).
+  // Shows the window and waits for its first activation (settings, resetStreamBoxes).
   bool activate() {
     form.show();
     form.activateWindow();

@@ -134,9 +134,9 @@ class MainFormTest : public QObject {
     ops.setBoxChecked(subpictureBox(15), false);  // the last checked one
     QVERIFY(!demux.isEnabled());
 
-    // A disabled box that is checked still counts, also after Resetcbs.
+    // A disabled box that is checked still counts, also after resetStreamBoxes.
     ops.setBoxChecked(videoBox(1), true);
-    Resetcbs(ops);
+    resetStreamBoxes(ops);
     QVERIFY(h.c().boxes[videoBox(1)]->isChecked());
     QVERIFY(!h.c().boxes[videoBox(1)]->isEnabled());
     QVERIFY(demux.isEnabled());
@@ -178,12 +178,12 @@ class MainFormTest : public QObject {
     c.eEVOfile->setText(source);
     QVERIFY(!c.bCheck->isEnabled());  // setting the text alone adjusts nothing
     EVOadj(h.form.ctx());
-    QTEST(q(s.EvoFileName), "evoFileName");
-    QTEST(q(s.EvoBaseName), "evoBaseName");
-    QTEST(q(s.EvoDir), "evoDir");
+    QTEST(q(s.evoFileName), "evoFileName");
+    QTEST(q(s.evoBaseName), "evoBaseName");
+    QTEST(q(s.evoDir), "evoDir");
     QTEST(h.form.ops().sourceDialog.folder, "evoDir");
     QTEST(c.eXPLfile->text(), "playlistField");
-    QTEST(q(s.XplDir), "xplDir");
+    QTEST(q(s.xplDir), "xplDir");
     QTEST(c.bReadXPL->isEnabled(), "readXpl");
     QVERIFY(c.bCheck->isEnabled());
   }
@@ -195,9 +195,9 @@ class MainFormTest : public QObject {
     c.eEVOfile->setText(QStringLiteral("/rips/movie.evo"));
     c.eXPLfile->setText(QStringLiteral("/e/ADV_OBJ/VPLST000.XPL"));
     XPLadj(h.form.ctx());
-    QCOMPARE(q(h.form.state().EvoDir), QStringLiteral("/e/HVDVD_TS/"));
+    QCOMPARE(q(h.form.state().evoDir), QStringLiteral("/e/HVDVD_TS/"));
     QCOMPARE(h.form.ops().sourceDialog.folder, QStringLiteral("/e/HVDVD_TS/"));
-    QCOMPARE(q(h.form.state().XplFileName), QStringLiteral("VPLST000.XPL"));
+    QCOMPARE(q(h.form.state().xplFileName), QStringLiteral("VPLST000.XPL"));
     QVERIFY(c.bReadXPL->isEnabled());
     QCOMPARE(c.eEVOfile->text(), QStringLiteral("/rips/movie.evo"));
   }
@@ -245,12 +245,12 @@ class MainFormTest : public QObject {
     QFETCH(bool, answerYes);
     Harness h;
     QVERIFY(h.activate());
-    h.form.state().DemuxActive = demuxActive;
+    h.form.state().askBeforeCancel = demuxActive;
     h.answerYes = answerYes;
     h.form.ops().setButtonEnabled(Button::Cancel, true);
     h.c().bCancel->click();
     QTEST(h.questions, "questions");
-    QTEST(h.form.state().CancelRequested, "cancelRequested");
+    QTEST(h.form.state().cancelRequested, "cancelRequested");
   }
 
   // The real question box: No is its default, so Enter at once goes on.
@@ -589,9 +589,9 @@ class MainFormTest : public QObject {
     QVERIFY(duringRun);
     QVERIFY(startersDisabled);
     QVERIFY(dropIgnored);
-    QVERIFY(h.form.state().CancelRequested);
+    QVERIFY(h.form.state().cancelRequested);
     QVERIFY(!h.form.isVisible());
-    QVERIFY(!h.form.state().SourceStream.isOpen());
+    QVERIFY(!h.form.state().source.isOpen());
     QVERIFY(store().contains(QStringLiteral("WindowState")));  // closed the normal way
     QVERIFY(c.bbEVO->isEnabled() && c.bRebuild->isEnabled());
   }

@@ -43,7 +43,7 @@ class SettingsStoreTest : public QObject {
     QCOMPARE(c.eAudioExt->text(), QStringLiteral("mpa"));
     QCOMPARE(c.eSubExt->text(), QStringLiteral("sup"));
     QCOMPARE(h.form.treeWidth(), 96);
-    QVERIFY(h.form.state().EvoDir.empty());
+    QVERIFY(h.form.state().evoDir.empty());
     QVERIFY(h.errors.isEmpty());
   }
 
@@ -57,8 +57,8 @@ class SettingsStoreTest : public QObject {
       c.eWorkdir->setText(QStringLiteral("/out/d\u00E9mux"));
       c.cbFastCheck->setChecked(false);
       c.cbDetails->setChecked(false);
-      h.form.state().EvoDir = "/disc/HVDVD_TS/";
-      h.form.state().XplDir = "/disc/ADV_OBJ/";
+      h.form.state().evoDir = "/disc/HVDVD_TS/";
+      h.form.state().xplDir = "/disc/ADV_OBJ/";
       h.form.setTreeWidth(120);
       h.form.resize(480, 420);
       h.form.close();
@@ -88,8 +88,8 @@ class SettingsStoreTest : public QObject {
       QVERIFY(!c.cbFastCheck->isChecked());
       QVERIFY(c.cbCountFr->isChecked());
       QVERIFY(!c.cbDetails->isChecked());
-      QCOMPARE(h.form.state().EvoDir, std::string("/disc/HVDVD_TS/"));
-      QCOMPARE(h.form.state().XplDir, std::string("/disc/ADV_OBJ/"));
+      QCOMPARE(h.form.state().evoDir, std::string("/disc/HVDVD_TS/"));
+      QCOMPARE(h.form.state().xplDir, std::string("/disc/ADV_OBJ/"));
       QCOMPARE(h.form.treeWidth(), 120);
       QCOMPARE(h.form.frameGeometry().width(), store().value("Width").toInt());
       QCOMPARE(h.form.frameGeometry().height(), store().value("Height").toInt());
@@ -140,7 +140,7 @@ class SettingsStoreTest : public QObject {
     QCOMPARE(h.c().eAudioExt->text(), QStringLiteral("ac3"));  // after it
     QVERIFY(!h.c().cbFastCheck->isChecked());
     QVERIFY(h.c().cbDetails->isChecked());            // the bad one keeps the layout's value
-    QCOMPARE(h.c().boxes[0]->text(), QStringLiteral("Video stream"));  // Resetcbs did not run
+    QCOMPARE(h.c().boxes[0]->text(), QStringLiteral("Video stream"));  // resetStreamBoxes did not run
     h.form.close();
     const QSettings s = store();
     QCOMPARE(s.value("AudioExt").toString(), QStringLiteral("ac3"));
@@ -151,7 +151,7 @@ class SettingsStoreTest : public QObject {
 
   // The user's changes survive the window losing and regaining the focus.
   void onlyTheFirstActivationLoads() {
-    store().setValue("CountFrames", 1);
+    store().setValue("countFrames", 1);
     Harness h;
     QVERIFY(h.activate());
     h.c().cbCountFr->setChecked(false);

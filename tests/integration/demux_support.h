@@ -51,9 +51,9 @@ struct DemuxSession {
   void run(const std::string& source, const std::string& outputFolder) {
     window.setEditText(Edit::EvoFile, source);
     EVOadj(ctx);
-    bCheckClick(ctx);
+    runReadEvo(ctx);
     window.setEditText(Edit::Workdir, outputFolder);
-    bDemuxClick(ctx);
+    runDemux(ctx);
   }
 };
 

@@ -199,7 +199,9 @@ TEST_F(FakeMkvmerge, ExitStatusDecidesWhatIsKept) {
     EXPECT_EQ(r.status, c.status) << c.body << r.err;
     EXPECT_EQ(outFiles(), c.files) << c.body;
     EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.logged), std::string::npos) << c.body << r.out << r.err;
-    if (!c.files.empty()) EXPECT_EQ(readText(out() + "/movie.mkv"), "whole\n") << c.body;
+    if (!c.files.empty()) {
+      EXPECT_EQ(readText(out() + "/movie.mkv"), "whole\n") << c.body;
+    }
   }
 }
 

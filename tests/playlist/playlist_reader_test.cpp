@@ -40,9 +40,9 @@ class ReadXpl : public ::testing::Test {
   void read(const std::string& bytes, const std::string& baseName = "FEATURE_1") {
     std::ofstream(path_, std::ios::binary) << bytes;
     window.setEditText(Edit::XplFile, path_);
-    state.XplFileName = "VPLST000.XPL";
-    state.EvoBaseName = baseName;
-    bReadXPLClick({state, window});
+    state.xplFileName = "VPLST000.XPL";
+    state.evoBaseName = baseName;
+    runReadXpl({state, window});
   }
 
   // Lines logged after "Open" and "Filesize", without "Done." and the empty line.
@@ -188,24 +188,24 @@ TEST_F(ReadXpl, RetailPlaylistKeepsTheSourcesTitleAndLabelsItsStreams) {
     EXPECT_EQ(window.boxes[b].checked, b == audioBox(9)) << b;
   }
 
-  EXPECT_EQ(state.VideoAttrs[0], "VC-1");
-  EXPECT_EQ(state.AudioAttrs[0], "DD+.6ch");
-  EXPECT_EQ(state.AudioAttrs[1], "DD+.2ch");
-  EXPECT_EQ(state.SubpictureAttrs[0], "2bitRLE");
+  EXPECT_EQ(state.videoAttributes[0], "VC-1");
+  EXPECT_EQ(state.audioAttributes[0], "DD+.6ch");
+  EXPECT_EQ(state.audioAttributes[1], "DD+.2ch");
+  EXPECT_EQ(state.subpictureAttributes[0], "2bitRLE");
   std::array<std::int32_t, 16> video{}, audio{};
   std::array<std::int32_t, 32> subs{};
   video.fill(-1), audio.fill(-1), subs.fill(-1);
   video[0] = audio[0] = audio[1] = audio[2] = subs[0] = subs[1] = 1;
-  EXPECT_EQ(state.VideoIds, video);
-  EXPECT_EQ(state.AudioIds, audio);
-  EXPECT_EQ(state.SubpictureIds, subs);
+  EXPECT_EQ(state.videoIds, video);
+  EXPECT_EQ(state.audioIds, audio);
+  EXPECT_EQ(state.subpictureIds, subs);
 
   EXPECT_EQ(window.page, kXplPage);
   EXPECT_TRUE(window.buttonEnabled(Button::ReadXpl));
   EXPECT_TRUE(window.buttonEnabled(Button::Demux));
   EXPECT_EQ(window.panels[0], "Ready");
   EXPECT_EQ(window.panels[1], "");
-  EXPECT_FALSE(state.SourceStream.isOpen());
+  EXPECT_FALSE(state.source.isOpen());
 
   // A second reading gives the same tree and logs the streams again.
   read(kRetail);
@@ -262,13 +262,13 @@ TEST_F(ReadXpl, OddStreamNumbersAndRepeats) {
   // Track 2 has a slot but no box; streamNumber 20 has a slot but no box.
   EXPECT_FALSE(window.boxes[videoBox(0)].enabled);
   EXPECT_FALSE(window.boxes[videoBox(1)].enabled);
-  EXPECT_EQ(state.VideoIds[1], 1);
-  EXPECT_EQ(state.SubpictureIds[19], 1);
+  EXPECT_EQ(state.videoIds[1], 1);
+  EXPECT_EQ(state.subpictureIds[19], 1);
   EXPECT_EQ(window.boxes[audioBox(0)].caption, "DD+.6ch.stream.00.");
   EXPECT_EQ(window.boxes[audioBox(10)].caption, "DD.stream.10.German");
   EXPECT_EQ(window.boxes[audioBox(10)].hint, "DD.stream.10.German");
   EXPECT_EQ(window.boxes[subpictureBox(1)].caption, ".stream.01.Odd");
-  EXPECT_EQ(state.AudioAttrs[7], "");  // index 9 and 0 address no entry
+  EXPECT_EQ(state.audioAttributes[7], "");  // index 9 and 0 address no entry
 }
 
 // The tree's texts and an item's index keep what the same place took last;
@@ -296,12 +296,12 @@ TEST_F(ReadXpl, MissingTextsKeepTheLastValueOfTheSamePlaceExceptInLabels) {
       R"(</Title>)",
       R"(</Playlist>)",                                           // keeps the name
   }));
-  EXPECT_EQ(state.AudioAttrs[0], "DD+.6ch");
-  EXPECT_EQ(state.AudioAttrs[1], "DTS-HD");
-  EXPECT_EQ(state.AudioAttrs[2], "LPCM.2ch");
-  EXPECT_EQ(state.VideoAttrs[0], "VC-1");
-  EXPECT_EQ(state.VideoAttrs[1], "");
-  EXPECT_EQ(state.SubpictureAttrs[0], "");
+  EXPECT_EQ(state.audioAttributes[0], "DD+.6ch");
+  EXPECT_EQ(state.audioAttributes[1], "DTS-HD");
+  EXPECT_EQ(state.audioAttributes[2], "LPCM.2ch");
+  EXPECT_EQ(state.videoAttributes[0], "VC-1");
+  EXPECT_EQ(state.videoAttributes[1], "");
+  EXPECT_EQ(state.subpictureAttributes[0], "");
   EXPECT_EQ(window.treeLines(),
             (Lines{"Info", "  Title: Disc", "  Name: First", "  Duration: 00:01:00:00", "  Name: First",
                    "  Duration: 00:02:00:00", "Video", "Audio", "  DD+.6ch.stream.00.English",
@@ -342,11 +342,11 @@ TEST_F(ReadXpl, WithoutAMatchingLineEverythingStays) {
   for (const auto& c : cases) {
     window.treeClear();
     window.treeAddFirst("earlier");
-    state.AudioIds[0] = 0xC0;
+    state.audioIds[0] = 0xC0;
     read(xml, c.baseName);
     EXPECT_EQ(window.memo.size(), 3u) << c.what;
     EXPECT_EQ(window.treeLines(), Lines{"earlier"}) << c.what;
-    EXPECT_EQ(state.AudioIds[0], -1) << c.what;
+    EXPECT_EQ(state.audioIds[0], -1) << c.what;
     EXPECT_FALSE(window.boxes[audioBox(0)].enabled) << c.what;
     EXPECT_EQ(window.lines.back(), "") << c.what;
     EXPECT_TRUE(window.buttonEnabled(Button::ReadXpl)) << c.what;
@@ -364,19 +364,19 @@ TEST_F(ReadXpl, AnIndexThatIsNotANumberEndsTheReading) {
   for (const auto& c : cases) {
     window.treeClear();
     window.treeAddFirst("earlier");
-    state.VideoIds[0] = 0xE0;
+    state.videoIds[0] = 0xE0;
     try {
       read(crlf({"<Playlist>", c.item, "<Title displayName=\"FEATURE_1\">", "</Title>", "</Playlist>"}));
       ADD_FAILURE() << "no error for " << c.item;
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
-    EXPECT_FALSE(state.SourceStream.isOpen());
+    EXPECT_FALSE(state.source.isOpen());
     EXPECT_EQ(window.memo, (Lines{"<Playlist>", "  " + c.item}));
     EXPECT_FALSE(window.memoVisible);
     EXPECT_FALSE(window.buttonEnabled(Button::ReadXpl));
     EXPECT_EQ(window.treeLines(), Lines{"earlier"});
-    EXPECT_EQ(state.VideoIds[0], 0xE0);
+    EXPECT_EQ(state.videoIds[0], 0xE0);
   }
 }
 
@@ -448,7 +448,7 @@ TEST_F(ReadXpl, AMissingFileIsAnErrorAfterTheBoxesAreReset) {
   window.setBoxEnabled(audioBox(0), true);
   window.setEditText(Edit::XplFile, path_);
   try {
-    bReadXPLClick({state, window});
+    runReadXpl({state, window});
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find(path_), std::string::npos) << e.what();

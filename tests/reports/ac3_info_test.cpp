@@ -18,7 +18,7 @@ const Bytes kGuard = {0x00, 0x0B};
 
 Lines ac3Lines(const Bytes& payload, std::int32_t stream = 3) {
   return test::linesOf(kGuard, payload, [stream](const std::uint8_t* b, std::int32_t s, std::int32_t n, LogSink& log) {
-    AC3info(b, s, n, stream, log);
+    reportEac3(b, s, n, stream, log);
   });
 }
 
@@ -35,7 +35,7 @@ const Lines kEac3_640kLines = {"   Stream 3 is Dolby Digital Plus",
                                "   frame size = 2560, number of blocks per frame = 6",
                                "   bitrate = 640000, sampling rate = 48000", "   mode = 3/2, bsid = 16, lfe on =1"};
 
-TEST(AC3info, DecodesTheFirstHeaderOfEachKind) {
+TEST(reportEac3, DecodesTheFirstHeaderOfEachKind) {
   const struct {
     const char* name;
     Bytes payload;
@@ -67,7 +67,7 @@ TEST(AC3info, DecodesTheFirstHeaderOfEachKind) {
   for (const auto& c : cases) EXPECT_EQ(ac3Lines(c.payload), c.lines) << c.name;
 }
 
-TEST(AC3info, ReportsInvalidHeadersAndSearchesOn) {
+TEST(reportEac3, ReportsInvalidHeadersAndSearchesOn) {
   const struct {
     const char* name;
     Bytes payload;
@@ -91,7 +91,7 @@ TEST(AC3info, ReportsInvalidHeadersAndSearchesOn) {
   for (const auto& c : cases) EXPECT_EQ(ac3Lines(c.payload), c.lines) << c.name;
 }
 
-TEST(AC3info, WritesNothingWithoutACompleteHeader) {
+TEST(reportEac3, WritesNothingWithoutACompleteHeader) {
   const struct {
     const char* name;
     Bytes payload;
@@ -104,17 +104,17 @@ TEST(AC3info, WritesNothingWithoutACompleteHeader) {
   for (const auto& c : cases) EXPECT_EQ(ac3Lines(c.payload), Lines{}) << c.name;
 
   test::CaptureLog log;
-  AC3info(kAc3_448k_48k_32.data(), 0, -1, 0, log);
+  reportEac3(kAc3_448k_48k_32.data(), 0, -1, 0, log);
   EXPECT_EQ(log.lines, Lines{});
 }
 
-TEST(AC3info, PrintsTheStreamNumberUnchanged) {
+TEST(reportEac3, PrintsTheStreamNumberUnchanged) {
   EXPECT_EQ(ac3Lines(kEac3_640k_51, 15).front(), "   Stream 15 is Dolby Digital Plus");
   EXPECT_EQ(ac3Lines(kAc3_448k_48k_32, 0).front(), "   Stream 0 is Dolby Digital");
 }
 
 // The first frames of ffmpeg's own encoders at known settings.
-TEST(AC3info, DescribesFfmpegEncoderOutput) {
+TEST(reportEac3, DescribesFfmpegEncoderOutput) {
   if (!fixtures::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   const struct {
     const char* codec;

@@ -34,8 +34,8 @@ std::int32_t readEvoFrames(const std::string& path) {
   RunContext ctx{state, window};
   window.setEditText(Edit::EvoFile, path);
   EVOadj(ctx);
-  bCheckClick(ctx);
-  return state.FrameCounts[0];
+  runReadEvo(ctx);
+  return state.frameCounts[0];
 }
 
 constexpr const char* kVideo = "testsrc=size=176x144:rate=25:duration=";

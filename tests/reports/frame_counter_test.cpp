@@ -19,7 +19,7 @@ std::int32_t byteByByte(const std::vector<std::uint8_t>& data, std::uint32_t cod
   return found;
 }
 
-TEST(CountFrames, CountsThePictureStartCodeOfEachVideoType) {
+TEST(countFrames, CountsThePictureStartCodeOfEachVideoType) {
   const struct {
     VideoType type;
     std::vector<std::uint8_t> payload;
@@ -36,13 +36,13 @@ TEST(CountFrames, CountsThePictureStartCodeOfEachVideoType) {
   for (const auto& c : cases) {
     std::array<std::int32_t, 2> counts{0, 7};
     StartCodeWindows windows{};
-    CountFrames(c.payload.data(), 0, static_cast<std::int32_t>(c.payload.size()), 0, c.type, windows, counts);
+    countFrames(c.payload.data(), 0, static_cast<std::int32_t>(c.payload.size()), 0, c.type, windows, counts);
     EXPECT_EQ(counts[0], c.frames);
     EXPECT_EQ(counts[1], 7);
   }
 }
 
-TEST(CountFrames, AStartCodeCutBetweenRunsOfASlotCountsOnce) {
+TEST(countFrames, AStartCodeCutBetweenRunsOfASlotCountsOnce) {
   // Each case: the runs of one slot in a pass, in order.
   const struct {
     std::vector<std::vector<std::uint8_t>> runs;
@@ -60,16 +60,16 @@ TEST(CountFrames, AStartCodeCutBetweenRunsOfASlotCountsOnce) {
     std::array<std::int32_t, 2> counts{0, 0};
     StartCodeWindows windows{};
     for (const auto& run : c.runs) {
-      CountFrames(run.data(), 0, static_cast<std::int32_t>(run.size()), 1, VideoType::Mpeg2, windows, counts);
+      countFrames(run.data(), 0, static_cast<std::int32_t>(run.size()), 1, VideoType::Mpeg2, windows, counts);
       // The other slot's runs between them change nothing.
       const std::uint8_t other[] = {0, 0, 1, 0, 0x55, 0, 0};
-      CountFrames(other, 0, sizeof other, 0, VideoType::Mpeg2, windows, counts);
+      countFrames(other, 0, sizeof other, 0, VideoType::Mpeg2, windows, counts);
     }
     EXPECT_EQ(counts[1], c.frames) << "case " << (&c - cases);
   }
 }
 
-TEST(CountFrames, RunsInAnyCutMatchTheByteRuleOverTheWhole) {
+TEST(countFrames, RunsInAnyCutMatchTheByteRuleOverTheWhole) {
   std::mt19937 random(11);
   for (int round = 0; round < 2000; ++round) {
     std::vector<std::uint8_t> data(random() % 400);
@@ -87,7 +87,7 @@ TEST(CountFrames, RunsInAnyCutMatchTheByteRuleOverTheWhole) {
   }
 }
 
-TEST(CountFrames, FastSearchMatchesTheByteRuleOnRandomData) {
+TEST(countFrames, FastSearchMatchesTheByteRuleOnRandomData) {
   std::mt19937 random(42);
   for (int round = 0; round < 2000; ++round) {
     // Few distinct byte values, so start codes are frequent.
@@ -99,7 +99,7 @@ TEST(CountFrames, FastSearchMatchesTheByteRuleOnRandomData) {
   }
 }
 
-TEST(CountFrames, EverySearchMatchesTheByteRuleAcrossItsStrides) {
+TEST(countFrames, EverySearchMatchesTheByteRuleAcrossItsStrides) {
   // Coded video is mostly bytes other than 00 and 01: the wide searches step
   // 32 or 64 places at a time and take the rest narrowly or in one masked
   // step. Start codes are put anywhere in a step, at the edges between steps

@@ -18,7 +18,7 @@ constexpr std::uint32_t kPts = 0x00C0FFEE;
 
 Lines h264Lines(const Bytes& payload) {
   return test::linesOf(kGuard, payload, [](const std::uint8_t* b, std::int32_t s, std::int32_t n, LogSink& log) {
-    H264info(b, s, n, kPts, log);
+    reportH264(b, s, n, kPts, log);
   });
 }
 
@@ -36,7 +36,7 @@ Bytes parameterSet(unsigned profile, unsigned level, bool constraintSet3 = false
 const Bytes kSlice = {0x00, 0x00, 0x00, 0x01, 0x65, 0x88, 0x84, 0x00, 0x33};
 const Lines kPtsLine = {"   First Video PTS = 00C0FFEE"};
 
-TEST(H264info, CountsAccessUnitsBeforeTheFirstIAndPrintsThePtsAtTheNext) {
+TEST(reportH264, CountsAccessUnitsBeforeTheFirstIAndPrintsThePtsAtTheNext) {
   const Bytes high41 = parameterSet(100, 41);
   const Lines highLines = {"   High Profile", "   Level = 41"};
   const struct {
@@ -63,7 +63,7 @@ TEST(H264info, CountsAccessUnitsBeforeTheFirstIAndPrintsThePtsAtTheNext) {
   for (const auto& c : cases) EXPECT_EQ(h264Lines(c.payload), c.lines) << c.name;
 }
 
-TEST(H264info, NamesProfileAndLevel) {
+TEST(reportH264, NamesProfileAndLevel) {
   const struct {
     unsigned profile, level;
     bool constraintSet3;
@@ -84,17 +84,17 @@ TEST(H264info, NamesProfileAndLevel) {
     EXPECT_EQ(h264Lines(parameterSet(c.profile, c.level, c.constraintSet3)), c.lines) << c.profile << " " << c.level;
 }
 
-TEST(H264info, WritesNothingForEmptyRuns) {
+TEST(reportH264, WritesNothingForEmptyRuns) {
   EXPECT_EQ(h264Lines({}), Lines{});
   const Bytes payload = delimiter(0);
   test::CaptureLog log;
-  H264info(payload.data(), 0, -1, kPts, log);
+  reportH264(payload.data(), 0, -1, kPts, log);
   EXPECT_EQ(log.lines, Lines{});
 }
 
 // The first chunk of libx264 output with access unit delimiters against what
 // ffprobe reads from the same stream.
-TEST(H264info, DescribesLibx264Output) {
+TEST(reportH264, DescribesLibx264Output) {
   if (!fixtures::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   const struct {
     const char* profile;

@@ -18,7 +18,7 @@ constexpr std::uint32_t kPts = 0x0ABCDEF0;
 
 Lines mpeg2Lines(const Bytes& payload) {
   return test::linesOf(kGuard, payload, [](const std::uint8_t* b, std::int32_t s, std::int32_t n, LogSink& log) {
-    MPEG2info(b, s, n, kPts, log);
+    reportMpeg2(b, s, n, kPts, log);
   });
 }
 
@@ -54,7 +54,7 @@ const Lines kHdLines = {"   Sequence Header found",
 const Lines kPtsLine = {"   First Video PTS = 0ABCDEF0"};
 const Lines kHdFields(kHdLines.begin() + 2, kHdLines.begin() + 6);
 
-TEST(MPEG2info, DescribesTheSequenceAndPrintsThePtsAtTheSecondPicture) {
+TEST(reportMpeg2, DescribesTheSequenceAndPrintsThePtsAtTheSecondPicture) {
   const Bytes pictures = join({picture(1), kCodingExtension, picture(3), kCodingExtension});
   const struct {
     const char* name;
@@ -91,7 +91,7 @@ TEST(MPEG2info, DescribesTheSequenceAndPrintsThePtsAtTheSecondPicture) {
   for (const auto& c : cases) EXPECT_EQ(mpeg2Lines(c.payload), c.lines) << c.name;
 }
 
-TEST(MPEG2info, PrintsTheWordsOfTheAspectAndFrameRateCodes) {
+TEST(reportMpeg2, PrintsTheWordsOfTheAspectAndFrameRateCodes) {
   const struct {
     unsigned aspect, rateCode;
     Lines lines;
@@ -114,7 +114,7 @@ TEST(MPEG2info, PrintsTheWordsOfTheAspectAndFrameRateCodes) {
   }
 }
 
-TEST(MPEG2info, MultipliesTheBitRateValueBy400) {
+TEST(reportMpeg2, MultipliesTheBitRateValueBy400) {
   const struct {
     unsigned value;
     const char* line;
@@ -126,7 +126,7 @@ TEST(MPEG2info, MultipliesTheBitRateValueBy400) {
   for (const auto& c : cases) EXPECT_EQ(mpeg2Lines(sequenceHeader(1920, 1080, 3, 4, c.value)).back(), c.line);
 }
 
-TEST(MPEG2info, WarnsAboutIllegalPictureCodingTypesAnywhere) {
+TEST(reportMpeg2, WarnsAboutIllegalPictureCodingTypesAnywhere) {
   EXPECT_EQ(mpeg2Lines(join({picture(4), picture(0), picture(1), picture(2), picture(3), picture(7)})),
             (Lines{"   illegal picture_coding_type = 4", "   illegal picture_coding_type = 0",
                    "   illegal picture_coding_type = 7"}));
@@ -134,18 +134,18 @@ TEST(MPEG2info, WarnsAboutIllegalPictureCodingTypesAnywhere) {
             concat({kHdLines, {"   illegal picture_coding_type = 4"}}));
 }
 
-TEST(MPEG2info, WritesNothingForEmptyOrCutRuns) {
+TEST(reportMpeg2, WritesNothingForEmptyOrCutRuns) {
   EXPECT_EQ(mpeg2Lines({}), Lines{});
   EXPECT_EQ(mpeg2Lines(Bytes(kHdSequence.begin(), kHdSequence.begin() + 6)),
             (Lines{"   Sequence Header found", "   0 frames before first Sequence Header"}));
   test::CaptureLog log;
-  MPEG2info(kHdSequence.data(), 0, 0, kPts, log);
+  reportMpeg2(kHdSequence.data(), 0, 0, kPts, log);
   EXPECT_EQ(log.lines, Lines{});
 }
 
 // The first chunk of ffmpeg's mpeg2video output against what ffprobe reads
 // from the same stream.
-TEST(MPEG2info, DescribesFfmpegEncoderOutput) {
+TEST(reportMpeg2, DescribesFfmpegEncoderOutput) {
   if (!fixtures::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   const struct {
     const char* size;

@@ -19,7 +19,7 @@ constexpr std::uint64_t kPts = 0x1'2345'6789;
 
 Lines vc1Lines(const Bytes& payload) {
   return test::linesOf(kGuard, payload, [](const std::uint8_t* b, std::int32_t s, std::int32_t n, LogSink& log) {
-    VC1info(b, s, n, kPts, log);
+    reportVc1(b, s, n, kPts, log);
   });
 }
 
@@ -89,13 +89,13 @@ Lines headAnd(const Lines& tail) { return concat({kHead, tail}); }
 // The lines of a later header: no frames-before line.
 const Lines kRepeatedHead = concat({{kHead[0]}, Lines(kHead.begin() + 2, kHead.end())});
 
-TEST(VC1info, DescribesATypicalHdSequenceHeader) {
+TEST(reportVc1, DescribesATypicalHdSequenceHeader) {
   EXPECT_EQ(vc1Lines(join({sequenceHeader({}), kFrame, kFrame})),
             headAnd({"   Aspect ratio = 1:1 (square samples)", "   Frame Rate = 29.97002997003 (30000/1001)",
                      "   First Video PTS = 0000000123456789"}));
 }
 
-TEST(VC1info, PrintsAspectRatiosAndFrameRates) {
+TEST(reportVc1, PrintsAspectRatiosAndFrameRates) {
   const struct {
     const char* name;
     Sequence sequence;
@@ -116,7 +116,7 @@ TEST(VC1info, PrintsAspectRatiosAndFrameRates) {
   for (const auto& c : cases) EXPECT_EQ(vc1Lines(sequenceHeader(c.sequence)), headAnd(c.tail)) << c.name;
 }
 
-TEST(VC1info, WarnsAboutForbiddenAndReservedFrameRatesAndStaysOpen) {
+TEST(reportVc1, WarnsAboutForbiddenAndReservedFrameRatesAndStaysOpen) {
   const struct {
     const char* name;
     unsigned nr, dr;
@@ -140,7 +140,7 @@ TEST(VC1info, WarnsAboutForbiddenAndReservedFrameRatesAndStaysOpen) {
   }
 }
 
-TEST(VC1info, PrintsReservedProfileLevelAndChromaAsWords) {
+TEST(reportVc1, PrintsReservedProfileLevelAndChromaAsWords) {
   const struct {
     Sequence sequence;
     Lines fields;
@@ -157,7 +157,7 @@ TEST(VC1info, PrintsReservedProfileLevelAndChromaAsWords) {
   }
 }
 
-TEST(VC1info, CountsFramesAndPrintsThePtsAfterTheSecondFrameFollowingTheHeader) {
+TEST(reportVc1, CountsFramesAndPrintsThePtsAfterTheSecondFrameFollowingTheHeader) {
   const Bytes header = sequenceHeader({});
   const Lines report = headAnd({"   Aspect ratio = 1:1 (square samples)", "   Frame Rate = 29.97002997003 (30000/1001)"});
   const Lines pts = {"   First Video PTS = 0000000123456789"};
@@ -180,22 +180,22 @@ TEST(VC1info, CountsFramesAndPrintsThePtsAfterTheSecondFrameFollowingTheHeader) 
   EXPECT_EQ(twoBefore.back(), pts.front());
 }
 
-TEST(VC1info, ReportsAgainAfterAHeaderWithoutDisplayExtension) {
+TEST(reportVc1, ReportsAgainAfterAHeaderWithoutDisplayExtension) {
   const Lines lines = vc1Lines(join({sequenceHeader({.displayExt = 0}), sequenceHeader({})}));
   EXPECT_EQ(lines, concat({Lines(kHead.begin(), kHead.begin() + 8), kRepeatedHead,
                            {"   Aspect ratio = 1:1 (square samples)", "   Frame Rate = 29.97002997003 (30000/1001)"}}));
 }
 
-TEST(VC1info, WritesNothingWithoutASequenceHeader) {
+TEST(reportVc1, WritesNothingWithoutASequenceHeader) {
   EXPECT_EQ(vc1Lines(join({kFrame, kFrame, kFrame})), Lines{});
   EXPECT_EQ(vc1Lines({}), Lines{});
   const Bytes header = sequenceHeader({});
   test::CaptureLog log;
-  VC1info(header.data(), 0, -4, kPts, log);
+  reportVc1(header.data(), 0, -4, kPts, log);
   EXPECT_EQ(log.lines, Lines{});
 }
 
-TEST(VC1info, CompletesAStartCodeAgainstTheEmptyWindowAtTheRunStart) {
+TEST(reportVc1, CompletesAStartCodeAgainstTheEmptyWindowAtTheRunStart) {
   const Bytes header = sequenceHeader({});
   const Lines lines = vc1Lines(Bytes(header.begin() + 1, header.end()));  // 00 01 0F ...
   ASSERT_FALSE(lines.empty());

@@ -123,9 +123,9 @@ TEST(DamagedSource, EveryRunFinishesAndWritesWhatTheRulesGive) {
     s.chooseSource(source);
     s.window.setEditText(Edit::Workdir, dir.at("out"));
 
-    ASSERT_EQ(errorOf([&] { bCheckClick(s.ctx); }), "");
-    ASSERT_EQ(errorOf([&] { bDemuxClick(s.ctx); }), "");
-    ASSERT_EQ(errorOf([&] { bRebuildClick(s.ctx); }), "");
+    ASSERT_EQ(errorOf([&] { runReadEvo(s.ctx); }), "");
+    ASSERT_EQ(errorOf([&] { runDemux(s.ctx); }), "");
+    ASSERT_EQ(errorOf([&] { runRebuild(s.ctx); }), "");
 
     std::vector<std::string> found = s.foundLines();
     std::sort(found.begin(), found.end());
@@ -155,7 +155,7 @@ TEST(DamagedSource, ASourceCutShortWhileItIsReadEndsTheRunWithWhatIsThere) {
   const struct {
     const char* name;
     void (*click)(RunContext);
-  } runs[] = {{"Read EVO", bCheckClick}, {"Demux", bDemuxClick}, {"Rebuild", bRebuildClick}};
+  } runs[] = {{"Read EVO", runReadEvo}, {"Demux", runDemux}, {"Rebuild", runRebuild}};
   for (const auto& run : runs) {
     SCOPED_TRACE(run.name);
     const Watchdog watchdog(std::string(run.name) + " over a shrinking source", std::chrono::seconds(30));
@@ -175,9 +175,9 @@ TEST(DamagedSource, ASourceCutShortWhileItIsReadEndsTheRunWithWhatIsThere) {
     ASSERT_EQ(errorOf([&] { run.click(s.ctx); }), "");
 
     EXPECT_EQ(s.window.lines.end()[-2], "Done.");
-    if (run.click == bCheckClick) {
+    if (run.click == runReadEvo) {
       EXPECT_EQ(s.foundLines(), (std::vector<std::string>{"MPEG-2 video stream 0 found!", "DD audio stream 0 found!"}));
-    } else if (run.click == bDemuxClick) {
+    } else if (run.click == runDemux) {
       EXPECT_TRUE(readFile(dir.at("out/case") + kVideoOutput) == expectedTrack(big.bytes, 0, cut, big));
       EXPECT_TRUE(readFile(dir.at("out/case") + kAudioOutput) == expectedTrack(big.bytes, 1, cut, big));
     } else {

@@ -53,7 +53,7 @@ TEST(ForeignSource, ReadEvoNamesWhatAFileMadeByFfmpegLooksLike) {
     makeClip(dir.at(clip.name), clip.formatOptions);
     Session s;
     s.chooseSource(dir.at(clip.name));
-    bCheckClick(s.ctx);
+    runReadEvo(s.ctx);
     ASSERT_GE(s.window.lines.size(), 4u) << clip.name;
     EXPECT_EQ(std::vector<std::string>(s.window.lines.begin(), s.window.lines.begin() + 3),
               (std::vector<std::string>{"Opening file " + std::string(clip.name), "File size: 0 Mbytes.",
@@ -99,7 +99,7 @@ TEST(ForeignSource, RandomBytesAreOfUnknownKindAndHoldNoScrambledPackets) {
   Scratch dir;
   Session s;
   s.chooseSource(dir.write("random.EVO", bytes));
-  bCheckClick(s.ctx);
+  runReadEvo(s.ctx);
   EXPECT_EQ(s.window.lines.at(2), warningFor("random.EVO", "its kind is unknown"));
   EXPECT_EQ(std::count(s.window.lines.begin(), s.window.lines.end(), kScrambledWarning), 0);
   EXPECT_EQ(s.foundLines(), std::vector<std::string>{"DD audio stream 0 found!"});  // the scan itself is unchanged
@@ -116,13 +116,13 @@ TEST(ForeignSource, ASecondPartThatIsNoProgramStreamIsNamedAfterContinueOn) {
   const struct {
     const char* name;
     void (*click)(RunContext);
-  } runs[] = {{"Read EVO", bCheckClick}, {"Demux", bDemuxClick}, {"Rebuild", bRebuildClick}};
+  } runs[] = {{"Read EVO", runReadEvo}, {"Demux", runDemux}, {"Rebuild", runRebuild}};
   Session s;
   s.chooseSource(dir.at("FEATURE_1.EVO"));
   s.window.setEditText(Edit::Workdir, dir.at("out"));
   for (const auto& run : runs) {
     s.window.lines.clear();
-    if (run.click == bDemuxClick) s.window.setBoxChecked(audioBox(0), true);
+    if (run.click == runDemux) s.window.setBoxChecked(audioBox(0), true);
     run.click(s.ctx);
     const auto& lines = s.window.lines;
     const auto continued = std::find(lines.begin(), lines.end(), "Continue on FEATURE_2.EVO");
@@ -148,9 +148,9 @@ TEST(ForeignSource, EvoAndVobFilesGetNoWarning) {
     Session s;
     s.chooseSource(source);
     s.window.setEditText(Edit::Workdir, dir.at("out"));
-    bCheckClick(s.ctx);
-    bDemuxClick(s.ctx);
-    bRebuildClick(s.ctx);
+    runReadEvo(s.ctx);
+    runDemux(s.ctx);
+    runRebuild(s.ctx);
     EXPECT_EQ(foreignWarnings(s.window.lines), 0u) << source;
     EXPECT_EQ(std::count(s.window.lines.begin(), s.window.lines.end(), kScrambledWarning),
               source.ends_with("scrambled.EVO") ? 1 : 0)

@@ -71,7 +71,7 @@ TEST(HostilePlaylist, ReadXplFinishesWithTheDocumentedResult) {
     s.choosePlaylist(dir.write("VPLST000.XPL", bytesOf(c.content)));
     const std::size_t descriptors = openDescriptors();
 
-    EXPECT_EQ(errorOf([&] { bReadXPLClick(s.ctx); }), c.error);
+    EXPECT_EQ(errorOf([&] { runReadXpl(s.ctx); }), c.error);
 
     ASSERT_EQ(s.window.memo.size(), c.memoLines);
     EXPECT_TRUE(s.window.memo.front() == c.firstLine);
@@ -80,7 +80,7 @@ TEST(HostilePlaylist, ReadXplFinishesWithTheDocumentedResult) {
     EXPECT_EQ(s.window.treeLines(), c.tree);
     EXPECT_EQ(s.window.memoVisible, c.error.empty());
     EXPECT_EQ(s.window.buttonEnabled(Button::ReadXpl), c.error.empty());
-    EXPECT_FALSE(s.state.SourceStream.isOpen());
+    EXPECT_FALSE(s.state.source.isOpen());
     EXPECT_EQ(openDescriptors(), descriptors);
   }
 }
@@ -102,11 +102,11 @@ TEST(HostilePlaylist, LabelsWithForeignBytesKeepDemuxOutputsInTheirFolder) {
   fs::create_directories(dir.at("out"));
   Session s;
   s.chooseSource(source);
-  bCheckClick(s.ctx);
+  runReadEvo(s.ctx);
   s.choosePlaylist(dir.write("VPLST000.XPL", bytesOf(playlist)));
   {
     const Watchdog watchdog("Read XPL", std::chrono::seconds(30));
-    bReadXPLClick(s.ctx);
+    runReadXpl(s.ctx);
   }
   EXPECT_EQ(s.window.treeLines(),
             (std::vector<std::string>{"Info", "  Title: \xC3\xBF\xC3\xBE", "  Name: \xC3\xA9t\xC3\xA9", "  Duration: 0",
@@ -114,7 +114,7 @@ TEST(HostilePlaylist, LabelsWithForeignBytesKeepDemuxOutputsInTheirFolder) {
                                       "  DD\xC3\x83\x28.stream.00.\xE2\x82\xAC/../..\\\xC3\xBF", "Subtitle", "Chapter"}));
 
   s.window.setEditText(Edit::Workdir, dir.at("out"));
-  bDemuxClick(s.ctx);
+  runDemux(s.ctx);
   const std::string videoName = "movie.VC\xC3\xBF\x31.stream.0.mpv",
                     audioName = "movie.DD\xC3\x83\x28.stream.00.\xE2\x82\xAC_.._.._\xC3\xBF.mpa";
   EXPECT_EQ(dir.names("out"), (std::vector<std::string>{audioName, videoName}));

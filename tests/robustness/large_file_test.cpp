@@ -63,13 +63,13 @@ struct LargeFile : ::testing::Test {
     s.chooseSource(path);
     s.window.setEditText(Edit::Workdir, dir.at("out"));
     s.window.setOption(OptionBox::Details, false);
-    s.window.setOption(OptionBox::CountFrames, false);
+    s.window.setOption(OptionBox::countFrames, false);
     s.window.onProcessEvents = [this] { lastProgress = s.window.panels[1]; };
   }
 };
 
 TEST_F(LargeFile, ReadEvoFindsTheStreamsBehindTheMarkAndRebuildDropsTheHole) {
-  bCheckClick(s.ctx);
+  runReadEvo(s.ctx);
   EXPECT_EQ(s.window.lines,
             (std::vector<std::string>{"Opening file big.EVO", "File size: 4100 Mbytes.",
                                       "It contains 1 video stream and 2 audio streams.",
@@ -81,7 +81,7 @@ TEST_F(LargeFile, ReadEvoFindsTheStreamsBehindTheMarkAndRebuildDropsTheHole) {
 
   // The hole has no pack start codes, so none of it is copied.
   s.window.lines.clear();
-  bRebuildClick(s.ctx);
+  runRebuild(s.ctx);
   EXPECT_EQ(s.window.lines, (std::vector<std::string>{"Opening file big.EVO", "File size: 4100 Mbytes.",
                                                       "Creating " + dir.at("out/big.rebuilt.EVO"), "Done.", ""}));
   EXPECT_TRUE(lastProgress.starts_with("Rebuilding big.EVO 4100/4100 Mbytes, Remaining time: ")) << lastProgress;
@@ -103,7 +103,7 @@ TEST_F(LargeFile, DemuxWritesTheStreamsOnBothSidesOfTheMark) {
     s.window.setBoxCaption(b.box, b.caption);
   }
 
-  bDemuxClick(s.ctx);
+  runDemux(s.ctx);
 
   EXPECT_EQ(s.window.lines.at(1), "File size: 4100 Mbytes.");
   EXPECT_EQ(s.window.lines.back(), "");

@@ -22,7 +22,7 @@ struct OutputFaults : ::testing::Test {
   std::string scanned(const std::string& name) {
     const std::string path = dir.write(name, media.bytes);
     s.chooseSource(path);
-    bCheckClick(s.ctx);
+    runReadEvo(s.ctx);
     return path;
   }
 
@@ -34,8 +34,8 @@ struct OutputFaults : ::testing::Test {
     s.window.lines.clear();
     const std::string error = errorOf([&] { click(s.ctx); });
     EXPECT_EQ(digest(source), before);
-    EXPECT_FALSE(s.state.SourceStream.isOpen());
-    for (const auto& output : s.state.OutputStreams) EXPECT_EQ(output, nullptr);
+    EXPECT_FALSE(s.state.source.isOpen());
+    for (const auto& output : s.state.outputs) EXPECT_EQ(output, nullptr);
     EXPECT_EQ(openDescriptors(), descriptors);
     EXPECT_TRUE(s.window.lines.empty() || s.window.lines.back() != "");
     return error;
@@ -53,17 +53,17 @@ TEST_F(OutputFaults, AFolderOrNameTheFileSystemRefusesFailsBeforeTheScan) {
     Click click;
     std::string source, workdir, output, reason;
   } cases[] = {
-      {"Demux into a missing folder", bDemuxClick, source, dir.at("missing"),
+      {"Demux into a missing folder", runDemux, source, dir.at("missing"),
        dir.at("missing/movie") + kVideoOutput, "No such file or directory"},
-      {"Rebuild into a missing folder", bRebuildClick, source, dir.at("missing/"),
+      {"Rebuild into a missing folder", runRebuild, source, dir.at("missing/"),
        dir.at("missing/movie.rebuilt.EVO"), "No such file or directory"},
-      {"Demux into a file", bDemuxClick, source, dir.at("plain-file"), dir.at("plain-file/movie") + kVideoOutput,
+      {"Demux into a file", runDemux, source, dir.at("plain-file"), dir.at("plain-file/movie") + kVideoOutput,
        "Not a directory"},
-      {"Rebuild into a file", bRebuildClick, source, dir.at("plain-file"), dir.at("plain-file/movie.rebuilt.EVO"),
+      {"Rebuild into a file", runRebuild, source, dir.at("plain-file"), dir.at("plain-file/movie.rebuilt.EVO"),
        "Not a directory"},
-      {"Demux under a name too long", bDemuxClick, longSource, dir.at("out"),
+      {"Demux under a name too long", runDemux, longSource, dir.at("out"),
        dir.at("out/" + longBase) + kVideoOutput, "File name too long"},
-      {"Rebuild under a name too long", bRebuildClick, longSource, dir.at("out"),
+      {"Rebuild under a name too long", runRebuild, longSource, dir.at("out"),
        dir.at("out/" + longBase + ".rebuilt.EVO"), "File name too long"},
   };
   fs::create_directories(dir.at("out"));
@@ -92,7 +92,7 @@ TEST_F(OutputFaults, AnOutputThatIsTheSourceIsRefusedBeforeAnythingIsCreated) {
   s.window.setEditText(Edit::VideoExt, "x");
   s.window.setEditText(Edit::Workdir, spelled);
   const auto before = dir.names();
-  EXPECT_EQ(failing(bDemuxClick, demuxSource),
+  EXPECT_EQ(failing(runDemux, demuxSource),
             "Cannot create file \"" + spelled + "movie.V.x\". It is the source being read.");
   EXPECT_EQ(dir.names(), before);
   EXPECT_EQ(readFile(demuxSource), media.bytes);
@@ -100,8 +100,8 @@ TEST_F(OutputFaults, AnOutputThatIsTheSourceIsRefusedBeforeAnythingIsCreated) {
   // Rebuild: a source named X.rebuilt.EVO while the base name is X.
   const std::string rebuildSource = dir.write("X.rebuilt.EVO", media.bytes);
   s.chooseSource(rebuildSource);
-  s.state.EvoBaseName = "X";
-  EXPECT_EQ(failing(bRebuildClick, rebuildSource),
+  s.state.evoBaseName = "X";
+  EXPECT_EQ(failing(runRebuild, rebuildSource),
             "Cannot create file \"" + spelled + "X.rebuilt.EVO\". It is the source file \"" + rebuildSource +
                 "\"; a rebuilt file never replaces its source.");
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"X.rebuilt.EVO", "movie.V.x", "sub"}));
@@ -118,9 +118,9 @@ TEST_F(OutputFaults, AFailedWriteClosesEveryFile) {
                                  std::string("movie.rebuilt.EVO")})
     fs::create_symlink("/dev/full", dir.at("full/" + name));
 
-  EXPECT_EQ(failing(bDemuxClick, source), "Stream write error: \"" + dir.at("full/movie") + std::string(kVideoOutput) +
+  EXPECT_EQ(failing(runDemux, source), "Stream write error: \"" + dir.at("full/movie") + std::string(kVideoOutput) +
                                                "\". No space left on device");
-  EXPECT_EQ(failing(bRebuildClick, source),
+  EXPECT_EQ(failing(runRebuild, source),
             "Stream write error: \"" + dir.at("full/movie.rebuilt.EVO") + "\". No space left on device");
 }
 

@@ -26,9 +26,9 @@ TEST(ScrambledSource, PacketsAreDemuxedAndCopiedAsTheyAre) {
   s.chooseSource(source);
   s.window.setEditText(Edit::Workdir, dir.at("out"));
 
-  bCheckClick(s.ctx);
-  bDemuxClick(s.ctx);
-  bRebuildClick(s.ctx);
+  runReadEvo(s.ctx);
+  runDemux(s.ctx);
+  runRebuild(s.ctx);
 
   EXPECT_EQ(std::count(s.window.lines.begin(), s.window.lines.end(), kScrambledWarning), 1);
   EXPECT_EQ(readFile(dir.at("out/movie") + kVideoOutput), media.video);

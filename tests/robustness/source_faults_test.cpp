@@ -20,10 +20,10 @@ struct Run {
   void (*click)(RunContext);
 };
 constexpr Run kRuns[] = {
-    {"Read EVO", Edit::EvoFile, bCheckClick},
-    {"Demux", Edit::EvoFile, bDemuxClick},
-    {"Rebuild", Edit::EvoFile, bRebuildClick},
-    {"Read XPL", Edit::XplFile, bReadXPLClick},
+    {"Read EVO", Edit::EvoFile, runReadEvo},
+    {"Demux", Edit::EvoFile, runDemux},
+    {"Rebuild", Edit::EvoFile, runRebuild},
+    {"Read XPL", Edit::XplFile, runReadXpl},
 };
 
 TEST(SourceFaults, EveryRunRefusesAnInputItCanNotReadAndCreatesNothing) {
@@ -49,7 +49,7 @@ TEST(SourceFaults, EveryRunRefusesAnInputItCanNotReadAndCreatesNothing) {
          const std::string path = dir.write("vanished.EVO", good.bytes);
          Session s;
          s.chooseSource(path);
-         bCheckClick(s.ctx);
+         runReadEvo(s.ctx);
          fs::remove(path);
          return path;
        },
@@ -80,7 +80,7 @@ TEST(SourceFaults, EveryRunRefusesAnInputItCanNotReadAndCreatesNothing) {
       EXPECT_EQ(errorOf([&] { run.click(s.ctx); }), "Cannot open file \"" + path + "\". " + c.reason);
       EXPECT_EQ(dir.names(), before);
       EXPECT_TRUE(dir.names("out").empty());
-      EXPECT_FALSE(s.state.SourceStream.isOpen());
+      EXPECT_FALSE(s.state.source.isOpen());
       EXPECT_EQ(openDescriptors(), descriptors);
       EXPECT_TRUE(s.window.lines.empty() || s.window.lines.back() != "");  // no "Done." and empty line
     }
@@ -102,7 +102,7 @@ TEST(SourceFaults, ASecondPartThatCanNotBeReadKeepsWhatTheFirstPartGave) {
   s.chooseSource(first);
   s.window.setEditText(Edit::Workdir, dir.at("out"));
   const Watchdog watchdog("runs over a second part that is a named pipe", std::chrono::seconds(30));
-  EXPECT_EQ(errorOf([&] { bCheckClick(s.ctx); }), error);
+  EXPECT_EQ(errorOf([&] { runReadEvo(s.ctx); }), error);
   EXPECT_FALSE(s.window.boxEnabled(videoBox(0)));  // the boxes stay reset
 
   for (int box : {videoBox(0), audioBox(0)}) {  // as a finished Read EVO leaves them
@@ -111,13 +111,13 @@ TEST(SourceFaults, ASecondPartThatCanNotBeReadKeepsWhatTheFirstPartGave) {
   }
   s.window.setBoxCaption(videoBox(0), "MPEG-2.stream.0");
   s.window.setBoxCaption(audioBox(0), "DD.stream.00");
-  EXPECT_EQ(errorOf([&] { bDemuxClick(s.ctx); }), error);
+  EXPECT_EQ(errorOf([&] { runDemux(s.ctx); }), error);
   EXPECT_EQ(readFile(out + kVideoOutput), media.video);
   EXPECT_EQ(readFile(out + kAudioOutput), media.audio);
 
-  EXPECT_EQ(errorOf([&] { bRebuildClick(s.ctx); }), error);
+  EXPECT_EQ(errorOf([&] { runRebuild(s.ctx); }), error);
   EXPECT_TRUE(readFile(out + ".rebuilt.EVO") == media.bytes);
-  EXPECT_FALSE(s.state.SourceStream.isOpen());
+  EXPECT_FALSE(s.state.source.isOpen());
 }
 
 // Permissions do not stop root, so the program is run as an ordinary user

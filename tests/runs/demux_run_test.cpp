@@ -85,7 +85,7 @@ struct DemuxRun : ::testing::Test {
   void readEvo(const std::string& source) {
     window.setEditText(Edit::EvoFile, source);
     EVOadj(ctx);
-    bCheckClick(ctx);
+    runReadEvo(ctx);
     window.lines.clear();
   }
 
@@ -99,7 +99,7 @@ struct DemuxRun : ::testing::Test {
   // Runs Demux expecting it to fail; returns the error's text.
   std::string failingDemux() {
     try {
-      bDemuxClick(ctx);
+      runDemux(ctx);
     } catch (const Error& e) {
       return e.what();
     }
@@ -114,7 +114,7 @@ TEST_F(DemuxRun, CreatesOneFilePerCheckedBoxInSlotOrder) {
   window.setBoxChecked(audioBox(0), false);
   window.setBoxChecked(videoBox(3), true);  // cbVideo2..7 have no output
 
-  bDemuxClick(ctx);
+  runDemux(ctx);
 
   const std::string base = at("movie");
   EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file movie.EVO", "File size: 0 Mbytes.",
@@ -129,8 +129,8 @@ TEST_F(DemuxRun, CreatesOneFilePerCheckedBoxInSlotOrder) {
   EXPECT_EQ(readFile(base + ".Subpicture.01.sup"), kSub1);
   EXPECT_EQ(window.panels, (std::array<std::string, 2>{"Ready", ""}));
   EXPECT_TRUE(window.buttonEnabled(Button::Demux));
-  EXPECT_FALSE(state.SourceStream.isOpen());
-  for (const auto& output : state.OutputStreams) EXPECT_EQ(output, nullptr);
+  EXPECT_FALSE(state.source.isOpen());
+  for (const auto& output : state.outputs) EXPECT_EQ(output, nullptr);
 }
 
 TEST(OutputFileName, CaptionAndExtensionAreOneComponentEach) {
@@ -167,7 +167,7 @@ TEST_F(DemuxRun, OutputFolderTextDecidesWhereTheFilesLie) {
     window.setBoxChecked(audioBox(3), false);
     window.setBoxChecked(subpictureBox(1), false);
     window.setEditText(Edit::Workdir, c.workdir);
-    bDemuxClick(ctx);
+    runDemux(ctx);
     EXPECT_EQ(window.lines.at(2), "Creating " + c.created) << c.workdir;
     EXPECT_EQ(readFile(c.created), kVideo) << c.workdir;
     fs::remove(c.created);
@@ -183,7 +183,7 @@ TEST_F(DemuxRun, PlaylistCaptionsAndExtensionSettingsShapeTheNames) {
   window.setEditText(Edit::AudioExt, "ac3");
   window.setEditText(Edit::SubExt, "../x");
 
-  bDemuxClick(ctx);
+  runDemux(ctx);
 
 #ifdef _WIN32
   const std::string videoName = "movie.MPEG-2.stream.0";  // Windows drops a dot that ends a file name
@@ -213,17 +213,17 @@ TEST_F(DemuxRun, AfterReadXplOnlyTheStreamsOfTheTitleAreWritten) {
 </Playlist>
 )";
   window.setEditText(Edit::XplFile, at("VPLST000.XPL"));
-  bReadXPLClick(ctx);
+  runReadXpl(ctx);
   ASSERT_TRUE(window.boxChecked(audioBox(0)) && !window.boxEnabled(audioBox(0)));
   ASSERT_TRUE(window.boxChecked(audioBox(3)) && !window.boxEnabled(audioBox(3)));
 
-  bDemuxClick(ctx);
+  runDemux(ctx);
 
   EXPECT_EQ(filesInDir(), (std::vector<std::string>{"VPLST000.XPL", "movie.2bitRLE.stream.01.English.sup",
                                                     "movie.EVO", "movie.MPEG-2.stream.0.mpv"}));
   EXPECT_EQ(readFile(at("movie.MPEG-2.stream.0.mpv")), kVideo);
   EXPECT_EQ(readFile(at("movie.2bitRLE.stream.01.English.sup")), kSub1);
-  EXPECT_EQ(state.FrameCounts[0], 1);
+  EXPECT_EQ(state.frameCounts[0], 1);
 }
 
 // FEATURE_1.EVO and FEATURE_2.EVO carry the same streams; the outputs hold
@@ -242,7 +242,7 @@ TEST_F(DemuxRun, TwoPartFeatureFillsOneSetOfOutputs) {
     window.setBoxChecked(audioBox(3), true);
     window.setBoxCaption(audioBox(3), "DD.stream.03");
     window.setBoxChecked(subpictureBox(1), false);
-    bDemuxClick(ctx);
+    runDemux(ctx);
 
     const std::string base = at("FEATURE_1_2");
     EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file FEATURE_1.EVO", "File size: 0 Mbytes.",
@@ -254,7 +254,7 @@ TEST_F(DemuxRun, TwoPartFeatureFillsOneSetOfOutputs) {
     EXPECT_EQ(readFile(base + ".MPEG-2.stream.0.mpv"), (kVideo + Bytes{0x00, 0x00, 0x01, 0x00, 0x22}));
     EXPECT_EQ(readFile(base + ".DD.stream.00.mpa"), (kAudio0 + Bytes{0x44}));
     EXPECT_EQ(readFile(base + ".DD.stream.03.mpa"), kAudio3);
-    EXPECT_EQ(state.EvoBaseName, "FEATURE_1");
+    EXPECT_EQ(state.evoBaseName, "FEATURE_1");
   }
 }
 
@@ -278,7 +278,7 @@ TEST_F(DemuxRun, OnlyAnUpperCaseFirstPartWithItsSecondPartContinues) {
     window.setBoxChecked(audioBox(0), false);
     window.setBoxChecked(audioBox(3), false);
     window.setBoxChecked(subpictureBox(1), false);
-    bDemuxClick(ctx);
+    runDemux(ctx);
     EXPECT_EQ(window.lines.at(2), "Creating " + at("FEATURE_1.MPEG-2.stream.0.mpv")) << c.source;
     EXPECT_EQ(window.lines.at(3), "Done.") << c.source;
     EXPECT_EQ(readFile(at("FEATURE_1.MPEG-2.stream.0.mpv")), kVideo) << c.source;
@@ -298,7 +298,7 @@ TEST_F(DemuxRun, FrameCountLinesCloseTheLog) {
   writeFile(at("movie.EVO"), source);
   readEvo(at("movie.EVO"));
 
-  bDemuxClick(ctx);
+  runDemux(ctx);
 
   ASSERT_GE(window.lines.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(window.lines.end() - 3, window.lines.end()),
@@ -320,15 +320,15 @@ TEST_F(DemuxRun, CancelSkipsTheSecondPartAndTheFrameCounts) {
   writeFile(at("FEATURE_1.EVO"), source);
   writeFile(at("FEATURE_2.EVO"), kPackHeader + pes(0xE0, body));
   readEvo(at("FEATURE_1.EVO"));
-  window.onProcessEvents = [&] { state.CancelRequested = true; };
+  window.onProcessEvents = [&] { state.cancelRequested = true; };
 
-  bDemuxClick(ctx);
+  runDemux(ctx);
 
   EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file FEATURE_1.EVO", "File size: 4 Mbytes.",
                                                     "Creating " + at("FEATURE_1_2.MPEG-2.stream.0.mpv"), "Done.",
                                                     ""}));
   EXPECT_EQ(fs::file_size(at("FEATURE_1_2.MPEG-2.stream.0.mpv")), 2048u * body.size());
-  EXPECT_EQ(state.FrameCounts, (std::array<std::int32_t, 2>{0, 0}));
+  EXPECT_EQ(state.frameCounts, (std::array<std::int32_t, 2>{0, 0}));
   EXPECT_TRUE(window.buttonEnabled(Button::Demux));
 }
 
@@ -345,7 +345,7 @@ TEST_F(DemuxRun, MissingOutputFolderFailsBeforeTheScan) {
   EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file movie.EVO", "File size: 0 Mbytes."}));
   EXPECT_EQ(filesInDir(), std::vector<std::string>{"movie.EVO"});
   EXPECT_EQ(readFile(at("movie.EVO")), smallSource());
-  EXPECT_FALSE(state.SourceStream.isOpen());
+  EXPECT_FALSE(state.source.isOpen());
   EXPECT_FALSE(window.buttonEnabled(Button::Demux));
 }
 
@@ -390,7 +390,7 @@ TEST_F(DemuxRun, AnOutputThatIsTheSourceIsRefusedBeforeAnythingIsCreated) {
                                                       "FEATURE_2.EVO"}));
     EXPECT_EQ(readFile(at("FEATURE_1.EVO")), smallSource());
     EXPECT_EQ(readFile(at("FEATURE_2.EVO")), smallSource());
-    EXPECT_FALSE(state.SourceStream.isOpen());
+    EXPECT_FALSE(state.source.isOpen());
     fs::remove(last);
   }
 }
@@ -420,8 +420,8 @@ TEST_F(DemuxRun, FailedWriteIsReportedAndTheOtherOutputsKeepTheirData) {
   EXPECT_EQ(readFile(at("movie.DD.stream.03.mpa")), kAudio3);
   EXPECT_EQ(readFile(at("movie.Subpicture.01.sup")), kSub1);
   EXPECT_EQ(readFile(at("movie.EVO")), smallSource());
-  EXPECT_FALSE(state.SourceStream.isOpen());
-  for (const auto& output : state.OutputStreams) EXPECT_EQ(output, nullptr);
+  EXPECT_FALSE(state.source.isOpen());
+  for (const auto& output : state.outputs) EXPECT_EQ(output, nullptr);
   EXPECT_FALSE(window.buttonEnabled(Button::Demux));
 }
 

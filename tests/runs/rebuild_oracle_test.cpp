@@ -29,11 +29,11 @@ std::string rebuildWithout(const std::string& vob, int droppedBox, const Scratch
   RunContext ctx{state, window};
   window.setEditText(Edit::EvoFile, vob);
   EVOadj(ctx);
-  bCheckClick(ctx);
+  runReadEvo(ctx);
   window.setBoxChecked(droppedBox, false);
   window.setEditText(Edit::Workdir, dir.file(""));
-  bRebuildClick(ctx);
-  return dir.file(state.EvoBaseName + ".rebuilt.EVO");
+  runRebuild(ctx);
+  return dir.file(state.evoBaseName + ".rebuilt.EVO");
 }
 
 TEST(RebuildOracle, FfprobeSeesTheKeptStreamsUnderTheirNewIds) {

@@ -19,9 +19,9 @@ struct RebuildPack : ::testing::Test {
   void place(int box, int id, bool checked) {
     const int slot = boxSlot(box);
     switch (boxGroup(box)) {
-      case BoxGroup::Video: state.VideoIds[slot] = id; break;
-      case BoxGroup::Audio: state.AudioIds[slot] = id; break;
-      case BoxGroup::Subpicture: state.SubpictureIds[slot] = id; break;
+      case BoxGroup::Video: state.videoIds[slot] = id; break;
+      case BoxGroup::Audio: state.audioIds[slot] = id; break;
+      case BoxGroup::Subpicture: state.subpictureIds[slot] = id; break;
     }
     window.setBoxChecked(box, checked);
   }
@@ -74,7 +74,7 @@ TEST_F(RebuildPack, PacketsOfOtherStreamsAreCopiedWhateverTheBoxesSay) {
     EXPECT_TRUE(rebuildPack(ctx, renumbering, pack.data(), pack.size())) << std::hex << int{c.streamId};
     EXPECT_EQ(pack, source) << std::hex << int{c.streamId};
   }
-  EXPECT_EQ(renumbering.NewStreamId, Renumbering().NewStreamId);
+  EXPECT_EQ(renumbering.newStreamId, Renumbering().newStreamId);
 }
 
 TEST_F(RebuildPack, AKeptStreamTakesTheFirstNumberOfItsKind) {
@@ -122,7 +122,7 @@ TEST_F(RebuildPack, ANumberThatWouldChangeTheKindKeepsTheOriginalId) {
   for (int id = 0xC0; id <= 0xC7; ++id) EXPECT_EQ(rebuilt(0xBD, id), id);
   EXPECT_EQ(rebuilt(0xBD, 0xA5), 0xA5);  // 0xA0 | 8 would not be LPCM
   EXPECT_EQ(rebuilt(0xBD, 0xC9), 0xC8);  // DD+ has sixteen numbers
-  EXPECT_EQ(renumbering.AudioRenumberCount, 9);
+  EXPECT_EQ(renumbering.audioRenumberCount, 9);
 
   EXPECT_EQ(rebuilt(0xE1, kNoSubstream), 0xE0);
   EXPECT_EQ(rebuilt(0xE3, kNoSubstream), 0xE3);
@@ -254,8 +254,8 @@ TEST_F(RebuildPack, ShortAndForeignBlocksNeverReadPastTheirEnd) {
       EXPECT_EQ(block, before) << c.what;
     }
   }
-  EXPECT_EQ(renumbering.NewStreamId[0xC1], kNoNewId);
-  EXPECT_EQ(renumbering.NewStreamId[0x55], kNoNewId);
+  EXPECT_EQ(renumbering.newStreamId[0xC1], kNoNewId);
+  EXPECT_EQ(renumbering.newStreamId[0x55], kNoNewId);
 }
 
 }  // namespace

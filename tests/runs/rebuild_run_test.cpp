@@ -35,9 +35,9 @@ struct RebuildRun : ::testing::Test {
     for (const auto& [box, id] : idByBox) {
       const int slot = boxSlot(box);
       switch (boxGroup(box)) {
-        case BoxGroup::Video: state.VideoIds[slot] = id; break;
-        case BoxGroup::Audio: state.AudioIds[slot] = id; break;
-        case BoxGroup::Subpicture: state.SubpictureIds[slot] = id; break;
+        case BoxGroup::Video: state.videoIds[slot] = id; break;
+        case BoxGroup::Audio: state.audioIds[slot] = id; break;
+        case BoxGroup::Subpicture: state.subpictureIds[slot] = id; break;
       }
       window.setBoxEnabled(box, true);
       window.setBoxChecked(box, true);
@@ -47,7 +47,7 @@ struct RebuildRun : ::testing::Test {
   std::vector<std::string> runAndCollectProgress() {
     std::vector<std::string> progress;
     window.onProcessEvents = [&] { progress.push_back(window.panels[1]); };
-    bRebuildClick(ctx);
+    runRebuild(ctx);
     return progress;
   }
 };
@@ -112,7 +112,7 @@ TEST_F(RebuildRun, DropsTheUncheckedStreamRenumbersTheRestAndCopiesEverythingEls
     window.setEditText(Edit::Workdir, dir.file("out"));
     std::filesystem::create_directories(dir.file("out"));
 
-    bRebuildClick(ctx);
+    runRebuild(ctx);
 
     Bytes expected;
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -155,7 +155,7 @@ TEST_F(RebuildRun, ATwoPartFeatureGoesIntoOneFileWithTheIdsCarriedOver) {
     window.setBoxChecked(audioBox(0), false);
     window.lines.clear();
 
-    bRebuildClick(ctx);
+    runRebuild(ctx);
 
     Bytes expected;
     const auto take = [&](const Bytes& from, std::size_t pack, int newId = -1) {
@@ -183,13 +183,13 @@ TEST_F(RebuildRun, ATwoPartFeatureGoesIntoOneFileWithTheIdsCarriedOver) {
     if (c.bothParts) log.push_back("Continue on FEATURE_2.EVO");
     log.insert(log.end(), {"Done.", ""});
     EXPECT_EQ(window.lines, log);
-    EXPECT_EQ(state.EvoBaseName, "FEATURE_1");
+    EXPECT_EQ(state.evoBaseName, "FEATURE_1");
     EXPECT_EQ(window.panels, (std::array<std::string, 2>{"Ready", ""}));
     EXPECT_TRUE(window.buttonEnabled(Button::Rebuild));
     EXPECT_FALSE(window.buttonEnabled(Button::Demux));
     EXPECT_FALSE(window.buttonEnabled(Button::Cancel));
-    EXPECT_TRUE(state.DemuxActive);
-    EXPECT_FALSE(state.SourceStream.isOpen());
+    EXPECT_TRUE(state.askBeforeCancel);
+    EXPECT_FALSE(state.source.isOpen());
   }
 }
 
@@ -197,9 +197,9 @@ TEST_F(RebuildRun, CancelStopsAfterThePackInHandAndSkipsTheSecondPart) {
   dir.write("FEATURE_2.EVO", repeated(4, {0xE0, kNoSubstream}));
   choose(dir.write("FEATURE_1.EVO", repeated(2048 + 5, {0xE0, kNoSubstream})));
   window.setEditText(Edit::Workdir, dir.file(""));
-  window.onProcessEvents = [&] { bCancelClick(state, [] { return true; }); };
+  window.onProcessEvents = [&] { requestCancel(state, [] { return true; }); };
 
-  bRebuildClick(ctx);
+  runRebuild(ctx);
 
   EXPECT_EQ(std::filesystem::file_size(dir.file("FEATURE_1_2.rebuilt.EVO")), 4194304u);
   EXPECT_EQ(window.eventRounds, 1);
@@ -233,8 +233,8 @@ TEST_F(RebuildRun, TheRebuiltFileNeverReplacesASource) {
       // A source path whose own name is the rebuilt name of the base name.
       victim = caseDir.write("movie.rebuilt.EVO", source);
       window.setEditText(Edit::EvoFile, victim);
-      state.EvoFileName = "movie.EVO";
-      state.EvoBaseName = "movie";
+      state.evoFileName = "movie.EVO";
+      state.evoBaseName = "movie";
       window.setEditText(Edit::Workdir, caseDir.file(""));
     } else {
       const std::string firstPart = caseDir.write("FEATURE_1.EVO", source);
@@ -250,14 +250,14 @@ TEST_F(RebuildRun, TheRebuiltFileNeverReplacesASource) {
     }
     window.lines.clear();
     try {
-      bRebuildClick(ctx);
+      runRebuild(ctx);
       ADD_FAILURE() << c.what << ": no error";
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find("\"" + output + "\""), std::string::npos) << e.what();
     }
     EXPECT_TRUE(ScratchDir::read(victim) == source) << c.what;
     EXPECT_EQ(window.lines.size(), 2u) << c.what;  // the opening lines, no "Creating"
-    EXPECT_FALSE(state.SourceStream.isOpen());
+    EXPECT_FALSE(state.source.isOpen());
   }
 }
 
@@ -283,12 +283,12 @@ TEST_F(RebuildRun, FailuresEndTheRunWithTheirErrorAndCloseTheSource) {
     window.setButtonEnabled(Button::Rebuild, false);
     window.lines.clear();
     try {
-      bRebuildClick(ctx);
+      runRebuild(ctx);
       ADD_FAILURE() << c.what << ": no error";
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
-    EXPECT_FALSE(state.SourceStream.isOpen()) << c.what;
+    EXPECT_FALSE(state.source.isOpen()) << c.what;
     EXPECT_EQ(window.buttonEnabled(Button::Cancel), c.cancelEnabled) << c.what;
     EXPECT_FALSE(window.buttonEnabled(Button::Rebuild)) << c.what;
     EXPECT_NE(window.lines.back(), "") << c.what;  // no "Done." and empty line
@@ -297,7 +297,7 @@ TEST_F(RebuildRun, FailuresEndTheRunWithTheirErrorAndCloseTheSource) {
 
 TEST_F(RebuildRun, NoSourceChosenCreatesNothing) {
   window.setEditText(Edit::Workdir, dir.file(""));
-  EXPECT_THROW(bRebuildClick(ctx), Error);
+  EXPECT_THROW(runRebuild(ctx), Error);
   EXPECT_FALSE(std::filesystem::exists(dir.file(".rebuilt.EVO")));
   EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file "}));
 }

@@ -1,5 +1,5 @@
-// demux() reads past the bytes outside packets up to the next 0x01 in one
-// step; demuxByteByByte() takes every such byte through the byte rules. Both
+// runPass() reads past the bytes outside packets up to the next 0x01 in one
+// step; runPassByteByByte() takes every such byte through the byte rules. Both
 // must leave the same log, stream tables, frame counts and output files, on
 // well-formed program streams and on damaged ones.
 #include <gtest/gtest.h>
@@ -69,26 +69,26 @@ struct PassResult {
   bool operator==(const PassResult&) const = default;
 };
 
-using Pass = void (*)(std::uint8_t, RunContext);
+using Pass = void (*)(PassMode, RunContext);
 
-PassResult runPass(Pass pass, std::uint8_t mode, const std::string& source, const ScratchDir& dir) {
+PassResult resultOf(Pass pass, PassMode mode, const std::string& source, const ScratchDir& dir) {
   ProgramState state;
   HeadlessWindow window;
   RunContext ctx{state, window};
-  if (mode == kDemuxMode) {
+  if (mode == PassMode::Demux) {
     for (int box = 0; box < kBoxCount; ++box) window.setBoxChecked(box, true);
     for (int output = 0; output < kOutputCount; ++output) {
-      state.OutputStreams[static_cast<std::size_t>(output)] = std::make_unique<OutputFile>();
-      state.OutputStreams[static_cast<std::size_t>(output)]->create(dir.file("out" + std::to_string(output)));
+      state.outputs[static_cast<std::size_t>(output)] = std::make_unique<OutputFile>();
+      state.outputs[static_cast<std::size_t>(output)]->create(dir.file("out" + std::to_string(output)));
     }
   }
-  state.SourceStream.open(source);
+  state.source.open(source);
   pass(mode, ctx);
-  state.SourceStream.close();
+  state.source.close();
   state.closeOutputs();
 
-  PassResult result{window.lines, state.VideoIds, state.AudioIds, state.SubpictureIds, state.FrameCounts, {}};
-  if (mode == kDemuxMode)
+  PassResult result{window.lines, state.videoIds, state.audioIds, state.subpictureIds, state.frameCounts, {}};
+  if (mode == PassMode::Demux)
     for (int output = 0; output < kOutputCount; ++output)
       result.outputs.push_back(ScratchDir::read(dir.file("out" + std::to_string(output))));
   return result;
@@ -101,10 +101,10 @@ TEST(PackScannerSkip, ReadingPastInOneStepChangesNothing) {
     // Round 0 is undamaged; the last rounds are pure noise.
     const Bytes bytes = round < 10 ? damagedStream(random, round * round * 20) : esBytes(random, 300000);
     const std::string source = dir.write("source.EVO", bytes);
-    for (const std::uint8_t mode : {kScanMode, kDemuxMode}) {
-      const PassResult fast = runPass(demux, mode, source, dir);
-      const PassResult reference = runPass(demuxByteByByte, mode, source, dir);
-      ASSERT_EQ(fast, reference) << "round " << round << ", mode " << int{mode};
+    for (const PassMode mode : {PassMode::Scan, PassMode::Demux}) {
+      const PassResult fast = resultOf(runPass, mode, source, dir);
+      const PassResult reference = resultOf(runPassByteByByte, mode, source, dir);
+      ASSERT_EQ(fast, reference) << "round " << round << (mode == PassMode::Scan ? ", scan" : ", demux");
       if (round == 0) {
         ASSERT_GE(fast.frames[0] + fast.frames[1], 1);  // the comparison saw counted frames
         ASSERT_EQ(std::count(fast.audio.begin(), fast.audio.end(), -1), 12);  // and all four audio streams
@@ -114,7 +114,7 @@ TEST(PackScannerSkip, ReadingPastInOneStepChangesNothing) {
 }
 
 TEST(PackScannerSkip, AStartCodeMadeWithThePayloadsFirstByteIsStillFound) {
-  // A payload run passes only its first byte through RecentBytes. Here that
+  // A payload run passes only its first byte through recentBytes. Here that
   // byte is 00 and the packet ends in 55; the next bytes 00 01 E1 then make
   // 00 00 01 E1 in the window, though the file never holds 00 00 01 E1.
   //   00 00 01 E0 00 05 81 00 00 | 00 55 | 00 01 E1 00 05 81 00 00 | 77 78
@@ -122,8 +122,8 @@ TEST(PackScannerSkip, AStartCodeMadeWithThePayloadsFirstByteIsStillFound) {
       cat({pes(0xE0, 0x00, {}, {0x00, 0x55}), {0x00}, {0x01, 0xE1, 0x00, 0x05, 0x81, 0x00, 0x00, 0x77, 0x78}});
   ScratchDir dir;
   const std::string path = dir.write("source.EVO", source);
-  const PassResult fast = runPass(demux, kScanMode, path, dir);
-  EXPECT_EQ(fast, runPass(demuxByteByByte, kScanMode, path, dir));
+  const PassResult fast = resultOf(runPass, PassMode::Scan, path, dir);
+  EXPECT_EQ(fast, resultOf(runPassByteByByte, PassMode::Scan, path, dir));
   EXPECT_EQ(fast.video[1], 0xE1);
 }
 

@@ -14,18 +14,18 @@ struct PackScannerTest : ::testing::Test {
   HeadlessWindow window;
   RunContext ctx{state, window};
 
-  void scan(const Bytes& bytes, std::uint8_t mode = kScanMode) {
-    state.SourceStream.open(dir.write("source.EVO", bytes));
-    demux(mode, ctx);
-    state.SourceStream.close();
+  void scan(const Bytes& bytes, PassMode mode = PassMode::Scan) {
+    state.source.open(dir.write("source.EVO", bytes));
+    runPass(mode, ctx);
+    state.source.close();
   }
 
   // Demux mode with the given boxes checked and an output open for each.
   Bytes demuxInto(const Bytes& bytes, int box, int output) {
     window.setBoxChecked(box, true);
-    state.OutputStreams[static_cast<std::size_t>(output)] = std::make_unique<OutputFile>();
-    state.OutputStreams[static_cast<std::size_t>(output)]->create(dir.file("out"));
-    scan(bytes, kDemuxMode);
+    state.outputs[static_cast<std::size_t>(output)] = std::make_unique<OutputFile>();
+    state.outputs[static_cast<std::size_t>(output)]->create(dir.file("out"));
+    scan(bytes, PassMode::Demux);
     state.closeOutputs();
     return ScratchDir::read(dir.file("out"));
   }
@@ -39,17 +39,17 @@ TEST_F(PackScannerTest, IdentifiesEachStreamKindIntoItsSlot) {
     int slot;
     int id;
   } cases[] = {
-      {ptsDtsPes(0xE1, 1, {1, 2}), "MPEG-2 video stream 1 found!", state.VideoIds.data(), 1, 0xE1},
-      {ptsDtsPes(0xE2, 1, {1, 2}), "H.264 video stream 0 found!", state.VideoIds.data(), 0, 0xE2},
-      {vc1Pes(0x56, 1, {1, 2}), "VC-1 video stream 1 found!", state.VideoIds.data(), 1, 0x56},
-      {ptsPes(0xBD, 1, {0x85, 1, 0, 1, 9}), "DD audio stream 5 found!", state.AudioIds.data(), 5, 0x85},
-      {ptsPes(0xBD, 1, {0x8A, 1, 0, 1, 9}), "DTS HD audio stream 2 found!", state.AudioIds.data(), 2, 0x8A},
-      {ptsPes(0xBD, 1, {0xCB, 1, 0, 1, 9}), "DD+ audio stream 11 found!", state.AudioIds.data(), 11, 0xCB},
-      {ptsPes(0xBD, 1, {0xA6, 1, 0, 1, 0, 0, 0, 9}), "LPCM audio stream 6 found!", state.AudioIds.data(), 6, 0xA6},
-      {ptsPes(0xBD, 1, {0xB3, 1, 0, 1, 0, 9}), "MLP audio stream 3 found!", state.AudioIds.data(), 3, 0xB3},
-      {ptsPes(0xBD, 1, {0x21, 9}), "Subpicture stream 1 found!", state.SubpictureIds.data(), 1, 0x21},
-      {ptsPes(0xBD, 1, {0x35, 9}), "Subpicture stream 21 found!", state.SubpictureIds.data(), 21, 0x35},
-      {ptsPes(0xBD, 1, {0x6F, 9}), "Extended subpicture stream 15 found!", state.SubpictureIds.data(), 15, 0x6F},
+      {ptsDtsPes(0xE1, 1, {1, 2}), "MPEG-2 video stream 1 found!", state.videoIds.data(), 1, 0xE1},
+      {ptsDtsPes(0xE2, 1, {1, 2}), "H.264 video stream 0 found!", state.videoIds.data(), 0, 0xE2},
+      {vc1Pes(0x56, 1, {1, 2}), "VC-1 video stream 1 found!", state.videoIds.data(), 1, 0x56},
+      {ptsPes(0xBD, 1, {0x85, 1, 0, 1, 9}), "DD audio stream 5 found!", state.audioIds.data(), 5, 0x85},
+      {ptsPes(0xBD, 1, {0x8A, 1, 0, 1, 9}), "DTS HD audio stream 2 found!", state.audioIds.data(), 2, 0x8A},
+      {ptsPes(0xBD, 1, {0xCB, 1, 0, 1, 9}), "DD+ audio stream 11 found!", state.audioIds.data(), 11, 0xCB},
+      {ptsPes(0xBD, 1, {0xA6, 1, 0, 1, 0, 0, 0, 9}), "LPCM audio stream 6 found!", state.audioIds.data(), 6, 0xA6},
+      {ptsPes(0xBD, 1, {0xB3, 1, 0, 1, 0, 9}), "MLP audio stream 3 found!", state.audioIds.data(), 3, 0xB3},
+      {ptsPes(0xBD, 1, {0x21, 9}), "Subpicture stream 1 found!", state.subpictureIds.data(), 1, 0x21},
+      {ptsPes(0xBD, 1, {0x35, 9}), "Subpicture stream 21 found!", state.subpictureIds.data(), 21, 0x35},
+      {ptsPes(0xBD, 1, {0x6F, 9}), "Extended subpicture stream 15 found!", state.subpictureIds.data(), 15, 0x6F},
   };
   window.setOption(OptionBox::Details, false);
   for (const auto& c : cases) {
@@ -66,7 +66,7 @@ TEST_F(PackScannerTest, AFirstClaimKeepsItsSlotButSharesItsOutput) {
   window.setOption(OptionBox::Details, false);
   scan(source);
   EXPECT_EQ(window.lines, std::vector<std::string>{"DD audio stream 0 found!"});
-  EXPECT_EQ(state.AudioIds[0], 0x80);
+  EXPECT_EQ(state.audioIds[0], 0x80);
   EXPECT_EQ(demuxInto(source, audioBox(0), audioOutput(0)), (Bytes{'a', 'b', 'c'}));
 }
 
@@ -75,7 +75,7 @@ TEST_F(PackScannerTest, UnrecognisedSubStreamsFollowTheLastAudioType) {
   // After LPCM, 0xA8 passes the LPCM test and lands in slot 8 unannounced.
   const Bytes lpcm = packs({ptsPes(0xBD, 1, {0xA0, 1, 0, 1, 0, 0, 0, 'x'}), ptsPes(0xBD, 2, {0xA8, 1, 0, 1, 0, 0, 0, 'y'})});
   EXPECT_EQ(demuxInto(lpcm, audioBox(8), audioOutput(8)), Bytes{'y'});
-  EXPECT_EQ(state.AudioIds[8], -1);
+  EXPECT_EQ(state.audioIds[8], -1);
   // After AC-3, 0x90 is passed over.
   const Bytes ac3 = packs({ptsPes(0xBD, 1, {0x80, 1, 0, 1, 'x'}), ptsPes(0xBD, 2, {0x90, 1, 0, 1, 'y'})});
   EXPECT_EQ(demuxInto(ac3, audioBox(0), audioOutput(0)), Bytes{'x'});
@@ -129,47 +129,47 @@ TEST_F(PackScannerTest, MalformedLengthsNeverYieldABadRun) {
                             pes(0xBD, 0x01, {0x10, 0x40, 0x00}, {0x80, 1, 0, 1, 'z'}),
                             ptsDtsPes(0xE0, 1, {'v'})});
   EXPECT_EQ(demuxInto(source, videoBox(0), videoOutput(0)), Bytes{'v'});
-  EXPECT_EQ(state.AudioIds[0], -1);
+  EXPECT_EQ(state.audioIds[0], -1);
 }
 
 TEST_F(PackScannerTest, CancelStopsAtTheNextBlockAndZeroesTheFrameCounts) {
   Bytes source = packs({ptsDtsPes(0xE0, 1, {0, 0, 1, 0})});
   source.resize(12 * 1048576, 0xFF);
-  state.FrameCounts = {5, 6};
-  window.onProcessEvents = [&] { state.CancelRequested = true; };
-  state.SourceStream.open(dir.write("source.EVO", source));
-  demux(kScanMode, ctx);
-  EXPECT_EQ(state.SourceStream.position(), 4 * 1048576);
+  state.frameCounts = {5, 6};
+  window.onProcessEvents = [&] { state.cancelRequested = true; };
+  state.source.open(dir.write("source.EVO", source));
+  runPass(PassMode::Scan, ctx);
+  EXPECT_EQ(state.source.position(), 4 * 1048576);
   EXPECT_EQ(window.panels[1].rfind("4/12 Mbytes, Remaining time: ", 0), 0u) << window.panels[1];
-  EXPECT_TRUE(state.CancelRequested);
-  EXPECT_EQ(state.FrameCounts, (std::array<std::int32_t, 2>{0, 0}));
+  EXPECT_TRUE(state.cancelRequested);
+  EXPECT_EQ(state.frameCounts, (std::array<std::int32_t, 2>{0, 0}));
   EXPECT_FALSE(window.buttonEnabled(Button::Cancel));
-  EXPECT_FALSE(state.DemuxActive);
+  EXPECT_FALSE(state.askBeforeCancel);
 }
 
 TEST_F(PackScannerTest, FastCheckStopsAfterTheBlockThatPasses300MillionBytes) {
   const std::string path = dir.file("big.EVO");
   std::filesystem::resize_file(dir.write("big.EVO", {}), 300154880 + 2048);  // sparse
-  state.SourceStream.open(path);
-  demux(kScanMode, ctx);
-  EXPECT_EQ(state.SourceStream.position(), 300154880);
-  EXPECT_TRUE(state.CancelRequested);
+  state.source.open(path);
+  runPass(PassMode::Scan, ctx);
+  EXPECT_EQ(state.source.position(), 300154880);
+  EXPECT_TRUE(state.cancelRequested);
   EXPECT_EQ(window.repaints, 4);  // every 64 MiB
 
   // Demux mode reads to the end.
-  state.SourceStream.open(path);
-  demux(kDemuxMode, ctx);
-  EXPECT_EQ(state.SourceStream.position(), 300154880 + 2048);
-  EXPECT_FALSE(state.CancelRequested);
-  EXPECT_TRUE(state.DemuxActive);
+  state.source.open(path);
+  runPass(PassMode::Demux, ctx);
+  EXPECT_EQ(state.source.position(), 300154880 + 2048);
+  EXPECT_FALSE(state.cancelRequested);
+  EXPECT_TRUE(state.askBeforeCancel);
 
   // A file that ends inside the block that passes the limit is read to its
   // end and still counts as stopped.
   std::filesystem::resize_file(path, 300000001);
-  state.SourceStream.open(path);
-  demux(kScanMode, ctx);
-  EXPECT_EQ(state.SourceStream.position(), 300000001);
-  EXPECT_TRUE(state.CancelRequested);
+  state.source.open(path);
+  runPass(PassMode::Scan, ctx);
+  EXPECT_EQ(state.source.position(), 300000001);
+  EXPECT_TRUE(state.cancelRequested);
 }
 
 TEST_F(PackScannerTest, ScrambledPacketsAreKeptButWarnedAboutOncePerScan) {
@@ -219,12 +219,12 @@ TEST_F(PackScannerTest, ScrambledWarningNeedsARealPackAndThePesMarkerBits) {
     const std::vector<std::string> expected =
         c.warned ? std::vector<std::string>{kScrambledWarning, "DD audio stream 0 found!"}
                  : std::vector<std::string>{"DD audio stream 0 found!"};
-    for (const auto pass : {demux, demuxByteByByte}) {
+    for (const auto pass : {runPass, runPassByteByByte}) {
       window.lines.clear();
-      state.SourceStream.open(dir.write("source.EVO", c.source));
-      pass(kScanMode, ctx);
-      state.SourceStream.close();
-      EXPECT_EQ(window.lines, expected) << c.what << (pass == demux ? "" : ", byte by byte");
+      state.source.open(dir.write("source.EVO", c.source));
+      pass(PassMode::Scan, ctx);
+      state.source.close();
+      EXPECT_EQ(window.lines, expected) << c.what << (pass == runPass ? "" : ", byte by byte");
     }
   }
 }
@@ -232,7 +232,7 @@ TEST_F(PackScannerTest, ScrambledWarningNeedsARealPackAndThePesMarkerBits) {
 TEST_F(PackScannerTest, FirstPtsLinesFollowTheFoundLines) {
   const Bytes source = packs({ptsDtsPes(0xE0, 0x00ABCDEF, {1}), ptsPes(0xBD, 0x1234, {0x80, 1, 0, 1, 9}),
                               ptsPes(0xBD, 0x5678, {0x80, 1, 0, 1, 9}), ptsPes(0xBD, 0x99, {0x22, 1})});
-  window.setOption(OptionBox::CountFrames, false);
+  window.setOption(OptionBox::countFrames, false);
   scan(source);
   EXPECT_EQ(window.lines, (std::vector<std::string>{"MPEG-2 video stream 0 found!", "   First PTS = 00ABCDEF",
                                                     "DD audio stream 0 found!", "   First PTS = 00001234",

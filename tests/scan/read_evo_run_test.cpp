@@ -30,7 +30,7 @@ TEST_F(ReadEvoRunTest, ChecksAndCaptionsTheBoxesOfTheStreamsFound) {
   choose(dir.write("movie.EVO", packs({ptsDtsPes(0xE0, 1, {}), ptsPes(0xBD, 1, {0xC0, 1, 0, 1}),
                                        ptsPes(0xBD, 1, {0xC2, 1, 0, 1}), ptsPes(0xBD, 1, {0x20}),
                                        ptsPes(0xBD, 1, {0x61})})));
-  bCheckClick(ctx);
+  runReadEvo(ctx);
   const std::map<int, std::string> expected = {{videoBox(0), "MPEG-2.stream.0"},
                                                {audioBox(0), "DD+.stream.00"},
                                                {audioBox(2), "DD+.stream.02"},
@@ -71,7 +71,7 @@ TEST_F(ReadEvoRunTest, ContinuesWithTheSecondPartOnlyWhenTheRuleApplies) {
     choose(caseDir.write(c.firstName, first));
     window.setOption(OptionBox::Continue, c.option);
     window.lines.clear();
-    bCheckClick(ctx);
+    runReadEvo(ctx);
     std::vector<std::string> expected = {std::string("Opening file ") + c.firstName, "File size: 0 Mbytes.",
                                          "MPEG-2 video stream 0 found!"};
     if (c.continues)
@@ -82,7 +82,7 @@ TEST_F(ReadEvoRunTest, ContinuesWithTheSecondPartOnlyWhenTheRuleApplies) {
                                    : "1 frames (0:00:00 s) count in video stream 0.");
     expected.push_back("");
     EXPECT_EQ(window.lines, expected) << c.firstName << " + " << c.secondName;
-    EXPECT_EQ(state.EvoBaseName, std::string(c.firstName).substr(0, 9));  // never grows
+    EXPECT_EQ(state.evoBaseName, std::string(c.firstName).substr(0, 9));  // never grows
     EXPECT_EQ(window.boxChecked(audioBox(0)), c.continues);
   }
 }
@@ -93,8 +93,8 @@ TEST_F(ReadEvoRunTest, CancelInTheFirstPartSkipsTheSecond) {
   dir.write("FEATURE_2.EVO", packs({ptsPes(0xBD, 1, {0x88, 1, 0, 1})}));
   choose(dir.write("FEATURE_1.EVO", first));
   window.setOption(OptionBox::Details, false);
-  window.onProcessEvents = [&] { state.CancelRequested = true; };
-  bCheckClick(ctx);
+  window.onProcessEvents = [&] { state.cancelRequested = true; };
+  runReadEvo(ctx);
   EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file FEATURE_1.EVO", "File size: 4 Mbytes.",
                                                     "MPEG-2 video stream 0 found!", "Done.", ""}));
   EXPECT_TRUE(window.boxChecked(videoBox(0)));
@@ -112,19 +112,19 @@ TEST_F(ReadEvoRunTest, CountsPicturesPerVideoType) {
                               ptsDtsPes(0xE0, 1, {7, 1, 0})});
   window.setOption(OptionBox::Details, false);
   choose(dir.write("movie.EVO", source));
-  bCheckClick(ctx);
-  EXPECT_EQ(state.FrameCounts, (std::array<std::int32_t, 2>{3, 3}));
+  runReadEvo(ctx);
+  EXPECT_EQ(state.frameCounts, (std::array<std::int32_t, 2>{3, 3}));
 
   const Bytes h264 = packs({ptsDtsPes(0xE2, 1, {0, 0, 1, 9, 0x10, 0, 0, 1, 0x29, 0, 0, 0, 1, 9})});
   choose(dir.write("avc.EVO", h264));
-  bCheckClick(ctx);
-  EXPECT_EQ(state.FrameCounts, (std::array<std::int32_t, 2>{2, 0}));
+  runReadEvo(ctx);
+  EXPECT_EQ(state.frameCounts, (std::array<std::int32_t, 2>{2, 0}));
 }
 
 TEST_F(ReadEvoRunTest, FrameCountLinesPlayTheCountsAtAFixedRate) {
-  state.FrameCounts = {24000, 0};
+  state.frameCounts = {24000, 0};
   logFrameCounts(ctx, 24000, 1001);
-  state.FrameCounts = {0, 86400};
+  state.frameCounts = {0, 86400};
   logFrameCounts(ctx, 23976, 1000);
   EXPECT_EQ(window.lines, (std::vector<std::string>{"24000 frames (0:16:41 s) count in video stream 0.",
                                                     "86400 frames (1:00:03 s) count in video stream 1."}));
@@ -136,7 +136,7 @@ TEST_F(ReadEvoRunTest, AMissingSourceLeavesTheBoxesResetAndReadEvoDisabled) {
   EXPECT_THROW(
       {
         try {
-          bCheckClick(ctx);
+          runReadEvo(ctx);
         } catch (const Error& e) {
           EXPECT_NE(std::string(e.what()).find("gone.EVO"), std::string::npos);
           EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos);
@@ -145,7 +145,7 @@ TEST_F(ReadEvoRunTest, AMissingSourceLeavesTheBoxesResetAndReadEvoDisabled) {
       },
       Error);
   EXPECT_FALSE(window.buttonEnabled(Button::Check));
-  EXPECT_FALSE(state.SourceStream.isOpen());
+  EXPECT_FALSE(state.source.isOpen());
   EXPECT_TRUE(window.boxChecked(audioBox(1)));
   EXPECT_FALSE(window.boxEnabled(audioBox(1)));
 }

@@ -36,12 +36,12 @@ TEST(ScanFfmpegVob, FindsExactlyTheStreamsFfprobeLists) {
     RunContext ctx{state, window};
     window.setEditText(Edit::EvoFile, path);
     EVOadj(ctx);
-    bCheckClick(ctx);
+    runReadEvo(ctx);
     std::multiset<std::string> found;
     for (const auto& line : window.lines)
       if (line.size() > 7 && line.ends_with(" found!")) found.insert(line);
     EXPECT_EQ(found, expected) << path;
-    EXPECT_GT(state.FrameCounts[0], 0) << path;
+    EXPECT_GT(state.frameCounts[0], 0) << path;
   }
 }
 

@@ -42,7 +42,7 @@ inline Bytes ptsPes(std::uint8_t id, std::uint32_t pts, const Bytes& payload) {
   return pes(id, 0x80, stamp(pts), payload);
 }
 
-// A video packet with PTS and DTS; the scanner keeps the PTS as VideoPts.
+// A video packet with PTS and DTS; the scanner keeps the PTS as videoPts.
 inline Bytes ptsDtsPes(std::uint8_t id, std::uint32_t pts, const Bytes& payload) {
   return pes(id, 0xC0, cat({stamp(pts, 0x3), stamp(pts, 0x1)}), payload);
 }

@@ -33,16 +33,16 @@ TEST(StreamTiming, APassMeasuresFirstStampsAndEnds) {
   const std::string path = dir.file("timing.evo");
   b.save(path);
 
-  for (const auto pass : {demux, demuxByteByByte}) {
+  for (const auto pass : {runPass, runPassByteByByte}) {
     ProgramState state;
     HeadlessWindow window;
-    state.SourceStream.open(path);
-    pass(kScanMode, {state, window});
-    const StreamTiming& v = state.Timings[0];
-    const StreamTiming& ac = state.Timings[2 + 1];
-    const StreamTiming& ec = state.Timings[2 + 2];
+    state.source.open(path);
+    pass(PassMode::Scan, {state, window});
+    const StreamTiming& v = state.timings[0];
+    const StreamTiming& ac = state.timings[2 + 1];
+    const StreamTiming& ec = state.timings[2 + 2];
     ASSERT_TRUE(v.stamped && ac.stamped && ec.stamped);
-    EXPECT_FALSE(state.Timings[1].stamped);
+    EXPECT_FALSE(state.timings[1].stamped);
     EXPECT_EQ(v.firstPts, kVideoFirst);
     EXPECT_EQ(v.endPts(true), kVideoFirst + 10 * 3003);  // ten packets of one frame each
     EXPECT_EQ(ac.firstPts, 0x100000000ull + 98100);

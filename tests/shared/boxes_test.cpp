@@ -38,8 +38,8 @@ TEST(DemuxButtonRule, FollowsTheCheckedFlagsOfAllBoxes) {
   w.setBoxChecked(subpictureBox(0), true);
   w.setBoxChecked(audioBox(3), false);
   EXPECT_TRUE(w.buttonEnabled(Button::Demux));
-  // A disabled but checked box still counts, and Resetcbs keeps checks.
-  Resetcbs(w);
+  // A disabled but checked box still counts, and resetStreamBoxes keeps checks.
+  resetStreamBoxes(w);
   EXPECT_FALSE(w.boxEnabled(subpictureBox(0)));
   EXPECT_TRUE(w.boxChecked(subpictureBox(0)));
   EXPECT_EQ(w.boxCaption(subpictureBox(0)), "No subpicture");

@@ -23,11 +23,11 @@ struct Selection : ::testing::Test {
 
 TEST_F(Selection, SourceInAnHdDvdFolderProposesThePlaylist) {
   chooseSource(native("/disc/HVDVD_TS/FEATURE_1.EVO"));
-  EXPECT_EQ(state.EvoFileName, "FEATURE_1.EVO");
-  EXPECT_EQ(state.EvoBaseName, "FEATURE_1");
-  EXPECT_EQ(state.EvoDir, native("/disc/HVDVD_TS/"));
-  EXPECT_EQ(state.XplDir, native("/disc/ADV_OBJ/"));
-  EXPECT_EQ(state.XplFileName, "VPLST000.XPL");
+  EXPECT_EQ(state.evoFileName, "FEATURE_1.EVO");
+  EXPECT_EQ(state.evoBaseName, "FEATURE_1");
+  EXPECT_EQ(state.evoDir, native("/disc/HVDVD_TS/"));
+  EXPECT_EQ(state.xplDir, native("/disc/ADV_OBJ/"));
+  EXPECT_EQ(state.xplFileName, "VPLST000.XPL");
   EXPECT_EQ(window.editText(Edit::XplFile), native("/disc/ADV_OBJ/VPLST000.XPL"));
   EXPECT_EQ(window.playlistDialogFileName, "VPLST000.XPL");
   EXPECT_TRUE(window.buttonEnabled(Button::Check));
@@ -36,9 +36,9 @@ TEST_F(Selection, SourceInAnHdDvdFolderProposesThePlaylist) {
 
 TEST_F(Selection, OtherFoldersShowTheBarePlaylistNameOnly) {
   chooseSource(native("/rips/movie.evo"));
-  EXPECT_EQ(state.EvoBaseName, "movie");
+  EXPECT_EQ(state.evoBaseName, "movie");
   EXPECT_EQ(window.editText(Edit::XplFile), "VPLST000.XPL");
-  EXPECT_EQ(state.XplFileName, "");
+  EXPECT_EQ(state.xplFileName, "");
   EXPECT_FALSE(window.buttonEnabled(Button::ReadXpl));
 
   chooseSource(native("/disc/hvdvd_ts/FEATURE_1.EVO"));  // the folder rule is case-sensitive
@@ -48,14 +48,14 @@ TEST_F(Selection, OtherFoldersShowTheBarePlaylistNameOnly) {
 TEST_F(Selection, AnEmptyChoiceDisablesReadEvo) {
   chooseSource("");
   EXPECT_FALSE(window.buttonEnabled(Button::Check));
-  EXPECT_EQ(state.EvoBaseName, "");
+  EXPECT_EQ(state.evoBaseName, "");
   EXPECT_EQ(window.editText(Edit::XplFile), "VPLST000.XPL");
 }
 
 TEST_F(Selection, PlaylistInAdvObjPointsTheSourceDialogAtHvdvdTs) {
   window.setEditText(Edit::XplFile, native("/e/ADV_OBJ/VPLST000.XPL"));
   XPLadj(ctx);
-  EXPECT_EQ(state.EvoDir, native("/e/HVDVD_TS/"));
+  EXPECT_EQ(state.evoDir, native("/e/HVDVD_TS/"));
   EXPECT_EQ(window.sourceDialogFolder, native("/e/HVDVD_TS/"));
   EXPECT_EQ(window.editText(Edit::EvoFile), "");
   EXPECT_TRUE(window.buttonEnabled(Button::ReadXpl));
@@ -69,7 +69,7 @@ TEST_F(Selection, DropsTakeSourcesAndPlaylistsByExtension) {
   takeDroppedFile(ctx, native("/x/A.Evo"));
   EXPECT_EQ(window.editText(Edit::EvoFile), native("/x/A.Evo"));
   takeDroppedFile(ctx, native("/y/VPLST000.xpl"));
-  EXPECT_EQ(state.XplFileName, "VPLST000.xpl");
+  EXPECT_EQ(state.xplFileName, "VPLST000.xpl");
 }
 
 TEST(SequenceRule, OnlyAnUpperCaseFirstPartHasASecondPart) {
