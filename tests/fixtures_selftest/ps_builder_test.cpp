@@ -6,20 +6,10 @@
 #include <map>
 #include <vector>
 
+#include "fixtures/noise.h"
+
 namespace kx::fixtures {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes pattern(std::size_t n, std::uint8_t seed) {
-  Bytes b(n);
-  std::uint32_t x = seed * 2654435761u + 1;
-  for (auto& v : b) {
-    x = x * 1103515245u + 12345u;
-    v = static_cast<std::uint8_t>(x >> 16);
-  }
-  return b;
-}
 
 std::uint64_t readStamp(const std::uint8_t* p) {
   return (std::uint64_t{p[0]} & 0x0E) << 29 | std::uint64_t{p[1]} << 22 | (std::uint64_t{p[2]} & 0xFE) << 14 |
@@ -83,9 +73,11 @@ Walk walk(const Bytes& in) {
 TEST(PsBuilder, MuxedStreamsComeBackByteForByteInFullPacks) {
   // Sizes chosen around the room in one pack: a 4-byte private header with a
   // PTS leaves 2016 bytes, so 4029 leaves 3 bytes in the last pack (stuffed).
-  const Bytes video = pattern(9000, 1), vc1 = pattern(2500, 2), ac3 = pattern(4029, 3), dts = pattern(700, 4),
-              eac3 = pattern(3000, 5), lpcm = pattern(1500, 6), mlp = pattern(2100, 7), sub = pattern(300, 8),
-              ext = pattern(40, 9), mpa = pattern(1, 10);
+  const Bytes video = noiseWithStartCodes(9000, 1), vc1 = noiseWithStartCodes(2500, 2),
+              ac3 = noiseWithStartCodes(4029, 3), dts = noiseWithStartCodes(700, 4),
+              eac3 = noiseWithStartCodes(3000, 5), lpcm = noiseWithStartCodes(1500, 6),
+              mlp = noiseWithStartCodes(2100, 7), sub = noiseWithStartCodes(300, 8), ext = noiseWithStartCodes(40, 9),
+              mpa = noiseWithStartCodes(1, 10);
   const struct {
     Kind kind;
     std::uint8_t id;
@@ -175,8 +167,8 @@ TEST(PsBuilder, NavigationPackIsTheDvdLayout) {
 TEST(PsBuilder, RefusesPacksThatCanNotBeClosed) {
   PsBuilder b;
   b.beginPack();
-  EXPECT_THROW(b.pes(0xE0, {}, pattern(2034 - 8, 1)), std::logic_error);  // 2035 bytes in 2034
-  b.pes(0xE0, {}, pattern(2034 - 9 - 3, 1));                              // leaves 3 bytes
+  EXPECT_THROW(b.pes(0xE0, {}, noiseWithStartCodes(2034 - 8, 1)), std::logic_error);  // 2035 bytes in 2034
+  b.pes(0xE0, {}, noiseWithStartCodes(2034 - 9 - 3, 1));  // leaves 3 bytes
   EXPECT_THROW(b.endPack(), std::logic_error);
 }
 
@@ -184,7 +176,7 @@ TEST(PsBuilder, LeadInPutsAChosenPackByteOnTheBlockEnd) {
   for (std::size_t packOffset : {0, 14, 17, 20, 30, 2047}) {
     PsBuilder b;
     b.raw(Bytes(leadInFor(packOffset), 0x00));
-    const Bytes video = pattern(140 * 2000, 3);
+    const Bytes video = noiseWithStartCodes(140 * 2000, 3);
     mux(b, {{Kind::Mpeg2Video, 0xE0, video}});
     const std::size_t packStart = kBlockSize - packOffset % kPackSize;
     EXPECT_EQ(Bytes(b.bytes().begin() + static_cast<std::ptrdiff_t>(packStart),
@@ -195,7 +187,7 @@ TEST(PsBuilder, LeadInPutsAChosenPackByteOnTheBlockEnd) {
 }
 
 TEST(PsBuilder, ExpectedSubpictureOutputHasARecordHeaderPerStampedPacket) {
-  const Bytes sub = pattern(2100, 4);
+  const Bytes sub = noiseWithStartCodes(2100, 4);
   PsBuilder b;
   const auto placed = mux(b, {{Kind::Subpicture, 0x20, sub, {.first = 0x01020304, .every = 2}}});
   ASSERT_EQ(placed.size(), 2u);  // 2033 - 5 - 1 = 2027 bytes in the first, 73 in the second

@@ -13,8 +13,9 @@ using namespace kx::fixtures;
 // movie.EVO: VC-1 0x55 (larger than one write buffer), E-AC-3 0xC0, AC-3
 // 0x81 and sub-picture 0x20.
 struct DemuxCli : ::testing::Test {
-  ScratchFolder scratch;
-  Bytes vc1 = noise(400000, 21), eac3 = noise(20000, 22), ac3 = noise(9000, 23), sub = noise(1500, 24);
+  ScratchDir scratch;
+  Bytes vc1 = noiseWithStartCodes(400000, 21), eac3 = noiseWithStartCodes(20000, 22),
+        ac3 = noiseWithStartCodes(9000, 23), sub = noiseWithStartCodes(1500, 24);
   Bytes source;
 
   void SetUp() override {

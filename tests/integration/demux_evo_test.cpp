@@ -21,7 +21,7 @@ struct Expected {
 
 // Runs Read EVO and Demux on `source` into a fresh "out" folder and compares
 // the folder with `expected`: no file more, none less, each byte for byte.
-void expectOutputs(const ScratchFolder& scratch, const std::string& source, const std::vector<Expected>& expected) {
+void expectOutputs(const ScratchDir& scratch, const std::string& source, const std::vector<Expected>& expected) {
   std::filesystem::create_directory(scratch.path / "out");
   DemuxSession session;
   session.run(source, scratch.at("out"));
@@ -37,9 +37,11 @@ void expectOutputs(const ScratchFolder& scratch, const std::string& source, cons
 }
 
 TEST(DemuxEvo, EveryStreamKindComesBackAsPutIn) {
-  const Bytes vc1a = noise(300000, 1), vc1b = noise(40000, 2), eac3 = noise(30000, 3), dts = noise(20000, 4),
-              lpcm = noise(25000, 5), mlp = noise(15000, 6), ac3 = noise(12000, 7), sub = noise(3000, 8),
-              extSub = noise(2500, 9), sub21 = noise(900, 10);
+  const Bytes vc1a = noiseWithStartCodes(300000, 1), vc1b = noiseWithStartCodes(40000, 2),
+              eac3 = noiseWithStartCodes(30000, 3), dts = noiseWithStartCodes(20000, 4),
+              lpcm = noiseWithStartCodes(25000, 5), mlp = noiseWithStartCodes(15000, 6),
+              ac3 = noiseWithStartCodes(12000, 7), sub = noiseWithStartCodes(3000, 8),
+              extSub = noiseWithStartCodes(2500, 9), sub21 = noiseWithStartCodes(900, 10);
   const Stamps video{.first = 90000, .step = 3754, .every = 1, .dts = true};
   PsBuilder b;
   const auto placed = mux(b, {{Kind::Vc1Video, 0x55, vc1a, video},
@@ -53,7 +55,7 @@ TEST(DemuxEvo, EveryStreamKindComesBackAsPutIn) {
                               {Kind::ExtSubpicture, 0x61, extSub, {.first = 270000}, {}, 600},
                               {Kind::Subpicture, 0x35, sub21, {}, {}, 300}});  // slot 21: no box, no file
   ASSERT_GT(b.bytes().size(), kBlockSize);  // payloads cross a block end
-  ScratchFolder scratch;
+  ScratchDir scratch;
   b.save(scratch.at("movie.EVO"));
 
   expectOutputs(scratch, scratch.at("movie.EVO"),
@@ -71,12 +73,13 @@ TEST(DemuxEvo, EveryStreamKindComesBackAsPutIn) {
 // FEATURE_1.EVO carries the first half of each stream, FEATURE_2.EVO the
 // rest: each output holds the whole stream.
 TEST(DemuxEvo, TwoPartFeatureFillsEachOutputWithBothParts) {
-  const Bytes vc1 = noise(200000, 11), eac3 = noise(40000, 12), sub = noise(4000, 13);
+  const Bytes vc1 = noiseWithStartCodes(200000, 11), eac3 = noiseWithStartCodes(40000, 12),
+              sub = noiseWithStartCodes(4000, 13);
   const auto half = [](const Bytes& whole, int part) {
     const auto middle = whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2);
     return part == 0 ? Bytes(whole.begin(), middle) : Bytes(middle, whole.end());
   };
-  ScratchFolder scratch;
+  ScratchDir scratch;
   Bytes subRecords;
   for (int part = 0; part < 2; ++part) {
     const Bytes v = half(vc1, part), a = half(eac3, part), s = half(sub, part);
@@ -111,7 +114,7 @@ TEST(DemuxEvo, EncodedStreamsComeBackUnchanged) {
           {Kind::Dts, 0x8A, dts},
           {Kind::Mlp, 0xB3, mlp},
           {Kind::Lpcm, 0xA4, lpcm}});
-  ScratchFolder scratch;
+  ScratchDir scratch;
   b.save(scratch.at("movie.EVO"));
 
   expectOutputs(scratch, scratch.at("movie.EVO"),

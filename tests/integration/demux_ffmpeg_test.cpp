@@ -37,7 +37,7 @@ class DemuxAgainstFfmpeg : public ::testing::TestWithParam<Media> {};
 
 TEST_P(DemuxAgainstFfmpeg, EveryOutputEqualsFfmpegsStreamCopy) {
   if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
-  ScratchFolder scratch;
+  ScratchDir scratch;
   const std::string vob = scratch.at("vob.VOB");
   std::filesystem::copy_file(mediaFile(GetParam()), vob);
   std::filesystem::create_directory(scratch.path / "out");

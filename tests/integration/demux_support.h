@@ -1,6 +1,6 @@
 #pragma once
-// What the Demux tests against known streams share: a scratch folder, the
-// runs as a user starts them, and the files they leave.
+// What the Demux tests against known streams share: the runs as a user
+// starts them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "fixtures/cli_runner.h"
+#include "fixtures/noise.h"
+#include "fixtures/scratch_dir.h"
 #include "runs/demux_run.h"
 #include "scan/read_evo_run.h"
 #include "shared/headless_window.h"
@@ -16,31 +18,9 @@
 
 namespace kx::test {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// A fresh folder per test, removed with everything in it at the end.
-struct ScratchFolder {
-  std::filesystem::path path;
-  ScratchFolder() {
-    char name[] = "/tmp/kx-demux-XXXXXX";
-    if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = name;
-  }
-  ~ScratchFolder() { std::filesystem::remove_all(path); }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  std::string at(const std::string& name) const { return (path / name).string(); }
-
-  // The names in the folder (or in a folder inside it), sorted.
-  std::vector<std::string> names(const std::string& inside = "") const {
-    std::vector<std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator(path / inside))
-      out.push_back(entry.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-};
+using fixtures::Bytes;
+using fixtures::noiseWithStartCodes;
+using fixtures::ScratchDir;
 
 // Read EVO, then Demux of every stream it found into `outputFolder`.
 struct DemuxSession {
@@ -56,16 +36,5 @@ struct DemuxSession {
     runDemux(ctx);
   }
 };
-
-// Deterministic filler bytes that look like nothing in particular.
-inline Bytes noise(std::size_t size, std::uint32_t seed) {
-  Bytes out(size);
-  for (auto& b : out) {
-    seed = seed * 1664525u + 1013904223u;
-    b = static_cast<std::uint8_t>(seed >> 24);
-  }
-  return out;
-}
-
 
 }  // namespace kx::test

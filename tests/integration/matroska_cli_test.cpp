@@ -15,6 +15,7 @@
 #include "fixtures/feature_pair.h"
 #include "fixtures/ffmpeg_media.h"
 #include "fixtures/ps_builder.h"
+#include "fixtures/scratch_dir.h"
 #include "runs/matroska_run.h"
 
 namespace kx {
@@ -33,23 +34,17 @@ class MatroskaCli : public ::testing::Test {
   void SetUp() override {
     if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
     if (!haveMkvmerge()) GTEST_SKIP() << "mkvmerge not installed";
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("kestrix_mkv_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::create_directories(dir_ / "out");
-    pair_ = writeFeaturePair(dir_.string());
+    fs::create_directories(dir_.path / "out");
+    pair_ = writeFeaturePair(dir_.path.string());
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  std::string out() const { return (dir_ / "out").string(); }
+  std::string out() const { return (dir_.path / "out").string(); }
   std::string run(const std::vector<std::string>& args, const std::string& name) const {
-    const std::string path = (dir_ / name).string();
+    const std::string path = (dir_.path / name).string();
     runTool(args, path);
     return readText(path);
   }
 
-  fs::path dir_;
+  ScratchDir dir_{"kestrix_mkv_"};
   FeaturePair pair_;
 };
 
@@ -74,7 +69,7 @@ FirstPackets firstPackets(const std::string& text, double from) {
 }
 
 TEST_F(MatroskaCli, TwoPartFeatureBecomesOneFileInSyncWithLanguagesNamesAndChapters) {
-  const CliResult r = runCli({"mkv", pair_.part1, "--xpl", pair_.playlist, "--output-dir", out()}, dir_.string());
+  const CliResult r = runCli({"mkv", pair_.part1, "--xpl", pair_.playlist, "--output-dir", out()}, dir_.path.string());
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   const std::string mkv = out() + "/Test Feature.mkv";
   ASSERT_TRUE(fs::exists(mkv)) << r.out;
@@ -133,35 +128,31 @@ TEST_F(MatroskaCli, TwoPartFeatureBecomesOneFileInSyncWithLanguagesNamesAndChapt
 class FakeMkvmerge : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("kestrix_fakemkv_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::create_directories(dir_ / "bin");
-    fs::create_directories(dir_ / "out");
+    fs::create_directories(dir_.path / "bin");
+    fs::create_directories(dir_.path / "out");
     PsBuilder b;
     const std::vector<std::uint8_t> video(6000, 0x11), audio(3000, 0x22);
     mux(b, {{Kind::H264Video, 0xE2, video, {.first = 90000, .step = 3600}, {}, 1000},
             {Kind::Ac3, 0x80, audio, {.first = 90000 + 8100, .step = 2880}, {}, 500}});
-    b.save((dir_ / "movie.EVO").string());
+    b.save((dir_.path / "movie.EVO").string());
     savedPath_ = std::getenv("PATH");
   }
   void TearDown() override {
     ::setenv("PATH", savedPath_.c_str(), 1);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
   // The stand-in runs `body` after writing "partial" to the output (-o).
   void useMkvmerge(const std::string& body) {
-    const fs::path script = dir_ / "bin" / "mkvmerge";
+    const fs::path script = dir_.path / "bin" / "mkvmerge";
     std::ofstream(script) << "#!/bin/sh\nout=\"$3\"\necho partial > \"$out\"\n" << body << "\n";
     fs::permissions(script, fs::perms::owner_all);
-    ::setenv("PATH", ((dir_ / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+    ::setenv("PATH", ((dir_.path / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
   }
   CliResult mkv(const std::vector<std::string>& more = {}, const test::CliLimits& limits = {}) {
-    std::vector<std::string> args = {"mkv", (dir_ / "movie.EVO").string(), "--output-dir", out()};
+    std::vector<std::string> args = {"mkv", (dir_.path / "movie.EVO").string(), "--output-dir", out()};
     args.insert(args.end(), more.begin(), more.end());
-    return runCli(args, dir_.string(), limits);
+    return runCli(args, dir_.path.string(), limits);
   }
-  std::string out() const { return (dir_ / "out").string(); }
+  std::string out() const { return (dir_.path / "out").string(); }
   std::vector<std::string> outFiles() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(out())) names.push_back(e.path().filename().string());
@@ -169,7 +160,7 @@ class FakeMkvmerge : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  ScratchDir dir_{"kestrix_fakemkv_"};
   std::string savedPath_;
 };
 
@@ -209,10 +200,10 @@ TEST_F(FakeMkvmerge, ArgumentsCarryDelaysNamesAndDefaultsWithoutAShell) {
   // Each argument on a line of its own; a path with a blank and a quote
   // reaches mkvmerge as one argument.
   useMkvmerge("for a in \"$@\"; do echo \"$a\"; done > \"$(dirname \"$out\")/../../args\"\necho whole > \"$out\"");
-  const std::string odd = (dir_ / "out" / "it's a \"movie\".mkv").string();
+  const std::string odd = (dir_.path / "out" / "it's a \"movie\".mkv").string();
   const CliResult r = mkv({"--output", odd});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string args = readText((dir_ / "args").string());
+  const std::string args = readText((dir_.path / "args").string());
   const std::string work = out() + "/movie.streams/";
   EXPECT_EQ(args, "--gui-mode\n-o\n" + work + "it's a \"movie\".mkv\n"
                   "--track-name\n0:H.264.stream.0\n--default-track-flag\n0:yes\n--sync\n0:0\n" + work + "part1.video0.h264\n"
@@ -245,7 +236,7 @@ TEST_F(FakeMkvmerge, RefusedBeforeAnythingIsWritten) {
   };
   const Case kCases[] = {
       {{"--only", "audio00"}, "No video stream is checked: a Matroska file needs one."},
-      {{"--output", (dir_ / "movie.EVO").string()}, "It is the source being read."},
+      {{"--output", (dir_.path / "movie.EVO").string()}, "It is the source being read."},
   };
   for (const auto& c : kCases) {
     const CliResult r = mkv(c.args);
@@ -253,7 +244,7 @@ TEST_F(FakeMkvmerge, RefusedBeforeAnythingIsWritten) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(outFiles(), std::vector<std::string>{}) << c.message;
   }
-  ::setenv("PATH", (dir_ / "out").string().c_str(), 1);  // no mkvmerge anywhere
+  ::setenv("PATH", (dir_.path / "out").string().c_str(), 1);  // no mkvmerge anywhere
   const CliResult missing = mkv();
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, std::string("kestrix-cli: ") + kMkvmergeMissing + "\n");

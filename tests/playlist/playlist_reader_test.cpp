@@ -1,7 +1,6 @@
 #include "playlist/playlist_reader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/scratch_dir.h"
 #include "shared/boxes.h"
 #include "shared/error.h"
 #include "shared/headless_window.h"
@@ -16,7 +16,6 @@
 namespace kx {
 namespace {
 
-namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 // The lines of a playlist file, ended by CRLF as discs write them.
@@ -28,15 +27,6 @@ std::string crlf(std::initializer_list<std::string_view> lines) {
 
 class ReadXpl : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("kestrix_playlist_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::create_directories(dir_);
-    path_ = (dir_ / "VPLST000.XPL").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   void read(const std::string& bytes, const std::string& baseName = "FEATURE_1") {
     std::ofstream(path_, std::ios::binary) << bytes;
     window.setEditText(Edit::XplFile, path_);
@@ -50,10 +40,8 @@ class ReadXpl : public ::testing::Test {
 
   ProgramState state;
   HeadlessWindow window;
-  std::string path_;
-
- private:
-  fs::path dir_;
+  fixtures::ScratchDir dir_{"kestrix_playlist_"};
+  const std::string path_ = dir_.at("VPLST000.XPL");
 };
 
 // Shaped like a retail disc's playlist: namespaced root, attribute items,

@@ -10,7 +10,7 @@ namespace {
 
 using test::Bytes;
 using test::concat;
-using test::join;
+using test::joined;
 using test::Lines;
 
 // A leading 0x0B would pair with a payload that starts with 0x77.
@@ -41,7 +41,7 @@ TEST(reportEac3, DecodesTheFirstHeaderOfEachKind) {
     Bytes payload;
     Lines lines;
   } cases[] = {
-      {"AC-3 bsid 8, further frames ignored", join({{0x55}, kAc3_448k_48k_32, kAc3_448k_48k_32}), kAc3_448kLines},
+      {"AC-3 bsid 8, further frames ignored", joined({{0x55}, kAc3_448k_48k_32, kAc3_448k_48k_32}), kAc3_448kLines},
       {"E-AC-3 bsid 16 5.1 640k", kEac3_640k_51, kEac3_640kLines},
       {"bsid 10 is Dolby Digital",  // 44.1 kHz, frmsizecod 20, bsmod 5, acmod 2
        {0x0B, 0x77, 0x00, 0x00, 0x54, 0x55, 0x40},
@@ -74,18 +74,18 @@ TEST(reportEac3, ReportsInvalidHeadersAndSearchesOn) {
     Lines lines;
   } cases[] = {
       {"AC-3 fscod 3, then a valid header",  // H3 = 11 011110
-       join({{0x0B, 0x77, 0x00, 0x00, 0xDE, 0x40, 0xE0}, kAc3_448k_48k_32}),
+       joined({{0x0B, 0x77, 0x00, 0x00, 0xDE, 0x40, 0xE0}, kAc3_448k_48k_32}),
        concat({{"   Stream 3 is Dolby Digital", "   bitrate = 448000, sampling rate = 0", "   mode = 3/2, bsid = 8, bsmod =0"}, kAc3_448kLines})},
       {"E-AC-3 fscod 3, then a valid header",  // H3 = 11 10 001 1: fscod2 in the numblkscod bits
-       join({{0x0B, 0x77, 0x00, 0xFF, 0xE3, 0x80, 0x00}, kEac3_640k_51}),
+       joined({{0x0B, 0x77, 0x00, 0xFF, 0xE3, 0x80, 0x00}, kEac3_640k_51}),
        concat({{"   Stream 3 is Dolby Digital Plus", "   frame size = 512, number of blocks per frame = 3",
              "   bitrate = 0, sampling rate = 0", "   mode = 1/0, bsid = 16, lfe on =1"}, kEac3_640kLines})},
       {"AC-3 bit-rate index 19 and 31, then a valid header",  // frmsizecod 38 and 63
-       join({{0x0B, 0x77, 0x00, 0x00, 0x26, 0x40, 0x40}, {0x0B, 0x77, 0x00, 0x00, 0x3F, 0x40, 0x40}, kAc3_448k_48k_32}),
+       joined({{0x0B, 0x77, 0x00, 0x00, 0x26, 0x40, 0x40}, {0x0B, 0x77, 0x00, 0x00, 0x3F, 0x40, 0x40}, kAc3_448k_48k_32}),
        concat({{"   Stream 3 is Dolby Digital", "   bitrate = 0, sampling rate = 48000", "   mode = 2/0, bsid = 8, bsmod =0",
              "   Stream 3 is Dolby Digital", "   bitrate = 0, sampling rate = 48000", "   mode = 2/0, bsid = 8, bsmod =0"}, kAc3_448kLines})},
       {"a sync word right after H5 of an invalid header",  // H5 = 0B
-       join({{0x0B, 0x77, 0x00, 0x00, 0xDE, 0x40, 0x0B}, {0x77, 0x12, 0x34, 0x1E, 0x40, 0xE0}}),
+       joined({{0x0B, 0x77, 0x00, 0x00, 0xDE, 0x40, 0x0B}, {0x77, 0x12, 0x34, 0x1E, 0x40, 0xE0}}),
        concat({{"   Stream 3 is Dolby Digital", "   bitrate = 448000, sampling rate = 0", "   mode = 1+1, bsid = 8, bsmod =0"}, kAc3_448kLines})},
   };
   for (const auto& c : cases) EXPECT_EQ(ac3Lines(c.payload), c.lines) << c.name;

@@ -4,11 +4,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fixtures/bytes.h"
 #include "shared/log_sink.h"
 
 namespace kx::test {
 
-using Bytes = std::vector<std::uint8_t>;
+using fixtures::Bytes;
+using fixtures::joined;
 using Lines = std::vector<std::string>;
 
 // Keeps every logged line.
@@ -29,13 +31,6 @@ Lines linesOf(const Bytes& guard, const Bytes& payload, Report report) {
   CaptureLog log;
   report(buffer.data(), static_cast<std::int32_t>(guard.size()), static_cast<std::int32_t>(payload.size()), log);
   return log.lines;
-}
-
-// Concatenates byte pieces into one payload.
-inline Bytes join(std::initializer_list<Bytes> pieces) {
-  Bytes all;
-  for (const Bytes& piece : pieces) all.insert(all.end(), piece.begin(), piece.end());
-  return all;
 }
 
 // Concatenates lists of lines.

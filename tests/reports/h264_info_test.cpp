@@ -10,7 +10,7 @@ namespace {
 
 using test::Bytes;
 using test::concat;
-using test::join;
+using test::joined;
 using test::Lines;
 
 const Bytes kGuard = {0x00, 0x00, 0x01};
@@ -44,16 +44,16 @@ TEST(reportH264, CountsAccessUnitsBeforeTheFirstIAndPrintsThePtsAtTheNext) {
     Bytes payload;
     Lines lines;
   } cases[] = {
-      {"I access unit first", join({delimiter(0), high41, kSlice, delimiter(1), kSlice}),
+      {"I access unit first", joined({delimiter(0), high41, kSlice, delimiter(1), kSlice}),
        concat({{"   0 frames before first I-frame"}, highLines, kPtsLine})},
-      {"two P access units first", join({delimiter(1), kSlice, delimiter(1), kSlice, delimiter(0), high41, delimiter(2)}),
+      {"two P access units first", joined({delimiter(1), kSlice, delimiter(1), kSlice, delimiter(0), high41, delimiter(2)}),
        concat({{"   2 frames before first I-frame"}, highLines, kPtsLine})},
-      {"nothing after the first I", join({delimiter(1), delimiter(0), high41, kSlice}),
+      {"nothing after the first I", joined({delimiter(1), delimiter(0), high41, kSlice}),
        concat({{"   1 frames before first I-frame"}, highLines})},
-      {"a second I access unit", join({delimiter(0), delimiter(0), delimiter(0)}),
+      {"a second I access unit", joined({delimiter(0), delimiter(0), delimiter(0)}),
        concat({{"   0 frames before first I-frame"}, kPtsLine})},
-      {"no delimiters", join({high41, kSlice}), highLines},
-      {"second parameter set", join({high41, parameterSet(66, 30)}), highLines},
+      {"no delimiters", joined({high41, kSlice}), highLines},
+      {"second parameter set", joined({high41, parameterSet(66, 30)}), highLines},
       {"parameter set with nal_ref_idc 1", parameterSet(77, 30, false, 0x27), {"   Main Profile", "   Level = 30"}},
       {"parameter set with nal_ref_idc 2 not recognised", parameterSet(77, 30, false, 0x47), {}},
       {"delimiter with nal_ref_idc not 0 not recognised", {0x00, 0x00, 0x01, 0x29, 0x10}, {}},

@@ -10,7 +10,7 @@ namespace {
 
 using test::Bytes;
 using test::concat;
-using test::join;
+using test::joined;
 using test::Lines;
 
 const Bytes kGuard = {0x00, 0x00, 0x01};
@@ -55,36 +55,36 @@ const Lines kPtsLine = {"   First Video PTS = 0ABCDEF0"};
 const Lines kHdFields(kHdLines.begin() + 2, kHdLines.begin() + 6);
 
 TEST(reportMpeg2, DescribesTheSequenceAndPrintsThePtsAtTheSecondPicture) {
-  const Bytes pictures = join({picture(1), kCodingExtension, picture(3), kCodingExtension});
+  const Bytes pictures = joined({picture(1), kCodingExtension, picture(3), kCodingExtension});
   const struct {
     const char* name;
     Bytes payload;
     Lines lines;
   } cases[] = {
-      {"typical stream", join({kHdSequence, sequenceExtension(0), pictures}), concat({kHdLines, kPtsLine})},
-      {"one picture only", join({kHdSequence, sequenceExtension(0), picture(1), kCodingExtension}), kHdLines},
+      {"typical stream", joined({kHdSequence, sequenceExtension(0), pictures}), concat({kHdLines, kPtsLine})},
+      {"one picture only", joined({kHdSequence, sequenceExtension(0), picture(1), kCodingExtension}), kHdLines},
       {"second picture cut before b4",
-       join({kHdSequence, sequenceExtension(0), picture(1), kCodingExtension,
+       joined({kHdSequence, sequenceExtension(0), picture(1), kCodingExtension,
              Bytes(kCodingExtension.begin(), kCodingExtension.end() - 2)}),
        kHdLines},
       {"three pictures before the sequence header",
-       join({kCodingExtension, kCodingExtension, kCodingExtension, kHdSequence, sequenceExtension(1)}),
+       joined({kCodingExtension, kCodingExtension, kCodingExtension, kHdSequence, sequenceExtension(1)}),
        {"   Sequence Header found", "   3 frames before first Sequence Header", "   size = 1920x1080",
         "   Aspect ratio = 16:9", "   Frame rate = 29.97", "  Sequence header bitrate = 29400000 bps",
         "   Progressive Sequence = 1"}},
-      {"sequence extension before the first sequence header", join({sequenceExtension(1), kHdSequence, pictures}),
+      {"sequence extension before the first sequence header", joined({sequenceExtension(1), kHdSequence, pictures}),
        concat({{"   Progressive Sequence = 1", "   Sequence Header found", "   0 frames before first Sequence Header"},
                kPtsLine})},
       {"second sequence header before the extension",
-       join({sequenceHeader(720, 576, 2, 3, 25000), kHdSequence, sequenceExtension(0)}),
+       joined({sequenceHeader(720, 576, 2, 3, 25000), kHdSequence, sequenceExtension(0)}),
        concat({{"   Sequence Header found", "   0 frames before first Sequence Header", "   size = 720x576",
                 "   Aspect ratio = 4:3", "   Frame rate = 25", "  Sequence header bitrate = 10000000 bps"},
                kHdFields, {"   Progressive Sequence = 0"}})},
       {"second sequence header after the extension, PTS counted on",
-       join({kHdSequence, sequenceExtension(0), picture(1), kCodingExtension, kHdSequence, sequenceExtension(1),
+       joined({kHdSequence, sequenceExtension(0), picture(1), kCodingExtension, kHdSequence, sequenceExtension(1),
              picture(1), kCodingExtension}),
        concat({kHdLines, kPtsLine})},
-      {"start code completed against the empty window", join({Bytes(kHdSequence.begin() + 2, kHdSequence.end()),
+      {"start code completed against the empty window", joined({Bytes(kHdSequence.begin() + 2, kHdSequence.end()),
                                                               sequenceExtension(0)}),
        kHdLines},
   };
@@ -127,10 +127,10 @@ TEST(reportMpeg2, MultipliesTheBitRateValueBy400) {
 }
 
 TEST(reportMpeg2, WarnsAboutIllegalPictureCodingTypesAnywhere) {
-  EXPECT_EQ(mpeg2Lines(join({picture(4), picture(0), picture(1), picture(2), picture(3), picture(7)})),
+  EXPECT_EQ(mpeg2Lines(joined({picture(4), picture(0), picture(1), picture(2), picture(3), picture(7)})),
             (Lines{"   illegal picture_coding_type = 4", "   illegal picture_coding_type = 0",
                    "   illegal picture_coding_type = 7"}));
-  EXPECT_EQ(mpeg2Lines(join({kHdSequence, sequenceExtension(0), picture(4)})),
+  EXPECT_EQ(mpeg2Lines(joined({kHdSequence, sequenceExtension(0), picture(4)})),
             concat({kHdLines, {"   illegal picture_coding_type = 4"}}));
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 using test::Bytes;
 using test::concat;
-using test::join;
+using test::joined;
 using test::Lines;
 
 // Start-code bytes on both sides of the run.
@@ -90,7 +90,7 @@ Lines headAnd(const Lines& tail) { return concat({kHead, tail}); }
 const Lines kRepeatedHead = concat({{kHead[0]}, Lines(kHead.begin() + 2, kHead.end())});
 
 TEST(reportVc1, DescribesATypicalHdSequenceHeader) {
-  EXPECT_EQ(vc1Lines(join({sequenceHeader({}), kFrame, kFrame})),
+  EXPECT_EQ(vc1Lines(joined({sequenceHeader({}), kFrame, kFrame})),
             headAnd({"   Aspect ratio = 1:1 (square samples)", "   Frame Rate = 29.97002997003 (30000/1001)",
                      "   First Video PTS = 0000000123456789"}));
 }
@@ -134,7 +134,7 @@ TEST(reportVc1, WarnsAboutForbiddenAndReservedFrameRatesAndStaysOpen) {
     // The second header is reported again because the first gave no rate.
     const Lines expected = concat({kHead, {"   Aspect ratio = 1:1 (square samples)"}, c.warnings, kRepeatedHead,
                                    {"   Aspect ratio = 1:1 (square samples)", "   Frame Rate = 25 (25000/1000)"}});
-    EXPECT_EQ(vc1Lines(join({sequenceHeader({.nr = c.nr, .dr = c.dr}), sequenceHeader({.nr = 2, .dr = 1})})),
+    EXPECT_EQ(vc1Lines(joined({sequenceHeader({.nr = c.nr, .dr = c.dr}), sequenceHeader({.nr = 2, .dr = 1})})),
               expected)
         << c.name;
   }
@@ -167,27 +167,27 @@ TEST(reportVc1, CountsFramesAndPrintsThePtsAfterTheSecondFrameFollowingTheHeader
     Bytes payload;
     Lines lines;
   } cases[] = {
-      {"one frame after the header", join({header, kFrame}), report},
-      {"second frame cut before its fourth byte", join({header, kFrame, cutFrame}), report},
-      {"two frames", join({header, kFrame, kFrame}), concat({report, pts})},
-      {"a second header after a complete report", join({header, kFrame, header, kFrame}), concat({report, pts})},
+      {"one frame after the header", joined({header, kFrame}), report},
+      {"second frame cut before its fourth byte", joined({header, kFrame, cutFrame}), report},
+      {"two frames", joined({header, kFrame, kFrame}), concat({report, pts})},
+      {"a second header after a complete report", joined({header, kFrame, header, kFrame}), concat({report, pts})},
   };
   for (const auto& c : cases) EXPECT_EQ(vc1Lines(c.payload), c.lines) << c.name;
 
-  Lines twoBefore = vc1Lines(join({kFrame, kFrame, header, kFrame, kFrame}));
+  Lines twoBefore = vc1Lines(joined({kFrame, kFrame, header, kFrame, kFrame}));
   ASSERT_GE(twoBefore.size(), 2u);
   EXPECT_EQ(twoBefore[1], "   2 frames before first I-frame");
   EXPECT_EQ(twoBefore.back(), pts.front());
 }
 
 TEST(reportVc1, ReportsAgainAfterAHeaderWithoutDisplayExtension) {
-  const Lines lines = vc1Lines(join({sequenceHeader({.displayExt = 0}), sequenceHeader({})}));
+  const Lines lines = vc1Lines(joined({sequenceHeader({.displayExt = 0}), sequenceHeader({})}));
   EXPECT_EQ(lines, concat({Lines(kHead.begin(), kHead.begin() + 8), kRepeatedHead,
                            {"   Aspect ratio = 1:1 (square samples)", "   Frame Rate = 29.97002997003 (30000/1001)"}}));
 }
 
 TEST(reportVc1, WritesNothingWithoutASequenceHeader) {
-  EXPECT_EQ(vc1Lines(join({kFrame, kFrame, kFrame})), Lines{});
+  EXPECT_EQ(vc1Lines(joined({kFrame, kFrame, kFrame})), Lines{});
   EXPECT_EQ(vc1Lines({}), Lines{});
   const Bytes header = sequenceHeader({});
   test::CaptureLog log;

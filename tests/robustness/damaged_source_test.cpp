@@ -101,7 +101,7 @@ std::vector<Case> cases() {
   const auto cutAt = [&](std::size_t at) { return Bytes(whole.begin(), whole.begin() + static_cast<long>(at)); };
   return {
       {"an empty file", {}, {}, false, {}},
-      {"random bytes", noise(300000, 5), {}, false, {}},
+      {"random bytes", noiseWithoutStartCodes(300000, 5), {}, false, {}},
       {"a text file", text(100000), {}, false, {}},
       {"a file cut in the middle of a pack", cutAt(midPack), {.cut = midPack}, true, cutAt(midPack)},
       {"a file cut in a PES header", cutAt(midHeader), {.cut = midHeader}, true, cutAt(midHeader)},
@@ -116,7 +116,7 @@ TEST(DamagedSource, EveryRunFinishesAndWritesWhatTheRulesGive) {
   for (const auto& c : cases()) {
     SCOPED_TRACE(c.what);
     const Watchdog watchdog(c.what, std::chrono::seconds(30));
-    Scratch dir;
+    ScratchDir dir;
     Session s;
     const std::string source = dir.write("case.EVO", c.source);
     fs::create_directories(dir.at("out"));
@@ -132,15 +132,15 @@ TEST(DamagedSource, EveryRunFinishesAndWritesWhatTheRulesGive) {
     std::vector<std::string> outputs{"case.rebuilt.EVO"};
     if (c.streams) {
       EXPECT_EQ(found, (std::vector<std::string>{"DD audio stream 0 found!", "MPEG-2 video stream 0 found!"}));
-      EXPECT_EQ(readFile(dir.at("out/case") + kVideoOutput), expectedTrack(c.source, 0, c.damage));
-      EXPECT_EQ(readFile(dir.at("out/case") + kAudioOutput), expectedTrack(c.source, 1, c.damage));
+      EXPECT_EQ(readBytes(dir.at("out/case") + kVideoOutput), expectedTrack(c.source, 0, c.damage));
+      EXPECT_EQ(readBytes(dir.at("out/case") + kAudioOutput), expectedTrack(c.source, 1, c.damage));
       outputs = {std::string("case") + kAudioOutput, std::string("case") + kVideoOutput, "case.rebuilt.EVO"};
     } else {
       EXPECT_TRUE(found.empty());
     }
     EXPECT_EQ(dir.names("out"), outputs);
-    EXPECT_TRUE(readFile(dir.at("out/case.rebuilt.EVO")) == c.rebuilt);
-    EXPECT_EQ(readFile(source), c.source);
+    EXPECT_TRUE(readBytes(dir.at("out/case.rebuilt.EVO")) == c.rebuilt);
+    EXPECT_EQ(readBytes(source), c.source);
     EXPECT_EQ(s.window.lines.back(), "");
     EXPECT_EQ(s.window.lines.end()[-2], "Done.");
   }
@@ -159,7 +159,7 @@ TEST(DamagedSource, ASourceCutShortWhileItIsReadEndsTheRunWithWhatIsThere) {
   for (const auto& run : runs) {
     SCOPED_TRACE(run.name);
     const Watchdog watchdog(std::string(run.name) + " over a shrinking source", std::chrono::seconds(30));
-    Scratch dir;
+    ScratchDir dir;
     Session s;
     const std::string source = dir.write("case.EVO", big.bytes);
     fs::create_directories(dir.at("out"));
@@ -178,10 +178,10 @@ TEST(DamagedSource, ASourceCutShortWhileItIsReadEndsTheRunWithWhatIsThere) {
     if (run.click == runReadEvo) {
       EXPECT_EQ(s.foundLines(), (std::vector<std::string>{"MPEG-2 video stream 0 found!", "DD audio stream 0 found!"}));
     } else if (run.click == runDemux) {
-      EXPECT_TRUE(readFile(dir.at("out/case") + kVideoOutput) == expectedTrack(big.bytes, 0, cut, big));
-      EXPECT_TRUE(readFile(dir.at("out/case") + kAudioOutput) == expectedTrack(big.bytes, 1, cut, big));
+      EXPECT_TRUE(readBytes(dir.at("out/case") + kVideoOutput) == expectedTrack(big.bytes, 0, cut, big));
+      EXPECT_TRUE(readBytes(dir.at("out/case") + kAudioOutput) == expectedTrack(big.bytes, 1, cut, big));
     } else {
-      EXPECT_TRUE(readFile(dir.at("out/case.rebuilt.EVO")) == Bytes(big.bytes.begin(), big.bytes.begin() + kLeft));
+      EXPECT_TRUE(readBytes(dir.at("out/case.rebuilt.EVO")) == Bytes(big.bytes.begin(), big.bytes.begin() + kLeft));
     }
   }
 }

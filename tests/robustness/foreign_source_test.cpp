@@ -48,7 +48,7 @@ const Clip kClips[] = {
 
 TEST(ForeignSource, ReadEvoNamesWhatAFileMadeByFfmpegLooksLike) {
   if (!fixtures::haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
-  Scratch dir;
+  ScratchDir dir;
   for (const auto& clip : kClips) {
     makeClip(dir.at(clip.name), clip.formatOptions);
     Session s;
@@ -67,7 +67,7 @@ TEST(ForeignSource, ReadEvoNamesWhatAFileMadeByFfmpegLooksLike) {
 // Rebuild, and a warning does not change the exit status.
 TEST(ForeignSource, KestrixCliWarnsBeforeEachRunAndExitsWithZero) {
   if (!fixtures::haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
-  Scratch dir;
+  ScratchDir dir;
   makeClip(dir.at("clip.ts"), kClips[2].formatOptions);
   const std::string warning = warningFor("clip.ts", kClips[2].kind);
   const struct {
@@ -96,7 +96,7 @@ TEST(ForeignSource, RandomBytesAreOfUnknownKindAndHoldNoScrambledPackets) {
   for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
   const Bytes packet = {0x00, 0x00, 0x01, 0xBD, 0x00, 0x0B, 0x31, 0x00, 0x00, 0x80, 0x01, 0x00, 0x01, 0x0B, 0x77, 0x00, 0x00};
   std::copy(packet.begin(), packet.end(), bytes.begin() + 30000);
-  Scratch dir;
+  ScratchDir dir;
   Session s;
   s.chooseSource(dir.write("random.EVO", bytes));
   runReadEvo(s.ctx);
@@ -108,7 +108,7 @@ TEST(ForeignSource, RandomBytesAreOfUnknownKindAndHoldNoScrambledPackets) {
 // Each part of a two-part feature is looked at before its own pass.
 TEST(ForeignSource, ASecondPartThatIsNoProgramStreamIsNamedAfterContinueOn) {
   const MuxedSource media(50000, 10000);
-  Scratch dir;
+  ScratchDir dir;
   dir.write("FEATURE_1.EVO", media.bytes);
   dir.write("FEATURE_2.EVO", Bytes(100000, 0x47));
   fs::create_directories(dir.at("out"));
@@ -138,7 +138,7 @@ TEST(ForeignSource, EvoAndVobFilesGetNoWarning) {
   const MuxedSource media(100000, 20000);
   Bytes scrambled = media.bytes;
   for (const auto& p : media.packets) scrambled[p.packet + 6] |= 0x30;
-  Scratch dir;
+  ScratchDir dir;
   std::vector<std::string> sources = {dir.write("movie.EVO", media.bytes), dir.write("scrambled.EVO", scrambled)};
   if (fixtures::haveFfmpeg())
     for (const auto m : {fixtures::Media::DvdMpeg2TwoAc3, fixtures::Media::DvdH264Dts})

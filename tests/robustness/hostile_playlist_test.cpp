@@ -65,7 +65,7 @@ TEST(HostilePlaylist, ReadXplFinishesWithTheDocumentedResult) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const Watchdog watchdog(c.what, std::chrono::seconds(30));
-    Scratch dir;
+    ScratchDir dir;
     Session s;
     s.chooseSource(dir.at("movie.EVO"));
     s.choosePlaylist(dir.write("VPLST000.XPL", bytesOf(c.content)));
@@ -88,7 +88,7 @@ TEST(HostilePlaylist, ReadXplFinishesWithTheDocumentedResult) {
 // Bytes that are not UTF-8 are read as Windows-1252; a label with such bytes
 // and with path separators names a Demux output that still lies in its folder.
 TEST(HostilePlaylist, LabelsWithForeignBytesKeepDemuxOutputsInTheirFolder) {
-  Scratch dir;
+  ScratchDir dir;
   const MuxedSource media(20000, 6000);
   const std::string source = dir.write("movie.EVO", media.bytes);
   const std::string playlist =
@@ -119,8 +119,8 @@ TEST(HostilePlaylist, LabelsWithForeignBytesKeepDemuxOutputsInTheirFolder) {
                     audioName = "movie.DD\xC3\x83\x28.stream.00.\xE2\x82\xAC_.._.._\xC3\xBF.mpa";
   EXPECT_EQ(dir.names("out"), (std::vector<std::string>{audioName, videoName}));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"VPLST000.XPL", "movie.EVO", "out"}));
-  EXPECT_EQ(readFile(dir.at("out/" + videoName)), media.video);
-  EXPECT_EQ(readFile(dir.at("out/" + audioName)), media.audio);
+  EXPECT_EQ(readBytes(dir.at("out/" + videoName)), media.video);
+  EXPECT_EQ(readBytes(dir.at("out/" + audioName)), media.audio);
 }
 
 }  // namespace

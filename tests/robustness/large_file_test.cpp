@@ -23,8 +23,8 @@ constexpr std::uint64_t kSize = std::uint64_t{4100} * 1048576;  // a multiple of
 // which only occurs there, in the packs that end the file. Both system
 // headers give the bounds that a rebuild of all three streams writes.
 struct SparseSource {
-  Bytes videoStart = noise(600000, 21), audioStart = noise(100000, 22);
-  Bytes videoEnd = noise(4000000, 23), audioEnd = noise(700000, 24);
+  Bytes videoStart = noiseWithoutStartCodes(600000, 21), audioStart = noiseWithoutStartCodes(100000, 22);
+  Bytes videoEnd = noiseWithoutStartCodes(4000000, 23), audioEnd = noiseWithoutStartCodes(700000, 24);
   Bytes start, end;
   std::uint64_t endAt = 0;
 
@@ -49,7 +49,7 @@ struct SparseSource {
 };
 
 struct LargeFile : ::testing::Test {
-  Scratch dir;
+  ScratchDir dir;
   const std::string path = dir.at("big.EVO");
   SparseSource source{path};
   Session s;
@@ -88,7 +88,7 @@ TEST_F(LargeFile, ReadEvoFindsTheStreamsBehindTheMarkAndRebuildDropsTheHole) {
   Bytes expected = source.start;
   expected.insert(expected.end(), source.end.begin(), source.end.end());
   EXPECT_EQ(fs::file_size(dir.at("out/big.rebuilt.EVO")), expected.size());
-  EXPECT_TRUE(readFile(dir.at("out/big.rebuilt.EVO")) == expected);
+  EXPECT_TRUE(readBytes(dir.at("out/big.rebuilt.EVO")) == expected);
 }
 
 TEST_F(LargeFile, DemuxWritesTheStreamsOnBothSidesOfTheMark) {
@@ -110,9 +110,9 @@ TEST_F(LargeFile, DemuxWritesTheStreamsOnBothSidesOfTheMark) {
   EXPECT_TRUE(lastProgress.starts_with("4100/4100 Mbytes, Remaining time: ")) << lastProgress;
   Bytes video = source.videoStart;
   video.insert(video.end(), source.videoEnd.begin(), source.videoEnd.end());
-  EXPECT_TRUE(readFile(dir.at("out/big.MPEG-2.stream.0.mpv")) == video);
-  EXPECT_TRUE(readFile(dir.at("out/big.DD.stream.00.mpa")) == source.audioStart);
-  EXPECT_TRUE(readFile(dir.at("out/big.DD.stream.01.mpa")) == source.audioEnd);
+  EXPECT_TRUE(readBytes(dir.at("out/big.MPEG-2.stream.0.mpv")) == video);
+  EXPECT_TRUE(readBytes(dir.at("out/big.DD.stream.00.mpa")) == source.audioStart);
+  EXPECT_TRUE(readBytes(dir.at("out/big.DD.stream.01.mpa")) == source.audioEnd);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 using Click = void (*)(RunContext);
 
 struct OutputFaults : ::testing::Test {
-  Scratch dir;
+  ScratchDir dir;
   const MuxedSource media{60000, 12000};
   Session s;
 
@@ -95,7 +95,7 @@ TEST_F(OutputFaults, AnOutputThatIsTheSourceIsRefusedBeforeAnythingIsCreated) {
   EXPECT_EQ(failing(runDemux, demuxSource),
             "Cannot create file \"" + spelled + "movie.V.x\". It is the source being read.");
   EXPECT_EQ(dir.names(), before);
-  EXPECT_EQ(readFile(demuxSource), media.bytes);
+  EXPECT_EQ(readBytes(demuxSource), media.bytes);
 
   // Rebuild: a source named X.rebuilt.EVO while the base name is X.
   const std::string rebuildSource = dir.write("X.rebuilt.EVO", media.bytes);
@@ -105,7 +105,7 @@ TEST_F(OutputFaults, AnOutputThatIsTheSourceIsRefusedBeforeAnythingIsCreated) {
             "Cannot create file \"" + spelled + "X.rebuilt.EVO\". It is the source file \"" + rebuildSource +
                 "\"; a rebuilt file never replaces its source.");
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"X.rebuilt.EVO", "movie.V.x", "sub"}));
-  EXPECT_EQ(readFile(rebuildSource), media.bytes);
+  EXPECT_EQ(readBytes(rebuildSource), media.bytes);
 }
 
 // Every output is a link to /dev/full: the first write that reaches the disk
@@ -127,7 +127,7 @@ TEST_F(OutputFaults, AFailedWriteClosesEveryFile) {
 // ---- A full disk, for real: kestrix-cli may write no file beyond 1 MiB.
 
 struct DiskFull : ::testing::Test {
-  Scratch dir;
+  ScratchDir dir;
   const MuxedSource media{3 * 1048576, 400000};
   static constexpr rlim_t kLimit = 1048576;
 
@@ -137,8 +137,8 @@ struct DiskFull : ::testing::Test {
     ASSERT_EQ(dir.names(limited), dir.names(complete));
     bool metLimit = false;
     for (const auto& name : dir.names(complete)) {
-      const Bytes whole = readFile(dir.at(complete + "/" + name));
-      const Bytes part = readFile(dir.at(limited + "/" + name));
+      const Bytes whole = readBytes(dir.at(complete + "/" + name));
+      const Bytes part = readBytes(dir.at(limited + "/" + name));
       ASSERT_LE(part.size(), whole.size()) << name;
       EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin())) << name;
       metLimit = metLimit || (part.size() == kLimit && whole.size() > kLimit);
@@ -170,15 +170,15 @@ TEST_F(DiskFull, DemuxAndRebuildStopWithTheOutputAndTheReasonAndKeepWhatTheyWrot
     EXPECT_EQ(digest(source), sourceDigest);
   }
   // The complete outputs are what was put in.
-  EXPECT_EQ(readFile(dir.at("demux-complete/movie") + kVideoOutput), media.video);
-  EXPECT_EQ(readFile(dir.at("demux-complete/movie") + kAudioOutput), media.audio);
-  EXPECT_EQ(readFile(dir.at("rebuild-complete/movie.rebuilt.EVO")), media.bytes);
+  EXPECT_EQ(readBytes(dir.at("demux-complete/movie") + kVideoOutput), media.video);
+  EXPECT_EQ(readBytes(dir.at("demux-complete/movie") + kAudioOutput), media.audio);
+  EXPECT_EQ(readBytes(dir.at("rebuild-complete/movie.rebuilt.EVO")), media.bytes);
 }
 
 // Ctrl-C in the middle of a Demux acts as Cancel: the pass stops, every
 // output is closed with all that was written, and the exit status is 130.
 TEST(Interrupt, CtrlCDuringDemuxKeepsEveryOutputWhole) {
-  Scratch dir;
+  ScratchDir dir;
   const MuxedSource media(300000, 60000);
   const std::string source = dir.write("movie.EVO", media.bytes);
   fs::resize_file(source, std::uintmax_t{4} << 30);  // a long pass over zeros (sparse, so free)
@@ -198,15 +198,15 @@ TEST(Interrupt, CtrlCDuringDemuxKeepsEveryOutputWhole) {
   const auto lines = linesOf(r.out);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.end()[-2], "Done.");  // a cancelled run ends normally, without frame counts
-  EXPECT_EQ(readFile(video), media.video);
-  EXPECT_EQ(readFile(dir.at("out/movie") + kAudioOutput), media.audio);
+  EXPECT_EQ(readBytes(video), media.video);
+  EXPECT_EQ(readBytes(dir.at("out/movie") + kAudioOutput), media.audio);
 }
 
 // Ctrl-C while Read XPL reads a long playlist: Read XPL never yields, so
 // `xpl` reads it all and exits as it finished; `demux --xpl` goes on to no
 // Demux and exits with 130.
 TEST(Interrupt, CtrlCDuringReadXplStopsOnlyWhatFollowsIt) {
-  Scratch dir;
+  ScratchDir dir;
   const MuxedSource media(300000, 60000);
   const std::string source = dir.write("movie.EVO", media.bytes);
   std::string playlist = "<Playlist>\n";

@@ -1,6 +1,5 @@
 #pragma once
-// What the fault tests share: a scratch folder, file digests, a count of the
-// open descriptors, a watchdog against hangs, a program stream with known
+// What the fault tests share: file digests, a count of the open descriptors, a watchdog against hangs, a program stream with known
 // contents, and kestrix-cli run in a child with a time limit, an optional
 // file-size limit (a full disk) and, when the tests run as root, an optional
 // drop to an ordinary user (so that permissions apply).
@@ -27,7 +26,9 @@
 #include <vector>
 
 #include "fixtures/cli_runner.h"
+#include "fixtures/noise.h"
 #include "fixtures/ps_builder.h"
+#include "fixtures/scratch_dir.h"
 #include "shared/error.h"
 #include "shared/headless_window.h"
 #include "shared/program_state.h"
@@ -36,48 +37,11 @@
 namespace kx::test {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-// A fresh folder per test, removed with everything in it at the end.
-struct Scratch {
-  fs::path path;
-  Scratch() {
-    char name[] = "/tmp/kx-faults-XXXXXX";
-    if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = name;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  std::string at(const std::string& name) const { return (path / name).string(); }
-  std::string write(const std::string& name, const Bytes& bytes) const {
-    writeFile(at(name), bytes);
-    return at(name);
-  }
-  // The names in the folder (or in a folder inside it), sorted.
-  std::vector<std::string> names(const std::string& inside = "") const {
-    std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(path / inside)) out.push_back(entry.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-};
+using fixtures::Bytes;
+using fixtures::noiseWithoutStartCodes;
+using fixtures::readBytes;
+using fixtures::ScratchDir;
+using fixtures::writeBytes;
 
 // FNV-1a over the size and the contents: enough to see that a source was
 // left untouched without keeping a copy of it.
@@ -165,17 +129,6 @@ struct Session {
   }
 };
 
-// Deterministic filler that holds no 00 00 01, so that no start code hides in it.
-inline Bytes noise(std::size_t size, std::uint32_t seed) {
-  Bytes out(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    out[i] = static_cast<std::uint8_t>(seed >> 24);
-    if (i >= 2 && out[i] == 1 && out[i - 1] == 0 && out[i - 2] == 0) out[i] = 2;
-  }
-  return out;
-}
-
 // A program stream of MPEG-2 video 0xE0 and AC-3 0x80, a navigation pack
 // first. The elementary streams are noise, kept to compare outputs with.
 struct MuxedSource {
@@ -183,7 +136,7 @@ struct MuxedSource {
   std::vector<fixtures::MuxedPacket> packets;  // track 0 video, track 1 audio
 
   MuxedSource(std::size_t videoSize, std::size_t audioSize)
-      : video(noise(videoSize, 7)), audio(noise(audioSize, 11)) {
+      : video(noiseWithoutStartCodes(videoSize, 7)), audio(noiseWithoutStartCodes(audioSize, 11)) {
     using fixtures::Kind;
     fixtures::PsBuilder b;
     packets = fixtures::mux(b, {{Kind::Mpeg2Video, 0xE0, video, {.dts = true}}, {Kind::Ac3, 0x80, audio}});

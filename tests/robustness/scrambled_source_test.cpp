@@ -19,7 +19,7 @@ TEST(ScrambledSource, PacketsAreDemuxedAndCopiedAsTheyAre) {
   Bytes scrambled = media.bytes;
   for (const auto& p : media.packets) scrambled[p.packet + 6] |= p.track == 0 ? 0x10 : 0x30;
 
-  Scratch dir;
+  ScratchDir dir;
   Session s;
   const std::string source = dir.write("movie.EVO", scrambled);
   fs::create_directories(dir.at("out"));
@@ -31,10 +31,10 @@ TEST(ScrambledSource, PacketsAreDemuxedAndCopiedAsTheyAre) {
   runRebuild(s.ctx);
 
   EXPECT_EQ(std::count(s.window.lines.begin(), s.window.lines.end(), kScrambledWarning), 1);
-  EXPECT_EQ(readFile(dir.at("out/movie") + kVideoOutput), media.video);
-  EXPECT_EQ(readFile(dir.at("out/movie") + kAudioOutput), media.audio);
-  EXPECT_TRUE(readFile(dir.at("out/movie.rebuilt.EVO")) == scrambled);
-  EXPECT_TRUE(readFile(source) == scrambled);
+  EXPECT_EQ(readBytes(dir.at("out/movie") + kVideoOutput), media.video);
+  EXPECT_EQ(readBytes(dir.at("out/movie") + kAudioOutput), media.audio);
+  EXPECT_TRUE(readBytes(dir.at("out/movie.rebuilt.EVO")) == scrambled);
+  EXPECT_TRUE(readBytes(source) == scrambled);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ constexpr Run kRuns[] = {
 };
 
 TEST(SourceFaults, EveryRunRefusesAnInputItCanNotReadAndCreatesNothing) {
-  Scratch dir;
+  ScratchDir dir;
   const MuxedSource good(20000, 4000);
   fs::create_directories(dir.at("out"));
 
@@ -90,7 +90,7 @@ TEST(SourceFaults, EveryRunRefusesAnInputItCanNotReadAndCreatesNothing) {
 // A second part that can not be read ends the run after the first part; the
 // outputs keep everything the first part gave them.
 TEST(SourceFaults, ASecondPartThatCanNotBeReadKeepsWhatTheFirstPartGave) {
-  Scratch dir;
+  ScratchDir dir;
   const MuxedSource media(60000, 12000);
   const std::string first = dir.write("FEATURE_1.EVO", media.bytes), second = dir.at("FEATURE_2.EVO");
   ASSERT_EQ(::mkfifo(second.c_str(), 0644), 0);
@@ -112,18 +112,18 @@ TEST(SourceFaults, ASecondPartThatCanNotBeReadKeepsWhatTheFirstPartGave) {
   s.window.setBoxCaption(videoBox(0), "MPEG-2.stream.0");
   s.window.setBoxCaption(audioBox(0), "DD.stream.00");
   EXPECT_EQ(errorOf([&] { runDemux(s.ctx); }), error);
-  EXPECT_EQ(readFile(out + kVideoOutput), media.video);
-  EXPECT_EQ(readFile(out + kAudioOutput), media.audio);
+  EXPECT_EQ(readBytes(out + kVideoOutput), media.video);
+  EXPECT_EQ(readBytes(out + kAudioOutput), media.audio);
 
   EXPECT_EQ(errorOf([&] { runRebuild(s.ctx); }), error);
-  EXPECT_TRUE(readFile(out + ".rebuilt.EVO") == media.bytes);
+  EXPECT_TRUE(readBytes(out + ".rebuilt.EVO") == media.bytes);
   EXPECT_FALSE(s.state.source.isOpen());
 }
 
 // Permissions do not stop root, so the program is run as an ordinary user
 // (nobody) when the tests run as root.
 struct AsOrdinaryUser : ::testing::Test {
-  Scratch dir;
+  ScratchDir dir;
   void SetUp() override {
     fs::permissions(dir.path, fs::perms::all);  // the user may enter it
     const CliResult probe = runCli({"--version"}, dir.path.string(), {.ordinaryUser = true});

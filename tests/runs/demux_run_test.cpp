@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/temp_folder.h"
+#include "fixtures/scratch_dir.h"
 #include "playlist/playlist_reader.h"
 #include "runs/output_names.h"
 #include "scan/read_evo_run.h"
@@ -21,17 +21,9 @@ namespace kx {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-}
+using fixtures::Bytes;
+using fixtures::readBytes;
+using fixtures::writeBytes;
 
 Bytes operator+(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -66,19 +58,12 @@ Bytes smallSource() {
 }
 
 struct DemuxRun : ::testing::Test {
-  fs::path dir;
+  fixtures::ScratchDir dir{"kx-demux-run-"};
   ProgramState state;
   HeadlessWindow window;
   RunContext ctx{state, window};
 
-  void SetUp() override {
-    dir = fixtures::makeTempFolder("kx-demux-run-");
-    window.setEditText(Edit::Workdir, dir.string());
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  // `name` may hold '/', which becomes the system's separator.
-  std::string at(const std::string& name) const { return (dir / fs::path(name).make_preferred()).string(); }
+  void SetUp() override { window.setEditText(Edit::Workdir, dir.path.string()); }
 
   // Chooses the source and runs Read EVO, as the user would before Demux;
   // the log then holds only what Demux writes.
@@ -87,13 +72,6 @@ struct DemuxRun : ::testing::Test {
     EVOadj(ctx);
     runReadEvo(ctx);
     window.lines.clear();
-  }
-
-  std::vector<std::string> filesInDir() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
   }
 
   // Runs Demux expecting it to fail; returns the error's text.
@@ -109,24 +87,24 @@ struct DemuxRun : ::testing::Test {
 };
 
 TEST_F(DemuxRun, CreatesOneFilePerCheckedBoxInSlotOrder) {
-  writeFile(at("movie.EVO"), smallSource());
-  readEvo(at("movie.EVO"));
+  writeBytes(dir.at("movie.EVO"), smallSource());
+  readEvo(dir.at("movie.EVO"));
   window.setBoxChecked(audioBox(0), false);
   window.setBoxChecked(videoBox(3), true);  // cbVideo2..7 have no output
 
   runDemux(ctx);
 
-  const std::string base = at("movie");
+  const std::string base = dir.at("movie");
   EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file movie.EVO", "File size: 0 Mbytes.",
                                                     "Creating " + base + ".MPEG-2.stream.0.mpv",
                                                     "Creating " + base + ".DD.stream.03.mpa",
                                                     "Creating " + base + ".Subpicture.01.sup", "Done.", "",
                                                     "1 frames (0:00:00 s) count in video stream 0."}));
-  EXPECT_EQ(filesInDir(), (std::vector<std::string>{"movie.DD.stream.03.mpa", "movie.EVO",
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"movie.DD.stream.03.mpa", "movie.EVO",
                                                     "movie.MPEG-2.stream.0.mpv", "movie.Subpicture.01.sup"}));
-  EXPECT_EQ(readFile(base + ".MPEG-2.stream.0.mpv"), kVideo);
-  EXPECT_EQ(readFile(base + ".DD.stream.03.mpa"), kAudio3);
-  EXPECT_EQ(readFile(base + ".Subpicture.01.sup"), kSub1);
+  EXPECT_EQ(readBytes(base + ".MPEG-2.stream.0.mpv"), kVideo);
+  EXPECT_EQ(readBytes(base + ".DD.stream.03.mpa"), kAudio3);
+  EXPECT_EQ(readBytes(base + ".Subpicture.01.sup"), kSub1);
   EXPECT_EQ(window.panels, (std::array<std::string, 2>{"Ready", ""}));
   EXPECT_TRUE(window.buttonEnabled(Button::Demux));
   EXPECT_FALSE(state.source.isOpen());
@@ -149,35 +127,35 @@ TEST(OutputFileName, CaptionAndExtensionAreOneComponentEach) {
 }
 
 TEST_F(DemuxRun, OutputFolderTextDecidesWhereTheFilesLie) {
-  writeFile(at("movie.EVO"), smallSource());
-  fs::create_directory(dir / "out");
+  writeBytes(dir.at("movie.EVO"), smallSource());
+  fs::create_directory(dir.path / "out");
   struct Case {
     std::string workdir, created;
   };
   const Case cases[] = {
-      {at("out"), at("out/movie.MPEG-2.stream.0.mpv")},
-      {at("out/"), at("out/movie.MPEG-2.stream.0.mpv")},  // the separator is never doubled
+      {dir.at("out"), dir.at("out/movie.MPEG-2.stream.0.mpv")},
+      {dir.at("out/"), dir.at("out/movie.MPEG-2.stream.0.mpv")},  // the separator is never doubled
       {"", "movie.MPEG-2.stream.0.mpv"},                  // the current folder
   };
   const fs::path before = fs::current_path();
-  fs::current_path(dir);
+  fs::current_path(dir.path);
   for (const auto& c : cases) {
-    readEvo(at("movie.EVO"));
+    readEvo(dir.at("movie.EVO"));
     window.setBoxChecked(audioBox(0), false);
     window.setBoxChecked(audioBox(3), false);
     window.setBoxChecked(subpictureBox(1), false);
     window.setEditText(Edit::Workdir, c.workdir);
     runDemux(ctx);
     EXPECT_EQ(window.lines.at(2), "Creating " + c.created) << c.workdir;
-    EXPECT_EQ(readFile(c.created), kVideo) << c.workdir;
+    EXPECT_EQ(readBytes(c.created), kVideo) << c.workdir;
     fs::remove(c.created);
   }
   fs::current_path(before);
 }
 
 TEST_F(DemuxRun, PlaylistCaptionsAndExtensionSettingsShapeTheNames) {
-  writeFile(at("movie.EVO"), smallSource());
-  readEvo(at("movie.EVO"));
+  writeBytes(dir.at("movie.EVO"), smallSource());
+  readEvo(dir.at("movie.EVO"));
   window.setBoxCaption(audioBox(3), "DD 2.0 Commentary/Director\\Cast");
   window.setEditText(Edit::VideoExt, "");
   window.setEditText(Edit::AudioExt, "ac3");
@@ -190,19 +168,19 @@ TEST_F(DemuxRun, PlaylistCaptionsAndExtensionSettingsShapeTheNames) {
 #else
   const std::string videoName = "movie.MPEG-2.stream.0.";
 #endif
-  EXPECT_EQ(filesInDir(), (std::vector<std::string>{"movie.DD 2.0 Commentary_Director_Cast.ac3",
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"movie.DD 2.0 Commentary_Director_Cast.ac3",
                                                     "movie.DD.stream.00.ac3", "movie.EVO", videoName,
                                                     "movie.Subpicture.01..._x"}));
-  EXPECT_EQ(readFile(at("movie.DD 2.0 Commentary_Director_Cast.ac3")), kAudio3);
+  EXPECT_EQ(readBytes(dir.at("movie.DD 2.0 Commentary_Director_Cast.ac3")), kAudio3);
 }
 
 // A playlist that names fewer streams than the source holds leaves the
 // other boxes checked but disabled, where no click can uncheck them: they
 // are not written (two of them would also share the name "No audio stream").
 TEST_F(DemuxRun, AfterReadXplOnlyTheStreamsOfTheTitleAreWritten) {
-  writeFile(at("movie.EVO"), smallSource());
-  readEvo(at("movie.EVO"));
-  std::ofstream(at("VPLST000.XPL")) << R"(<Playlist>
+  writeBytes(dir.at("movie.EVO"), smallSource());
+  readEvo(dir.at("movie.EVO"));
+  std::ofstream(dir.at("VPLST000.XPL")) << R"(<Playlist>
 <VideoAttributeItem index="1" codec="MPEG-2"/>
 <SubpictureAttributeItem index="1" codec="2bitRLE"/>
 <Title displayName="Main">
@@ -212,17 +190,17 @@ TEST_F(DemuxRun, AfterReadXplOnlyTheStreamsOfTheTitleAreWritten) {
 </Title>
 </Playlist>
 )";
-  window.setEditText(Edit::XplFile, at("VPLST000.XPL"));
+  window.setEditText(Edit::XplFile, dir.at("VPLST000.XPL"));
   runReadXpl(ctx);
   ASSERT_TRUE(window.boxChecked(audioBox(0)) && !window.boxEnabled(audioBox(0)));
   ASSERT_TRUE(window.boxChecked(audioBox(3)) && !window.boxEnabled(audioBox(3)));
 
   runDemux(ctx);
 
-  EXPECT_EQ(filesInDir(), (std::vector<std::string>{"VPLST000.XPL", "movie.2bitRLE.stream.01.English.sup",
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"VPLST000.XPL", "movie.2bitRLE.stream.01.English.sup",
                                                     "movie.EVO", "movie.MPEG-2.stream.0.mpv"}));
-  EXPECT_EQ(readFile(at("movie.MPEG-2.stream.0.mpv")), kVideo);
-  EXPECT_EQ(readFile(at("movie.2bitRLE.stream.01.English.sup")), kSub1);
+  EXPECT_EQ(readBytes(dir.at("movie.MPEG-2.stream.0.mpv")), kVideo);
+  EXPECT_EQ(readBytes(dir.at("movie.2bitRLE.stream.01.English.sup")), kSub1);
   EXPECT_EQ(state.frameCounts[0], 1);
 }
 
@@ -231,11 +209,11 @@ TEST_F(DemuxRun, AfterReadXplOnlyTheStreamsOfTheTitleAreWritten) {
 TEST_F(DemuxRun, TwoPartFeatureFillsOneSetOfOutputs) {
   const Bytes second =
       kPackHeader + pes(0xE0, Bytes{0x00, 0x00, 0x01, 0x00, 0x22}) + pes(0xBD, Bytes{0x80, 0x01, 0x00, 0x01, 0x44});
-  writeFile(at("FEATURE_1.EVO"), smallSource());
-  writeFile(at("FEATURE_2.EVO"), second);
+  writeBytes(dir.at("FEATURE_1.EVO"), smallSource());
+  writeBytes(dir.at("FEATURE_2.EVO"), second);
 
   for (int repeat = 0; repeat < 2; ++repeat) {  // repeating the runs does not grow the names
-    readEvo(at("FEATURE_1.EVO"));
+    readEvo(dir.at("FEATURE_1.EVO"));
     // The second part's scan left only its own streams; Demux writes a box
     // only when it is enabled as well as checked.
     window.setBoxEnabled(audioBox(3), true);
@@ -244,16 +222,16 @@ TEST_F(DemuxRun, TwoPartFeatureFillsOneSetOfOutputs) {
     window.setBoxChecked(subpictureBox(1), false);
     runDemux(ctx);
 
-    const std::string base = at("FEATURE_1_2");
+    const std::string base = dir.at("FEATURE_1_2");
     EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file FEATURE_1.EVO", "File size: 0 Mbytes.",
                                                       "Creating " + base + ".MPEG-2.stream.0.mpv",
                                                       "Creating " + base + ".DD.stream.00.mpa",
                                                       "Creating " + base + ".DD.stream.03.mpa",
                                                       "Continue on FEATURE_2.EVO", "Done.", "",
                                                       "2 frames (0:00:00 s) count in video stream 0."}));
-    EXPECT_EQ(readFile(base + ".MPEG-2.stream.0.mpv"), (kVideo + Bytes{0x00, 0x00, 0x01, 0x00, 0x22}));
-    EXPECT_EQ(readFile(base + ".DD.stream.00.mpa"), (kAudio0 + Bytes{0x44}));
-    EXPECT_EQ(readFile(base + ".DD.stream.03.mpa"), kAudio3);
+    EXPECT_EQ(readBytes(base + ".MPEG-2.stream.0.mpv"), (kVideo + Bytes{0x00, 0x00, 0x01, 0x00, 0x22}));
+    EXPECT_EQ(readBytes(base + ".DD.stream.00.mpa"), (kAudio0 + Bytes{0x44}));
+    EXPECT_EQ(readBytes(base + ".DD.stream.03.mpa"), kAudio3);
     EXPECT_EQ(state.evoBaseName, "FEATURE_1");
   }
 }
@@ -269,19 +247,19 @@ TEST_F(DemuxRun, OnlyAnUpperCaseFirstPartWithItsSecondPartContinues) {
       {"FEATURE_1.EVO", true, false},  // the option is off
   };
   for (const auto& c : cases) {
-    fs::remove_all(dir);
-    fs::create_directory(dir);
-    writeFile(at(c.source), smallSource());
-    if (c.secondPresent) writeFile(at("FEATURE_2.EVO"), smallSource());
+    fs::remove_all(dir.path);
+    fs::create_directory(dir.path);
+    writeBytes(dir.at(c.source), smallSource());
+    if (c.secondPresent) writeBytes(dir.at("FEATURE_2.EVO"), smallSource());
     window.setOption(OptionBox::Continue, c.continueChecked);
-    readEvo(at(c.source));
+    readEvo(dir.at(c.source));
     window.setBoxChecked(audioBox(0), false);
     window.setBoxChecked(audioBox(3), false);
     window.setBoxChecked(subpictureBox(1), false);
     runDemux(ctx);
-    EXPECT_EQ(window.lines.at(2), "Creating " + at("FEATURE_1.MPEG-2.stream.0.mpv")) << c.source;
+    EXPECT_EQ(window.lines.at(2), "Creating " + dir.at("FEATURE_1.MPEG-2.stream.0.mpv")) << c.source;
     EXPECT_EQ(window.lines.at(3), "Done.") << c.source;
-    EXPECT_EQ(readFile(at("FEATURE_1.MPEG-2.stream.0.mpv")), kVideo) << c.source;
+    EXPECT_EQ(readBytes(dir.at("FEATURE_1.MPEG-2.stream.0.mpv")), kVideo) << c.source;
   }
 }
 
@@ -295,8 +273,8 @@ TEST_F(DemuxRun, FrameCountLinesCloseTheLog) {
   Bytes source = kPackHeader + Bytes{0xFF};
   for (int k = 0; k < 6; ++k) source = source + pes(0xE0, picturesBody);
   source = source + pes(0xE1, Bytes{0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00});
-  writeFile(at("movie.EVO"), source);
-  readEvo(at("movie.EVO"));
+  writeBytes(dir.at("movie.EVO"), source);
+  readEvo(dir.at("movie.EVO"));
 
   runDemux(ctx);
 
@@ -317,17 +295,17 @@ TEST_F(DemuxRun, CancelSkipsTheSecondPartAndTheFrameCounts) {
   Bytes source;
   source.reserve(2100 * 2048);
   for (int k = 0; k < 2100; ++k) source.insert(source.end(), packet.begin(), packet.end());
-  writeFile(at("FEATURE_1.EVO"), source);
-  writeFile(at("FEATURE_2.EVO"), kPackHeader + pes(0xE0, body));
-  readEvo(at("FEATURE_1.EVO"));
+  writeBytes(dir.at("FEATURE_1.EVO"), source);
+  writeBytes(dir.at("FEATURE_2.EVO"), kPackHeader + pes(0xE0, body));
+  readEvo(dir.at("FEATURE_1.EVO"));
   window.onProcessEvents = [&] { state.cancelRequested = true; };
 
   runDemux(ctx);
 
   EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file FEATURE_1.EVO", "File size: 4 Mbytes.",
-                                                    "Creating " + at("FEATURE_1_2.MPEG-2.stream.0.mpv"), "Done.",
+                                                    "Creating " + dir.at("FEATURE_1_2.MPEG-2.stream.0.mpv"), "Done.",
                                                     ""}));
-  EXPECT_EQ(fs::file_size(at("FEATURE_1_2.MPEG-2.stream.0.mpv")), 2048u * body.size());
+  EXPECT_EQ(fs::file_size(dir.at("FEATURE_1_2.MPEG-2.stream.0.mpv")), 2048u * body.size());
   EXPECT_EQ(state.frameCounts, (std::array<std::int32_t, 2>{0, 0}));
   EXPECT_TRUE(window.buttonEnabled(Button::Demux));
 }
@@ -336,90 +314,90 @@ TEST_F(DemuxRun, CancelSkipsTheSecondPartAndTheFrameCounts) {
 // touched; what was created stays; everything opened is closed.
 
 TEST_F(DemuxRun, MissingOutputFolderFailsBeforeTheScan) {
-  writeFile(at("movie.EVO"), smallSource());
-  readEvo(at("movie.EVO"));
-  window.setEditText(Edit::Workdir, at("nowhere"));
+  writeBytes(dir.at("movie.EVO"), smallSource());
+  readEvo(dir.at("movie.EVO"));
+  window.setEditText(Edit::Workdir, dir.at("nowhere"));
 
-  EXPECT_EQ(failingDemux(), "Cannot create file \"" + at("nowhere/movie.MPEG-2.stream.0.mpv") +
+  EXPECT_EQ(failingDemux(), "Cannot create file \"" + dir.at("nowhere/movie.MPEG-2.stream.0.mpv") +
                                 "\". No such file or directory");
   EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file movie.EVO", "File size: 0 Mbytes."}));
-  EXPECT_EQ(filesInDir(), std::vector<std::string>{"movie.EVO"});
-  EXPECT_EQ(readFile(at("movie.EVO")), smallSource());
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"movie.EVO"});
+  EXPECT_EQ(readBytes(dir.at("movie.EVO")), smallSource());
   EXPECT_FALSE(state.source.isOpen());
   EXPECT_FALSE(window.buttonEnabled(Button::Demux));
 }
 
 TEST_F(DemuxRun, UnreadableSourceCreatesNothing) {
-  writeFile(at("movie.EVO"), smallSource());
-  readEvo(at("movie.EVO"));
+  writeBytes(dir.at("movie.EVO"), smallSource());
+  readEvo(dir.at("movie.EVO"));
   struct Case {
     std::string source, error;
   };
-  fs::create_directory(dir / "folder.EVO");
+  fs::create_directory(dir.path / "folder.EVO");
   const Case cases[] = {
-      {at("gone.EVO"), "Cannot open file \"" + at("gone.EVO") + "\". No such file or directory"},
-      {at("folder.EVO"), "Cannot open file \"" + at("folder.EVO") + "\". Is a directory"},
+      {dir.at("gone.EVO"), "Cannot open file \"" + dir.at("gone.EVO") + "\". No such file or directory"},
+      {dir.at("folder.EVO"), "Cannot open file \"" + dir.at("folder.EVO") + "\". Is a directory"},
   };
   for (const auto& c : cases) {
     window.setEditText(Edit::EvoFile, c.source);
     EXPECT_EQ(failingDemux(), c.error);
-    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"folder.EVO", "movie.EVO"}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"folder.EVO", "movie.EVO"}));
   }
 }
 
 TEST_F(DemuxRun, AnOutputThatIsTheSourceIsRefusedBeforeAnythingIsCreated) {
-  writeFile(at("FEATURE_1.EVO"), smallSource());
-  writeFile(at("FEATURE_2.EVO"), smallSource());
+  writeBytes(dir.at("FEATURE_1.EVO"), smallSource());
+  writeBytes(dir.at("FEATURE_2.EVO"), smallSource());
   struct Case {
     const char* linkedTo;
     std::string error;
   };
   // The last output (sub-picture 01) is a second name of a part being read.
-  const std::string last = at("FEATURE_1_2.Subpicture.01.sup");
+  const std::string last = dir.at("FEATURE_1_2.Subpicture.01.sup");
   const Case cases[] = {
       {"FEATURE_1.EVO", "Cannot create file \"" + last + "\". It is the source being read."},
       {"FEATURE_2.EVO", "Cannot create file \"" + last + "\". It is the source being read."},
   };
   for (const auto& c : cases) {
-    readEvo(at("FEATURE_1.EVO"));
+    readEvo(dir.at("FEATURE_1.EVO"));
     window.setBoxChecked(subpictureBox(1), true);
     window.setBoxCaption(subpictureBox(1), "Subpicture.01");
-    fs::create_hard_link(at(c.linkedTo), last);
+    fs::create_hard_link(dir.at(c.linkedTo), last);
     EXPECT_EQ(failingDemux(), c.error);
-    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"FEATURE_1.EVO", "FEATURE_1_2.Subpicture.01.sup",
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"FEATURE_1.EVO", "FEATURE_1_2.Subpicture.01.sup",
                                                       "FEATURE_2.EVO"}));
-    EXPECT_EQ(readFile(at("FEATURE_1.EVO")), smallSource());
-    EXPECT_EQ(readFile(at("FEATURE_2.EVO")), smallSource());
+    EXPECT_EQ(readBytes(dir.at("FEATURE_1.EVO")), smallSource());
+    EXPECT_EQ(readBytes(dir.at("FEATURE_2.EVO")), smallSource());
     EXPECT_FALSE(state.source.isOpen());
     fs::remove(last);
   }
 }
 
 TEST_F(DemuxRun, TwoOutputsOfOneNameAreRefused) {
-  writeFile(at("movie.EVO"), smallSource());
-  readEvo(at("movie.EVO"));
+  writeBytes(dir.at("movie.EVO"), smallSource());
+  readEvo(dir.at("movie.EVO"));
   window.setBoxCaption(audioBox(0), "DD English");
   window.setBoxCaption(audioBox(3), "DD English");
-  EXPECT_EQ(failingDemux(), "Cannot create file \"" + at("movie.DD English.mpa") +
+  EXPECT_EQ(failingDemux(), "Cannot create file \"" + dir.at("movie.DD English.mpa") +
                                 "\". Two streams would be written to it.");
-  EXPECT_EQ(filesInDir(), std::vector<std::string>{"movie.EVO"});
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"movie.EVO"});
 }
 
 // A full disk, through an output that is a link to /dev/full: the failed
 // write is reported, and the outputs keep what was written into them.
 TEST_F(DemuxRun, FailedWriteIsReportedAndTheOtherOutputsKeepTheirData) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  writeFile(at("movie.EVO"), smallSource());
-  readEvo(at("movie.EVO"));
-  fs::create_symlink("/dev/full", at("movie.DD.stream.00.mpa"));
+  writeBytes(dir.at("movie.EVO"), smallSource());
+  readEvo(dir.at("movie.EVO"));
+  fs::create_symlink("/dev/full", dir.at("movie.DD.stream.00.mpa"));
 
   EXPECT_EQ(failingDemux(),
-            "Stream write error: \"" + at("movie.DD.stream.00.mpa") + "\". No space left on device");
-  EXPECT_EQ(window.lines.back(), "Creating " + at("movie.Subpicture.01.sup"));
-  EXPECT_EQ(readFile(at("movie.MPEG-2.stream.0.mpv")), kVideo);
-  EXPECT_EQ(readFile(at("movie.DD.stream.03.mpa")), kAudio3);
-  EXPECT_EQ(readFile(at("movie.Subpicture.01.sup")), kSub1);
-  EXPECT_EQ(readFile(at("movie.EVO")), smallSource());
+            "Stream write error: \"" + dir.at("movie.DD.stream.00.mpa") + "\". No space left on device");
+  EXPECT_EQ(window.lines.back(), "Creating " + dir.at("movie.Subpicture.01.sup"));
+  EXPECT_EQ(readBytes(dir.at("movie.MPEG-2.stream.0.mpv")), kVideo);
+  EXPECT_EQ(readBytes(dir.at("movie.DD.stream.03.mpa")), kAudio3);
+  EXPECT_EQ(readBytes(dir.at("movie.Subpicture.01.sup")), kSub1);
+  EXPECT_EQ(readBytes(dir.at("movie.EVO")), smallSource());
   EXPECT_FALSE(state.source.isOpen());
   for (const auto& output : state.outputs) EXPECT_EQ(output, nullptr);
   EXPECT_FALSE(window.buttonEnabled(Button::Demux));

@@ -1,5 +1,5 @@
 #pragma once
-// Whole 2048-byte packs for the Rebuild tests, and a scratch folder for them.
+// Whole 2048-byte packs for the Rebuild tests.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include "fixtures/ps_builder.h"
+#include "fixtures/scratch_dir.h"
 
 namespace kx::test {
 
-using Bytes = std::vector<std::uint8_t>;
+using fixtures::Bytes;
+using fixtures::readBytes;
+using fixtures::ScratchDir;
 
 inline constexpr std::size_t kPack = fixtures::kPackSize;
 inline constexpr int kNoSubstream = -1;
@@ -68,40 +71,6 @@ inline std::size_t idOffset(std::uint8_t streamId) {
 inline Bytes systemHeaderPack() { return pesPack(0xBB, kNoSubstream, 0); }
 
 inline void append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("kestrix-rebuild-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  // `name` may hold '/', which becomes the system's separator.
-  std::string file(const std::string& name) const {
-    return (path_ / std::filesystem::path(name).make_preferred()).string();
-  }
-  std::string write(const std::string& name, const Bytes& bytes) const {
-    std::filesystem::create_directories((path_ / name).parent_path());
-    std::ofstream(file(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return file(name);
-  }
-  static Bytes read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Index of the first byte where two files differ, for a readable failure.
 inline std::size_t firstDifference(const Bytes& a, const Bytes& b) {

@@ -31,9 +31,9 @@ std::string rebuildWithout(const std::string& vob, int droppedBox, const Scratch
   EVOadj(ctx);
   runReadEvo(ctx);
   window.setBoxChecked(droppedBox, false);
-  window.setEditText(Edit::Workdir, dir.file(""));
+  window.setEditText(Edit::Workdir, dir.at(""));
   runRebuild(ctx);
-  return dir.file(state.evoBaseName + ".rebuilt.EVO");
+  return dir.at(state.evoBaseName + ".rebuilt.EVO");
 }
 
 TEST(RebuildOracle, FfprobeSeesTheKeptStreamsUnderTheirNewIds) {
@@ -85,7 +85,7 @@ TEST(RebuildOracle, APackOpeningWithASystemHeaderFollowsTheBoxOfThePacketBehindI
     ASSERT_GT(systemHeadersInFrontOf(fixtures::readBytes(vob), c.dropped), 0) << vob;
     ScratchDir dir;
     const std::string rebuilt = rebuildWithout(vob, c.droppedBox, dir);
-    const std::string decodeLog = dir.file("decode.log");
+    const std::string decodeLog = dir.at("decode.log");
     EXPECT_EQ(fixtures::runTool({"ffmpeg", "-nostdin", "-v", "error", "-i", rebuilt, "-f", "null", "-"}, decodeLog), 0);
     EXPECT_TRUE(fixtures::readBytes(decodeLog).empty()) << vob << " decodes with errors";
     const auto streams = fixtures::ffprobeStreams(rebuilt);

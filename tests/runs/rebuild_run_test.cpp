@@ -109,8 +109,8 @@ TEST_F(RebuildRun, DropsTheUncheckedStreamRenumbersTheRestAndCopiesEverythingEls
              {subpictureBox(2), 0x22}});
     window.setBoxChecked(c.box, false);
     choose(sourcePath);
-    window.setEditText(Edit::Workdir, dir.file("out"));
-    std::filesystem::create_directories(dir.file("out"));
+    window.setEditText(Edit::Workdir, dir.at("out"));
+    std::filesystem::create_directories(dir.at("out"));
 
     runRebuild(ctx);
 
@@ -130,7 +130,7 @@ TEST_F(RebuildRun, DropsTheUncheckedStreamRenumbersTheRestAndCopiesEverythingEls
       }
       append(expected, pack);
     }
-    const Bytes output = ScratchDir::read(dir.file("out/movie.rebuilt.EVO"));
+    const Bytes output = readBytes(dir.at("out/movie.rebuilt.EVO"));
     EXPECT_EQ(output.size(), expected.size()) << c.what;
     EXPECT_TRUE(output == expected) << c.what << ": first difference at byte " << firstDifference(output, expected);
   }
@@ -139,7 +139,7 @@ TEST_F(RebuildRun, DropsTheUncheckedStreamRenumbersTheRestAndCopiesEverythingEls
 TEST_F(RebuildRun, ATwoPartFeatureGoesIntoOneFileWithTheIdsCarriedOver) {
   const Bytes first = packsOf({{0xBB, kNoSubstream}, {0xBD, 0xC0}, {0xBD, 0xC1}, {0xE0, kNoSubstream}});
   const Bytes second = packsOf({{0xBD, 0xC1}, {0xBD, 0xC2}, {0xBD, 0xC0}, {0xE0, kNoSubstream}}, 10);
-  std::filesystem::create_directories(dir.file("out"));
+  std::filesystem::create_directories(dir.at("out"));
   const struct {
     bool option;
     const char* output;
@@ -148,7 +148,7 @@ TEST_F(RebuildRun, ATwoPartFeatureGoesIntoOneFileWithTheIdsCarriedOver) {
   for (const auto& c : cases) {
     dir.write("FEATURE_2.EVO", second);
     choose(dir.write("FEATURE_1.EVO", first));
-    window.setEditText(Edit::Workdir, dir.file("out"));  // no trailing separator
+    window.setEditText(Edit::Workdir, dir.at("out"));  // no trailing separator
     window.setOption(OptionBox::Continue, c.option);
     // First part: 0xC0 unchecked in slot 0; the second part brings 0xC2.
     scanned({{videoBox(0), 0xE0}, {audioBox(0), 0xC0}, {audioBox(1), 0xC1}, {audioBox(2), 0xC2}});
@@ -176,8 +176,8 @@ TEST_F(RebuildRun, ATwoPartFeatureGoesIntoOneFileWithTheIdsCarriedOver) {
       take(second, 1, 0xC1);
       take(second, 3, 0xE0);
     }
-    const std::string output = dir.file(c.output);
-    EXPECT_TRUE(ScratchDir::read(output) == expected) << c.output;
+    const std::string output = dir.at(c.output);
+    EXPECT_TRUE(readBytes(output) == expected) << c.output;
 
     std::vector<std::string> log = {"Opening file FEATURE_1.EVO", "File size: 0 Mbytes.", "Creating " + output};
     if (c.bothParts) log.push_back("Continue on FEATURE_2.EVO");
@@ -196,23 +196,23 @@ TEST_F(RebuildRun, ATwoPartFeatureGoesIntoOneFileWithTheIdsCarriedOver) {
 TEST_F(RebuildRun, CancelStopsAfterThePackInHandAndSkipsTheSecondPart) {
   dir.write("FEATURE_2.EVO", repeated(4, {0xE0, kNoSubstream}));
   choose(dir.write("FEATURE_1.EVO", repeated(2048 + 5, {0xE0, kNoSubstream})));
-  window.setEditText(Edit::Workdir, dir.file(""));
+  window.setEditText(Edit::Workdir, dir.at(""));
   window.onProcessEvents = [&] { requestCancel(state, [] { return true; }); };
 
   runRebuild(ctx);
 
-  EXPECT_EQ(std::filesystem::file_size(dir.file("FEATURE_1_2.rebuilt.EVO")), 4194304u);
+  EXPECT_EQ(std::filesystem::file_size(dir.at("FEATURE_1_2.rebuilt.EVO")), 4194304u);
   EXPECT_EQ(window.eventRounds, 1);
   EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file FEATURE_1.EVO", "File size: 4 Mbytes.",
-                                                    "Creating " + dir.file("FEATURE_1_2.rebuilt.EVO"), "Done.", ""}));
+                                                    "Creating " + dir.at("FEATURE_1_2.rebuilt.EVO"), "Done.", ""}));
 }
 
 TEST_F(RebuildRun, ASourceOfExactlyFourMebibytesGivesOneProgressLine) {
   choose(dir.write("movie.EVO", repeated(2048, {0xE0, kNoSubstream})));
-  window.setEditText(Edit::Workdir, dir.file(""));
+  window.setEditText(Edit::Workdir, dir.at(""));
   EXPECT_EQ(runAndCollectProgress(),
             std::vector<std::string>{"Rebuilding movie.EVO 4/4 Mbytes, Remaining time: 0:00:01"});
-  EXPECT_EQ(std::filesystem::file_size(dir.file("movie.rebuilt.EVO")), 4194304u);
+  EXPECT_EQ(std::filesystem::file_size(dir.at("movie.rebuilt.EVO")), 4194304u);
 }
 
 TEST_F(RebuildRun, TheRebuiltFileNeverReplacesASource) {
@@ -227,7 +227,7 @@ TEST_F(RebuildRun, TheRebuiltFileNeverReplacesASource) {
   };
   for (const auto& c : cases) {
     ScratchDir caseDir;
-    const std::string output = caseDir.file(c.output);
+    const std::string output = caseDir.at(c.output);
     std::string victim;
     if (c.output == std::string("movie.rebuilt.EVO")) {
       // A source path whose own name is the rebuilt name of the base name.
@@ -235,18 +235,18 @@ TEST_F(RebuildRun, TheRebuiltFileNeverReplacesASource) {
       window.setEditText(Edit::EvoFile, victim);
       state.evoFileName = "movie.EVO";
       state.evoBaseName = "movie";
-      window.setEditText(Edit::Workdir, caseDir.file(""));
+      window.setEditText(Edit::Workdir, caseDir.at(""));
     } else {
       const std::string firstPart = caseDir.write("FEATURE_1.EVO", source);
       const std::string secondPart = caseDir.write("FEATURE_2.EVO", source);
       victim = std::string(c.what) == "a link to the source" ? firstPart : secondPart;
       window.setOption(OptionBox::Continue, victim == secondPart);
-      std::filesystem::create_directories(caseDir.file("out"));
+      std::filesystem::create_directories(caseDir.at("out"));
       std::error_code noSymlinks;  // Windows lets only privileged users make them
       std::filesystem::create_symlink(victim, output, noSymlinks);
       if (noSymlinks) std::filesystem::create_hard_link(victim, output);
       choose(firstPart);
-      window.setEditText(Edit::Workdir, caseDir.file("out/"));
+      window.setEditText(Edit::Workdir, caseDir.at("out/"));
     }
     window.lines.clear();
     try {
@@ -255,7 +255,7 @@ TEST_F(RebuildRun, TheRebuiltFileNeverReplacesASource) {
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find("\"" + output + "\""), std::string::npos) << e.what();
     }
-    EXPECT_TRUE(ScratchDir::read(victim) == source) << c.what;
+    EXPECT_TRUE(readBytes(victim) == source) << c.what;
     EXPECT_EQ(window.lines.size(), 2u) << c.what;  // the opening lines, no "Creating"
     EXPECT_FALSE(state.source.isOpen());
   }
@@ -270,15 +270,15 @@ TEST_F(RebuildRun, FailuresEndTheRunWithTheirErrorAndCloseTheSource) {
     bool cancelEnabled;
   };
   std::vector<Case> cases{
-      {"a missing output folder", "missing", "\"" + dir.file("missing/movie.rebuilt.EVO") + "\"", false}};
+      {"a missing output folder", "missing", "\"" + dir.at("missing/movie.rebuilt.EVO") + "\"", false}};
 #ifndef _WIN32  // a full disk is a link to /dev/full, which Windows does not have
   cases.push_back({"a full disk", "full",
-                   "Stream write error: \"" + dir.file("full/movie.rebuilt.EVO") + "\". No space left on device", true});
-  std::filesystem::create_directories(dir.file("full"));
-  std::filesystem::create_symlink("/dev/full", dir.file("full/movie.rebuilt.EVO"));
+                   "Stream write error: \"" + dir.at("full/movie.rebuilt.EVO") + "\". No space left on device", true});
+  std::filesystem::create_directories(dir.at("full"));
+  std::filesystem::create_symlink("/dev/full", dir.at("full/movie.rebuilt.EVO"));
 #endif
   for (const auto& c : cases) {
-    window.setEditText(Edit::Workdir, dir.file(c.workdir));
+    window.setEditText(Edit::Workdir, dir.at(c.workdir));
     window.setButtonEnabled(Button::Cancel, false);
     window.setButtonEnabled(Button::Rebuild, false);
     window.lines.clear();
@@ -296,9 +296,9 @@ TEST_F(RebuildRun, FailuresEndTheRunWithTheirErrorAndCloseTheSource) {
 }
 
 TEST_F(RebuildRun, NoSourceChosenCreatesNothing) {
-  window.setEditText(Edit::Workdir, dir.file(""));
+  window.setEditText(Edit::Workdir, dir.at(""));
   EXPECT_THROW(runRebuild(ctx), Error);
-  EXPECT_FALSE(std::filesystem::exists(dir.file(".rebuilt.EVO")));
+  EXPECT_FALSE(std::filesystem::exists(dir.at(".rebuilt.EVO")));
   EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file "}));
 }
 

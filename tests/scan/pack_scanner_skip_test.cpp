@@ -79,7 +79,7 @@ PassResult resultOf(Pass pass, PassMode mode, const std::string& source, const S
     for (int box = 0; box < kBoxCount; ++box) window.setBoxChecked(box, true);
     for (int output = 0; output < kOutputCount; ++output) {
       state.outputs[static_cast<std::size_t>(output)] = std::make_unique<OutputFile>();
-      state.outputs[static_cast<std::size_t>(output)]->create(dir.file("out" + std::to_string(output)));
+      state.outputs[static_cast<std::size_t>(output)]->create(dir.at("out" + std::to_string(output)));
     }
   }
   state.source.open(source);
@@ -90,7 +90,7 @@ PassResult resultOf(Pass pass, PassMode mode, const std::string& source, const S
   PassResult result{window.lines, state.videoIds, state.audioIds, state.subpictureIds, state.frameCounts, {}};
   if (mode == PassMode::Demux)
     for (int output = 0; output < kOutputCount; ++output)
-      result.outputs.push_back(ScratchDir::read(dir.file("out" + std::to_string(output))));
+      result.outputs.push_back(readBytes(dir.at("out" + std::to_string(output))));
   return result;
 }
 

@@ -24,10 +24,10 @@ struct PackScannerTest : ::testing::Test {
   Bytes demuxInto(const Bytes& bytes, int box, int output) {
     window.setBoxChecked(box, true);
     state.outputs[static_cast<std::size_t>(output)] = std::make_unique<OutputFile>();
-    state.outputs[static_cast<std::size_t>(output)]->create(dir.file("out"));
+    state.outputs[static_cast<std::size_t>(output)]->create(dir.at("out"));
     scan(bytes, PassMode::Demux);
     state.closeOutputs();
-    return ScratchDir::read(dir.file("out"));
+    return readBytes(dir.at("out"));
   }
 };
 
@@ -148,7 +148,7 @@ TEST_F(PackScannerTest, CancelStopsAtTheNextBlockAndZeroesTheFrameCounts) {
 }
 
 TEST_F(PackScannerTest, FastCheckStopsAfterTheBlockThatPasses300MillionBytes) {
-  const std::string path = dir.file("big.EVO");
+  const std::string path = dir.at("big.EVO");
   std::filesystem::resize_file(dir.write("big.EVO", {}), 300154880 + 2048);  // sparse
   state.source.open(path);
   runPass(PassMode::Scan, ctx);

@@ -131,7 +131,7 @@ TEST_F(ReadEvoRunTest, FrameCountLinesPlayTheCountsAtAFixedRate) {
 }
 
 TEST_F(ReadEvoRunTest, AMissingSourceLeavesTheBoxesResetAndReadEvoDisabled) {
-  choose(dir.file("gone.EVO"));
+  choose(dir.at("gone.EVO"));
   window.setBoxChecked(audioBox(1), true);
   EXPECT_THROW(
       {

@@ -1,6 +1,5 @@
 #pragma once
-// Hand-built program-stream bytes for the scanner's tests, and a scratch
-// folder to put them in.
+// Hand-built program-stream bytes for the scanner's tests.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -10,12 +9,15 @@
 
 #include <unistd.h>
 
+#include "fixtures/scratch_dir.h"
 #include "shared/headless_window.h"
 #include "shared/program_state.h"
 
 namespace kx::test {
 
-using Bytes = std::vector<std::uint8_t>;
+using fixtures::Bytes;
+using fixtures::readBytes;
+using fixtures::ScratchDir;
 
 // A 5-byte PTS/DTS field: prefix nibble, then the 33-bit stamp with marker bits.
 inline Bytes stamp(std::uint32_t v, std::uint8_t prefix = 0x2) {
@@ -79,35 +81,5 @@ inline Bytes packs(std::initializer_list<Bytes> pieces) {
   }
   return all;
 }
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("kestrix-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  std::string write(const std::string& name, const Bytes& bytes) const {
-    std::ofstream(file(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                      static_cast<std::streamsize>(bytes.size()));
-    return file(name);
-  }
-  static Bytes read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  static int& counter() {
-    static int n = 0;
-    return n;
-  }
-  std::filesystem::path path_;
-};
 
 }  // namespace kx::test

@@ -30,7 +30,7 @@ TEST(StreamTiming, APassMeasuresFirstStampsAndEnds) {
        {Kind::Eac3, 0xC2, eac3, {.first = 90000 - 4500, .step = 1440, .every = 2}, {}, 300}},
       {.leadingNavPack = false});
   test::ScratchDir dir;
-  const std::string path = dir.file("timing.evo");
+  const std::string path = dir.at("timing.evo");
   b.save(path);
 
   for (const auto pass : {runPass, runPassByteByByte}) {

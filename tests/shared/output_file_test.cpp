@@ -3,25 +3,16 @@
 // out of it once released: what lay there may change afterwards.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "fixtures/scratch_dir.h"
 #include "shared/files.h"
 
 namespace kx {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes readBack(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), {});
-}
+using fixtures::Bytes;
 
 // One step on the output: copy `count` bytes, lend them, or release.
 struct Step {
@@ -44,9 +35,8 @@ TEST(OutputFile, KeepsTheOrderOfCopiedAndLentBytes) {
       {"lent bytes left at close", {{Step::Write, 3}, {Step::Lend, kLarge}, {Step::Lend, 9}}},
       {"larger than the buffer", {{Step::Lend, OutputFile::kBufferSize + 5}, {Step::Write, OutputFile::kBufferSize}}},
   };
-  const auto folder = std::filesystem::path(::testing::TempDir()) / ("kestrix-output-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  const std::string path = (folder / "out.mpa").string();
+  const fixtures::ScratchDir folder("kestrix-output-");
+  const std::string path = folder.at("out.mpa");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     OutputFile out;
@@ -77,9 +67,8 @@ TEST(OutputFile, KeepsTheOrderOfCopiedAndLentBytes) {
       }
     }
     out.close();
-    EXPECT_TRUE(readBack(path) == expected);
+    EXPECT_TRUE(fixtures::readBytes(path) == expected);
   }
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

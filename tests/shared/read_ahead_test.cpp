@@ -8,21 +8,18 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
+#include "fixtures/scratch_dir.h"
 #include "shared/error.h"
 #include "shared/files.h"
 
 namespace kx {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using fixtures::Bytes;
 constexpr std::size_t kBlock = kReadBufferSize;
 
 Bytes pattern(std::size_t size) {
@@ -163,19 +160,10 @@ TEST(ReadAhead, StopsAtOnceWhenItsOwnerStopsEarly) {
 
 class SourceFileBlocks : public ::testing::Test {
  protected:
-  std::string write(const Bytes& bytes) {
-    const auto folder = std::filesystem::path(::testing::TempDir()) /
-                        ("kestrix-read-ahead-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    path_ = (folder / "source.EVO").string();
-    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
-    return path_;
-  }
-  void TearDown() override { std::filesystem::remove_all(std::filesystem::path(path_).parent_path()); }
+  std::string write(const Bytes& bytes) { return dir_.write("source.EVO", bytes); }
 
  private:
-  std::string path_;
+  fixtures::ScratchDir dir_{"kestrix-read-ahead-"};
 };
 
 TEST_F(SourceFileBlocks, GiveTheFileBlockByBlockWithThePositionAfterEach) {
