@@ -9,6 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kx::fuzz::NullLog log;
-  kx::reportEac3(data, 0, static_cast<std::int32_t>(size), 0, log);
+  kx::reportEac3({data, size}, 0, log);
   return 0;
 }

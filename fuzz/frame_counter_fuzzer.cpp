@@ -17,13 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto search : {kx::StartCodeSearch::Narrow, kx::StartCodeSearch::Sse2, kx::StartCodeSearch::Avx2,
                             kx::StartCodeSearch::Avx512})
     if (kx::searchAvailable(search) &&
-        kx::countStartCodes(data + 1, static_cast<std::int32_t>(size - 1), code, search) != expected)
+        kx::countStartCodes({data + 1, size - 1}, code, search) != expected)
       std::abort();
   std::uint32_t carried = 0;
   std::int32_t found = 0;
   for (std::size_t at = 1, length = 1; at < size; at += length, length = length * 3 % 101 + 1) {
     length = std::min(length, size - at);
-    found += kx::countStartCodesAfter(carried, data + at, static_cast<std::int32_t>(length), code);
+    found += kx::countStartCodesAfter(carried, {data + at, length}, code);
   }
   if (found != expected) std::abort();
   return 0;

@@ -9,6 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kx::fuzz::NullLog log;
-  kx::reportVc1(data, 0, static_cast<std::int32_t>(size), 0x123456789ULL, log);
+  kx::reportVc1({data, size}, 0x123456789ULL, log);
   return 0;
 }

@@ -55,15 +55,14 @@ bool report(const Header& h, std::int32_t streamNumber, LogSink& log) {
 
 }  // namespace
 
-void reportEac3(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::int32_t streamNumber,
-             LogSink& log) {
+void reportEac3(std::span<const std::uint8_t> run, std::int32_t streamNumber, LogSink& log) {
   std::uint32_t sync = 0;
   int countdown = 0;  // header bytes still to read; 0 while searching
   Header header{};
-  for (const std::uint8_t *p = buffer + start, *end = p + (length > 0 ? length : 0); p != end; ++p) {
-    sync = (sync << 8 | *p) & 0xFFFFu;
+  for (const std::uint8_t byte : run) {
+    sync = (sync << 8 | byte) & 0xFFFFu;
     if (countdown > 0) {
-      header[static_cast<std::size_t>(kHeaderBytes - countdown)] = *p;
+      header[static_cast<std::size_t>(kHeaderBytes - countdown)] = byte;
       if (--countdown == 0 && report(header, streamNumber, log)) return;
     } else if (sync == kSyncWord) {
       countdown = kHeaderBytes;

@@ -1,12 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "shared/log_sink.h"
 
 namespace kx {
 
-// Describes the first header it meets in one payload run, in place at
-// buffer[start .. start + length); a length of 0 or less does nothing.
-void reportEac3(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::int32_t streamNumber, LogSink& log);
+// Describes the first header it meets in one payload run.
+void reportEac3(std::span<const std::uint8_t> run, std::int32_t streamNumber, LogSink& log);
 
 }  // namespace kx

@@ -138,55 +138,54 @@ bool searchAvailable(StartCodeSearch search) {
   return false;
 }
 
-std::int32_t countStartCodes(const std::uint8_t* data, std::int32_t length, std::uint8_t codeByte,
-                             StartCodeSearch search) {
+std::int32_t countStartCodes(std::span<const std::uint8_t> data, std::uint8_t codeByte, StartCodeSearch search) {
+  // A run is at most one read block, far below the 32-bit range.
+  const auto length = static_cast<std::int32_t>(data.size());
   switch (search) {
 #if KX_HAVE_AVX2_SEARCH
-    case StartCodeSearch::Avx512: return countAvx512(data, length, codeByte);
-    case StartCodeSearch::Avx2: return countAvx2(data, length, codeByte);
+    case StartCodeSearch::Avx512: return countAvx512(data.data(), length, codeByte);
+    case StartCodeSearch::Avx2: return countAvx2(data.data(), length, codeByte);
 #endif
 #if defined(__SSE2__)
-    case StartCodeSearch::Sse2: return countSse2(data, length, codeByte);
+    case StartCodeSearch::Sse2: return countSse2(data.data(), length, codeByte);
 #endif
-    default: return countFrom(data, 0, length, codeByte);
+    default: return countFrom(data.data(), 0, length, codeByte);
   }
 }
 
-std::int32_t countStartCodes(const std::uint8_t* data, std::int32_t length, std::uint8_t codeByte) {
+std::int32_t countStartCodes(std::span<const std::uint8_t> data, std::uint8_t codeByte) {
   // The 32-bit window holds 00 00 01 xx exactly when a 0x01 byte is followed
   // by xx and preceded by two zero bytes. In coded video a 0x01 comes every
   // few hundred bytes but 0x01 followed by the code byte is rare, so the
   // widest search the processor has looks for that pair.
   static const StartCodeSearch widest = widestSearch();
-  return countStartCodes(data, length, codeByte, widest);
+  return countStartCodes(data, codeByte, widest);
 }
 
-std::int32_t countStartCodesAfter(std::uint32_t& window, const std::uint8_t* data, std::int32_t length,
-                                  std::uint8_t codeByte) {
-  if (length <= 0) return 0;
+std::int32_t countStartCodesAfter(std::uint32_t& window, std::span<const std::uint8_t> data, std::uint8_t codeByte) {
+  if (data.empty()) return 0;
   // A start code ending in the first three bytes begins in the window: those
   // go through it byte by byte. The rest lie wholly in the run, where the
   // search finds them; what it counted in the first three bytes against
   // zeros is taken off again.
   const std::uint32_t code = 0x00000100u | codeByte;
-  const std::int32_t head = std::min(length, 3);
+  const std::span<const std::uint8_t> head = data.first(std::min<std::size_t>(data.size(), 3));
   std::int32_t found = 0;
-  for (std::int32_t i = 0; i < head; ++i) found += (window = (window << 8) | data[i]) == code;
-  if (length > head) {
-    found += countStartCodes(data, length, codeByte) - countStartCodes(data, head, codeByte);
-    const std::uint8_t* last = data + length - 4;
+  for (const std::uint8_t byte : head) found += (window = (window << 8) | byte) == code;
+  if (data.size() > head.size()) {
+    found += countStartCodes(data, codeByte) - countStartCodes(head, codeByte);
+    const std::uint8_t* last = data.data() + data.size() - 4;
     window = static_cast<std::uint32_t>(last[0]) << 24 | static_cast<std::uint32_t>(last[1]) << 16 |
              static_cast<std::uint32_t>(last[2]) << 8 | last[3];
   }
   return found;
 }
 
-void countFrames(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::int32_t slot,
-                 VideoType type, StartCodeWindows& windows, std::array<std::int32_t, 2>& counts) {
-  if (length <= 0 || slot < 0 || slot > 1) return;
+void countFrames(std::span<const std::uint8_t> run, std::int32_t slot, VideoType type, StartCodeWindows& windows,
+                 std::array<std::int32_t, 2>& counts) {
+  if (run.empty() || slot < 0 || slot > 1) return;
   const auto i = static_cast<std::size_t>(slot);
-  counts[i] += countStartCodesAfter(windows[i], buffer + start, length,
-                                    static_cast<std::uint8_t>(pictureStartCode(type)));
+  counts[i] += countStartCodesAfter(windows[i], run, static_cast<std::uint8_t>(pictureStartCode(type)));
 }
 
 }  // namespace kx

@@ -87,10 +87,9 @@ void step(H264Parse& s, std::uint8_t byte, std::uint32_t pts, LogSink& log) {
 
 }  // namespace
 
-void reportH264(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::uint32_t pts, LogSink& log) {
+void reportH264(std::span<const std::uint8_t> run, std::uint32_t pts, LogSink& log) {
   H264Parse state;
-  for (const std::uint8_t *p = buffer + start, *end = p + (length > 0 ? length : 0); p != end; ++p)
-    step(state, *p, pts, log);
+  for (const std::uint8_t byte : run) step(state, byte, pts, log);
 }
 
 }  // namespace kx

@@ -102,10 +102,9 @@ void step(Mpeg2Parse& s, std::uint8_t byte, std::uint32_t pts, LogSink& log) {
 
 }  // namespace
 
-void reportMpeg2(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::uint32_t pts, LogSink& log) {
+void reportMpeg2(std::span<const std::uint8_t> run, std::uint32_t pts, LogSink& log) {
   Mpeg2Parse state;
-  for (const std::uint8_t *p = buffer + start, *end = p + (length > 0 ? length : 0); p != end; ++p)
-    step(state, *p, pts, log);
+  for (const std::uint8_t byte : run) step(state, byte, pts, log);
 }
 
 }  // namespace kx

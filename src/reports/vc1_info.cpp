@@ -138,10 +138,9 @@ void step(Vc1Parse& s, std::uint8_t byte, std::uint64_t pts, LogSink& log) {
 
 }  // namespace
 
-void reportVc1(const std::uint8_t* buffer, std::int32_t start, std::int32_t length, std::uint64_t pts, LogSink& log) {
+void reportVc1(std::span<const std::uint8_t> run, std::uint64_t pts, LogSink& log) {
   Vc1Parse state;
-  for (const std::uint8_t *p = buffer + start, *end = p + (length > 0 ? length : 0); p != end; ++p)
-    step(state, *p, pts, log);
+  for (const std::uint8_t byte : run) step(state, byte, pts, log);
 }
 
 }  // namespace kx

@@ -189,7 +189,7 @@ void PackScanner::walk(std::int32_t n) {
       continue;
     }
     const std::int32_t length = std::min(s_.packetLeft, n - i);
-    routePayload(i, length, mode_, s_, ctx_);
+    routePayload({buf_ + i, static_cast<std::size_t>(length)}, mode_, s_, ctx_);
     s_.packetLeft -= length;
     s_.inPayload = s_.packetLeft != 0;
     i += length;

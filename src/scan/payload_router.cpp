@@ -20,49 +20,46 @@ void append(ProgramState& state, int output, const std::uint8_t* data, std::int3
 }
 // A payload run is lent, not copied: it stays in ReadBuffer until the
 // scanner has walked the block.
-void appendRun(ProgramState& state, int output, const std::uint8_t* run, std::int32_t length) {
-  if (auto& file = state.outputs[static_cast<std::size_t>(output)]; file && length > 0)
-    file->lend(run, static_cast<std::size_t>(length));
+void appendRun(ProgramState& state, int output, std::span<const std::uint8_t> run) {
+  if (auto& file = state.outputs[static_cast<std::size_t>(output)]; file && !run.empty())
+    file->lend(run.data(), run.size());
 }
 
-void reportVideo(const ScanState& scan, const std::uint8_t* buf, std::int32_t start, std::int32_t length,
-                 LogSink& log) {
+void reportVideo(const ScanState& scan, std::span<const std::uint8_t> run, LogSink& log) {
   switch (scan.videoType) {
-    case VideoType::Vc1: reportVc1(buf, start, length, scan.videoPts, log); break;
-    case VideoType::H264: reportH264(buf, start, length, scan.videoPts, log); break;
-    case VideoType::Mpeg2: reportMpeg2(buf, start, length, scan.videoPts, log); break;
+    case VideoType::Vc1: reportVc1(run, scan.videoPts, log); break;
+    case VideoType::H264: reportH264(run, scan.videoPts, log); break;
+    case VideoType::Mpeg2: reportMpeg2(run, scan.videoPts, log); break;
   }
 }
 
-void routeScan(std::int32_t start, std::int32_t length, ScanState& scan, RunContext ctx) {
+void routeScan(std::span<const std::uint8_t> run, ScanState& scan, RunContext ctx) {
   auto& window = ctx.window;
   if (!window.optionChecked(OptionBox::Details)) return;
-  const std::uint8_t* buf = ctx.state.buffer().data();
   if (scan.kind == PacketKind::Audio) {
     auto& shown = scan.audioPtsShown[static_cast<std::size_t>(scan.audioSlot)];
     if (shown) return;
     shown = true;
     window.log("   First PTS = " + hex8(scan.audioFirstPts));
-    if (scan.audioType == AudioType::Eac3) reportEac3(buf, start, length, scan.audioSlot, window);
+    if (scan.audioType == AudioType::Eac3) reportEac3(run, scan.audioSlot, window);
   } else if (scan.kind == PacketKind::Video) {
     auto& shown = scan.videoPtsShown[static_cast<std::size_t>(scan.videoSlot)];
     if (shown) return;
     shown = true;
     window.log("   First PTS = " + hex8(scan.videoPts));
-    reportVideo(scan, buf, start, length, window);
+    reportVideo(scan, run, window);
   }
 }
 
-void routeDemux(std::int32_t start, std::int32_t length, ScanState& scan, RunContext ctx) {
+void routeDemux(std::span<const std::uint8_t> run, ScanState& scan, RunContext ctx) {
   auto& state = ctx.state;
   auto& window = ctx.window;
-  const std::uint8_t* run = state.buffer().data() + start;
   switch (scan.kind) {
     case PacketKind::Video:
-      if (window.boxChecked(videoBox(scan.videoSlot))) appendRun(state, videoOutput(scan.videoSlot), run, length);
+      if (window.boxChecked(videoBox(scan.videoSlot))) appendRun(state, videoOutput(scan.videoSlot), run);
       break;
     case PacketKind::Audio:
-      if (window.boxChecked(audioBox(scan.audioSlot))) appendRun(state, audioOutput(scan.audioSlot), run, length);
+      if (window.boxChecked(audioBox(scan.audioSlot))) appendRun(state, audioOutput(scan.audioSlot), run);
       break;
     case PacketKind::Subpicture: {
       const std::int32_t slot = scan.subpictureSlot;
@@ -83,7 +80,7 @@ void routeDemux(std::int32_t start, std::int32_t length, ScanState& scan, RunCon
         append(state, subpictureOutput(slot), header, sizeof header);
         scan.pendingPts = 0;
       }
-      appendRun(state, subpictureOutput(slot), run, length);
+      appendRun(state, subpictureOutput(slot), run);
       break;
     }
     default: break;
@@ -109,25 +106,24 @@ void timePayload(std::int32_t length, ScanState& scan, StreamTimings& timings) {
 
 }  // namespace
 
-void routePayload(std::int32_t start, std::int32_t length, PassMode mode, ScanState& scan, RunContext ctx) {
+void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& scan, RunContext ctx) {
   const PacketKind kind = scan.kind;
   if (kind != PacketKind::Video && kind != PacketKind::Audio && kind != PacketKind::Subpicture) return;
   // A video run before any video slot is known (an 0xFD packet without its
   // extension) has no stream to belong to.
   if (kind == PacketKind::Video && (scan.videoSlot < 0 || scan.videoSlot > 1)) return;
 
-  timePayload(length, scan, ctx.state.timings);
+  timePayload(static_cast<std::int32_t>(run.size()), scan, ctx.state.timings);
 
   auto& window = ctx.window;
   if (kind == PacketKind::Video && window.optionChecked(OptionBox::countFrames) &&
       (mode == PassMode::Scan || window.boxChecked(videoBox(scan.videoSlot))))
-    countFrames(ctx.state.buffer().data(), start, length, scan.videoSlot, scan.videoType, scan.pictureWindows,
-                ctx.state.frameCounts);
+    countFrames(run, scan.videoSlot, scan.videoType, scan.pictureWindows, ctx.state.frameCounts);
 
   if (mode == PassMode::Scan)
-    routeScan(start, length, scan, ctx);
+    routeScan(run, scan, ctx);
   else
-    routeDemux(start, length, scan, ctx);
+    routeDemux(run, scan, ctx);
 }
 
 }  // namespace kx

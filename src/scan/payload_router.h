@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "scan/pack_scanner.h"
 #include "scan/scan_state.h"
@@ -7,8 +8,8 @@
 
 namespace kx {
 
-// Decides what one payload run, in place at ReadBuffer[start .. start + length),
-// is for: reports and frame counting in scan mode, output files in demux mode.
-void routePayload(std::int32_t start, std::int32_t length, PassMode mode, ScanState& scan, RunContext ctx);
+// Decides what one payload run, in place in the read block, is for: reports
+// and frame counting in scan mode, output files in demux mode.
+void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& scan, RunContext ctx);
 
 }  // namespace kx

@@ -17,8 +17,8 @@ using test::Lines;
 const Bytes kGuard = {0x00, 0x0B};
 
 Lines ac3Lines(const Bytes& payload, std::int32_t stream = 3) {
-  return test::linesOf(kGuard, payload, [stream](const std::uint8_t* b, std::int32_t s, std::int32_t n, LogSink& log) {
-    reportEac3(b, s, n, stream, log);
+  return test::linesOf(kGuard, payload, [stream](std::span<const std::uint8_t> run, LogSink& log) {
+    reportEac3(run, stream, log);
   });
 }
 
@@ -104,7 +104,7 @@ TEST(reportEac3, WritesNothingWithoutACompleteHeader) {
   for (const auto& c : cases) EXPECT_EQ(ac3Lines(c.payload), Lines{}) << c.name;
 
   test::CaptureLog log;
-  reportEac3(kAc3_448k_48k_32.data(), 0, -1, 0, log);
+  reportEac3(std::span(kAc3_448k_48k_32).first(0), 0, log);
   EXPECT_EQ(log.lines, Lines{});
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,16 +21,16 @@ class CaptureLog : public LogSink {
   Lines lines;
 };
 
-// Runs `report(buffer, start, length, log)` over `payload` placed between two
-// copies of `guard`, bytes that would change the lines if the report read
-// outside its run.
+// Runs `report(run, log)` over `payload` placed between two copies of
+// `guard`, bytes that would change the lines if the report read outside its
+// run.
 template <class Report>
 Lines linesOf(const Bytes& guard, const Bytes& payload, Report report) {
   Bytes buffer = guard;
   buffer.insert(buffer.end(), payload.begin(), payload.end());
   buffer.insert(buffer.end(), guard.begin(), guard.end());
   CaptureLog log;
-  report(buffer.data(), static_cast<std::int32_t>(guard.size()), static_cast<std::int32_t>(payload.size()), log);
+  report(std::span(buffer).subspan(guard.size(), payload.size()), log);
   return log.lines;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace kx {
@@ -36,7 +37,7 @@ TEST(countFrames, CountsThePictureStartCodeOfEachVideoType) {
   for (const auto& c : cases) {
     std::array<std::int32_t, 2> counts{0, 7};
     StartCodeWindows windows{};
-    countFrames(c.payload.data(), 0, static_cast<std::int32_t>(c.payload.size()), 0, c.type, windows, counts);
+    countFrames(c.payload, 0, c.type, windows, counts);
     EXPECT_EQ(counts[0], c.frames);
     EXPECT_EQ(counts[1], 7);
   }
@@ -60,10 +61,10 @@ TEST(countFrames, AStartCodeCutBetweenRunsOfASlotCountsOnce) {
     std::array<std::int32_t, 2> counts{0, 0};
     StartCodeWindows windows{};
     for (const auto& run : c.runs) {
-      countFrames(run.data(), 0, static_cast<std::int32_t>(run.size()), 1, VideoType::Mpeg2, windows, counts);
+      countFrames(run, 1, VideoType::Mpeg2, windows, counts);
       // The other slot's runs between them change nothing.
       const std::uint8_t other[] = {0, 0, 1, 0, 0x55, 0, 0};
-      countFrames(other, 0, sizeof other, 0, VideoType::Mpeg2, windows, counts);
+      countFrames(other, 0, VideoType::Mpeg2, windows, counts);
     }
     EXPECT_EQ(counts[1], c.frames) << "case " << (&c - cases);
   }
@@ -79,7 +80,7 @@ TEST(countFrames, RunsInAnyCutMatchTheByteRuleOverTheWhole) {
       std::int32_t found = 0;
       for (std::size_t at = 0; at < data.size();) {
         const std::size_t length = std::min<std::size_t>(data.size() - at, random() % 80);
-        found += countStartCodesAfter(window, data.data() + at, static_cast<std::int32_t>(length), code);
+        found += countStartCodesAfter(window, std::span(data).subspan(at, length), code);
         at += length;
       }
       ASSERT_EQ(found, byteByByte(data, 0x00000100u | code)) << "round " << round;
@@ -94,7 +95,7 @@ TEST(countFrames, FastSearchMatchesTheByteRuleOnRandomData) {
     std::vector<std::uint8_t> data(random() % 64);
     for (auto& b : data) b = static_cast<std::uint8_t>(std::array{0, 0, 0, 1, 9, 0x0D, 0xFF}[random() % 7]);
     for (int code : {0x00, 0x09, 0x0D})
-      ASSERT_EQ(countStartCodes(data.data(), static_cast<std::int32_t>(data.size()), static_cast<std::uint8_t>(code)),
+      ASSERT_EQ(countStartCodes(data, static_cast<std::uint8_t>(code)),
                 byteByByte(data, 0x00000100u | static_cast<std::uint32_t>(code)));
   }
 }
@@ -119,7 +120,7 @@ TEST(countFrames, EverySearchMatchesTheByteRuleAcrossItsStrides) {
                               StartCodeSearch::Avx512}) {
       if (!searchAvailable(search)) continue;
       for (const std::uint8_t code : std::array<std::uint8_t, 3>{0x00, 0x09, 0x0D})
-        ASSERT_EQ(countStartCodes(data.data(), static_cast<std::int32_t>(data.size()), code, search),
+        ASSERT_EQ(countStartCodes(data, code, search),
                   byteByByte(data, 0x00000100u | code))
             << "round " << round << ", search " << static_cast<int>(search);
     }

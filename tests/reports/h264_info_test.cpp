@@ -17,8 +17,8 @@ const Bytes kGuard = {0x00, 0x00, 0x01};
 constexpr std::uint32_t kPts = 0x00C0FFEE;
 
 Lines h264Lines(const Bytes& payload) {
-  return test::linesOf(kGuard, payload, [](const std::uint8_t* b, std::int32_t s, std::int32_t n, LogSink& log) {
-    reportH264(b, s, n, kPts, log);
+  return test::linesOf(kGuard, payload, [](std::span<const std::uint8_t> run, LogSink& log) {
+    reportH264(run, kPts, log);
   });
 }
 
@@ -88,7 +88,7 @@ TEST(reportH264, WritesNothingForEmptyRuns) {
   EXPECT_EQ(h264Lines({}), Lines{});
   const Bytes payload = delimiter(0);
   test::CaptureLog log;
-  reportH264(payload.data(), 0, -1, kPts, log);
+  reportH264(std::span(payload).first(0), kPts, log);
   EXPECT_EQ(log.lines, Lines{});
 }
 

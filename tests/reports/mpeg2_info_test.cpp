@@ -17,8 +17,8 @@ const Bytes kGuard = {0x00, 0x00, 0x01};
 constexpr std::uint32_t kPts = 0x0ABCDEF0;
 
 Lines mpeg2Lines(const Bytes& payload) {
-  return test::linesOf(kGuard, payload, [](const std::uint8_t* b, std::int32_t s, std::int32_t n, LogSink& log) {
-    reportMpeg2(b, s, n, kPts, log);
+  return test::linesOf(kGuard, payload, [](std::span<const std::uint8_t> run, LogSink& log) {
+    reportMpeg2(run, kPts, log);
   });
 }
 
@@ -139,7 +139,7 @@ TEST(reportMpeg2, WritesNothingForEmptyOrCutRuns) {
   EXPECT_EQ(mpeg2Lines(Bytes(kHdSequence.begin(), kHdSequence.begin() + 6)),
             (Lines{"   Sequence Header found", "   0 frames before first Sequence Header"}));
   test::CaptureLog log;
-  reportMpeg2(kHdSequence.data(), 0, 0, kPts, log);
+  reportMpeg2(std::span(kHdSequence).first(0), kPts, log);
   EXPECT_EQ(log.lines, Lines{});
 }
 

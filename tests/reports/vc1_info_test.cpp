@@ -18,8 +18,8 @@ const Bytes kFrame = {0x00, 0x00, 0x01, 0x0D, 0xC1, 0xC2, 0xC3, 0xC4};  // frame
 constexpr std::uint64_t kPts = 0x1'2345'6789;
 
 Lines vc1Lines(const Bytes& payload) {
-  return test::linesOf(kGuard, payload, [](const std::uint8_t* b, std::int32_t s, std::int32_t n, LogSink& log) {
-    reportVc1(b, s, n, kPts, log);
+  return test::linesOf(kGuard, payload, [](std::span<const std::uint8_t> run, LogSink& log) {
+    reportVc1(run, kPts, log);
   });
 }
 
@@ -191,7 +191,7 @@ TEST(reportVc1, WritesNothingWithoutASequenceHeader) {
   EXPECT_EQ(vc1Lines({}), Lines{});
   const Bytes header = sequenceHeader({});
   test::CaptureLog log;
-  reportVc1(header.data(), 0, -4, kPts, log);
+  reportVc1(std::span(header).first(0), kPts, log);
   EXPECT_EQ(log.lines, Lines{});
 }
 
