@@ -1,7 +1,10 @@
 #include "reports/ac3_info.h"
 
 #include <array>
+#include <cstddef>
 #include <string>
+
+#include "shared/bit_reader.h"
 
 namespace kx {
 namespace {
@@ -13,60 +16,65 @@ constexpr std::array<std::uint32_t, 19> kAc3BitRates = {32000,  40000,  48000,  
 constexpr std::array<std::uint32_t, 4> kBlocksPerFrame = {1, 2, 3, 6};
 constexpr std::array<const char*, 8> kChannelModes = {"1+1", "1/0", "2/0", "3/0", "2/1", "3/1", "2/2", "3/2"};
 
-constexpr std::uint32_t kSyncWord = 0x0B77;
 constexpr int kHeaderBytes = 5;
 
-// The five bytes after the sync word, H1..H5.
-using Header = std::array<std::uint8_t, kHeaderBytes>;
+// The five bytes after the sync word 0B 77, H1..H5.
+using Header = std::span<const std::uint8_t, kHeaderBytes>;
 
-bool isEac3(std::uint32_t bsid) { return bsid >= 11 && bsid <= 16; }
+std::string streamLine(std::int32_t streamNumber, const char* kind) {
+  return "   Stream " + std::to_string(streamNumber) + " is " + kind;
+}
 
-// Writes the lines of one header; returns whether it was valid.
-bool report(const Header& h, std::int32_t streamNumber, LogSink& log) {
-  const std::uint32_t frameSizeField = (h[0] & 0x7u) << 8 | h[1];
-  const std::uint32_t samplingRate = kSamplingRates[h[2] >> 6];
-  const std::uint32_t rateIndex = (h[2] >> 1) & 0x1Fu;
-  const std::uint32_t blocks = kBlocksPerFrame[(h[2] >> 4) & 0x3u];
-  const std::uint32_t lfeOn = h[2] & 0x1u;
-  const std::uint32_t bsid = h[3] >> 3;
-  const std::uint32_t bsmod = h[3] & 0x7u;
-  const std::string stream = "   Stream " + std::to_string(streamNumber);
-
-  if (isEac3(bsid)) {
-    const std::uint32_t frameBytes = (frameSizeField + 1) * 2;
-    // Without a sampling rate there is no frame duration to rate the frame by.
-    const std::uint32_t bitRate = samplingRate == 0 ? 0 : frameBytes * 8 * (750 / blocks) / 4;
-    log.log(stream + " is Dolby Digital Plus");
-    log.log("   frame size = " + std::to_string(frameBytes) + ", number of blocks per frame = " + std::to_string(blocks));
-    log.log("   bitrate = " + std::to_string(bitRate) + ", sampling rate = " + std::to_string(samplingRate));
-    log.log(std::string("   mode = ") + kChannelModes[(h[2] >> 1) & 0x7u] + ", bsid = " + std::to_string(bsid) +
-            ", lfe on =" + std::to_string(lfeOn));
-    return samplingRate != 0;
-  }
-
-  // Indexes past the table are frame size codes A/52 does not define.
-  const std::uint32_t bitRate = rateIndex < kAc3BitRates.size() ? kAc3BitRates[rateIndex] : 0;
-  log.log(stream + " is Dolby Digital");
+// Each writes the lines of one header and returns whether it was valid.
+bool reportEac3Header(Header header, std::int32_t streamNumber, LogSink& log) {
+  BitReader bits(header);
+  bits.skip(5);  // strmtyp, substreamid
+  const std::uint32_t frameBytes = (bits.get(11) + 1) * 2;
+  const std::uint32_t samplingRate = kSamplingRates[bits.get(2)];
+  const std::uint32_t blocks = kBlocksPerFrame[bits.get(2)];  // fscod2 when fscod is 3
+  const char* mode = kChannelModes[bits.get(3)];
+  const std::uint32_t lfeOn = bits.get(1);
+  const std::uint32_t bsid = bits.get(5);
+  // Without a sampling rate there is no frame duration to rate the frame by.
+  const std::uint32_t bitRate = samplingRate == 0 ? 0 : frameBytes * 8 * (750 / blocks) / 4;
+  log.log(streamLine(streamNumber, "Dolby Digital Plus"));
+  log.log("   frame size = " + std::to_string(frameBytes) + ", number of blocks per frame = " + std::to_string(blocks));
   log.log("   bitrate = " + std::to_string(bitRate) + ", sampling rate = " + std::to_string(samplingRate));
-  log.log(std::string("   mode = ") + kChannelModes[h[4] >> 5] + ", bsid = " + std::to_string(bsid) +
-          ", bsmod =" + std::to_string(bsmod));
+  log.log(std::string("   mode = ") + mode + ", bsid = " + std::to_string(bsid) + ", lfe on =" + std::to_string(lfeOn));
+  return samplingRate != 0;
+}
+
+bool reportAc3Header(Header header, std::int32_t streamNumber, LogSink& log) {
+  BitReader bits(header);
+  bits.skip(16);  // crc1
+  const std::uint32_t samplingRate = kSamplingRates[bits.get(2)];
+  // Two frame size codes to a bit rate; indexes past the table are codes A/52
+  // does not define.
+  const std::uint32_t rateIndex = bits.get(6) >> 1;
+  const std::uint32_t bitRate = rateIndex < kAc3BitRates.size() ? kAc3BitRates[rateIndex] : 0;
+  const std::uint32_t bsid = bits.get(5);
+  const std::uint32_t bsmod = bits.get(3);
+  const char* mode = kChannelModes[bits.get(3)];
+  log.log(streamLine(streamNumber, "Dolby Digital"));
+  log.log("   bitrate = " + std::to_string(bitRate) + ", sampling rate = " + std::to_string(samplingRate));
+  log.log(std::string("   mode = ") + mode + ", bsid = " + std::to_string(bsid) + ", bsmod =" + std::to_string(bsmod));
   return samplingRate != 0 && bitRate != 0;
 }
 
 }  // namespace
 
 void reportEac3(std::span<const std::uint8_t> run, std::int32_t streamNumber, LogSink& log) {
-  std::uint32_t sync = 0;
-  int countdown = 0;  // header bytes still to read; 0 while searching
-  Header header{};
-  for (const std::uint8_t byte : run) {
-    sync = (sync << 8 | byte) & 0xFFFFu;
-    if (countdown > 0) {
-      header[static_cast<std::size_t>(kHeaderBytes - countdown)] = byte;
-      if (--countdown == 0 && report(header, streamNumber, log)) return;
-    } else if (sync == kSyncWord) {
-      countdown = kHeaderBytes;
-    }
+  // The five bytes after a sync word are header bytes whatever they hold, a
+  // sync word among them too; after an invalid header the search goes on
+  // from its last byte.
+  for (std::size_t at = 0; at + 2 + kHeaderBytes <= run.size(); ++at) {
+    if (run[at] != 0x0B || run[at + 1] != 0x77) continue;
+    const Header header = run.subspan(at + 2).first<kHeaderBytes>();
+    // bsid, at the top of H4 in both syntaxes, tells them apart.
+    const std::uint32_t bsid = BitReader(header.subspan<3>()).get(5);
+    const bool isEac3 = bsid >= 11 && bsid <= 16;
+    if (isEac3 ? reportEac3Header(header, streamNumber, log) : reportAc3Header(header, streamNumber, log)) return;
+    at += kHeaderBytes;
   }
 }
 

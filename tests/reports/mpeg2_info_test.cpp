@@ -91,6 +91,19 @@ TEST(reportMpeg2, DescribesTheSequenceAndPrintsThePtsAtTheSecondPicture) {
   for (const auto& c : cases) EXPECT_EQ(mpeg2Lines(c.payload), c.lines) << c.name;
 }
 
+// A start code that completes inside header bytes does not cut the header:
+// its 00 00 01 are header bytes, its last byte is not, and its own header is
+// read once the first one has ended. Here a sequence header cut after b2 by
+// a picture: the 00 00 01 00 give the aspect, frame rate and bit rate, and
+// the picture header is read a byte late.
+TEST(reportMpeg2, AStartCodeInsideHeaderBytesWaitsForTheHeaderToEnd) {
+  const Bytes cutSequence(kHdSequence.begin(), kHdSequence.begin() + 7);
+  EXPECT_EQ(mpeg2Lines(joined({cutSequence, picture(1)})),
+            (Lines{"   Sequence Header found", "   0 frames before first Sequence Header", "   size = 1920x1080",
+                   "   Aspect ratio = forbidden", "   Frame rate = forbidden", "  Sequence header bitrate = 409600 bps",
+                   "   illegal picture_coding_type = 7"}));
+}
+
 TEST(reportMpeg2, PrintsTheWordsOfTheAspectAndFrameRateCodes) {
   const struct {
     unsigned aspect, rateCode;
