@@ -165,15 +165,17 @@ std::int32_t countStartCodes(std::span<const std::uint8_t> data, std::uint8_t co
 std::int32_t countStartCodesAfter(std::uint32_t& window, std::span<const std::uint8_t> data, std::uint8_t codeByte) {
   if (data.empty()) return 0;
   // A start code ending in the first three bytes begins in the window: those
-  // go through it byte by byte. The rest lie wholly in the run, where the
-  // search finds them; what it counted in the first three bytes against
-  // zeros is taken off again.
+  // bytes go through it one by one. The search finds the rest, and also
+  // what closes in the first three bytes against zeros before the run; the
+  // same bytes shifted through a window from zero take that off again.
   const std::uint32_t code = 0x00000100u | codeByte;
-  const std::span<const std::uint8_t> head = data.first(std::min<std::size_t>(data.size(), 3));
-  std::int32_t found = 0;
-  for (const std::uint8_t byte : head) found += (window = (window << 8) | byte) == code;
-  if (data.size() > head.size()) {
-    found += countStartCodes(data, codeByte) - countStartCodes(head, codeByte);
+  std::int32_t found = countStartCodes(data, codeByte);
+  std::uint32_t fromZero = 0;
+  for (const std::uint8_t byte : data.first(std::min<std::size_t>(data.size(), 3))) {
+    found += (window = (window << 8) | byte) == code;
+    found -= (fromZero = (fromZero << 8) | byte) == code;
+  }
+  if (data.size() > 3) {
     const std::uint8_t* last = data.data() + data.size() - 4;
     window = static_cast<std::uint32_t>(last[0]) << 24 | static_cast<std::uint32_t>(last[1]) << 16 |
              static_cast<std::uint32_t>(last[2]) << 8 | last[3];
