@@ -7,12 +7,9 @@
 #include "runs/output_names.h"
 #include "scan/pack_scanner.h"
 #include "scan/read_evo_run.h"
-#include "scan/source_check.h"
+#include "scan/source_parts.h"
 #include "shared/boxes.h"
 #include "shared/error.h"
-#include "shared/paths.h"
-#include "shared/source_selection.h"
-#include "shared/time_text.h"
 
 namespace kx {
 
@@ -37,14 +34,6 @@ struct PlannedOutput {
   std::string name;
 };
 
-// Where the run reads from: the source and its second part, which is read
-// too when `continues` and it exists.
-struct Sources {
-  std::string source;
-  std::string second;
-  bool continues = false;  // cbContinue checked and the source is a first part
-};
-
 std::vector<PlannedOutput> planOutputs(const WindowOps& window, const std::string& base) {
   std::vector<PlannedOutput> planned;
   for (const auto& group : kOutputGroups) {
@@ -60,12 +49,10 @@ std::vector<PlannedOutput> planOutputs(const WindowOps& window, const std::strin
 
 // Refuses, before anything is created or truncated, an output that would
 // overwrite a file the run reads or another output of the same run.
-void checkOutputNames(const std::vector<PlannedOutput>& planned, const Sources& sources) {
+void checkOutputNames(const std::vector<PlannedOutput>& planned, const SourceParts& parts) {
   for (auto it = planned.begin(); it != planned.end(); ++it) {
     const std::string& name = it->name;
-    const bool isSource =
-        sameFile(name, sources.source) || (isFirstPart(fileNamePart(sources.source)) && sameFile(name, sources.second));
-    if (isSource) throw Error("Cannot create file \"" + name + "\". It is the source being read.");
+    if (!parts.partThatIs(name).empty()) throw Error("Cannot create file \"" + name + "\". It is the source being read.");
     for (auto other = planned.begin(); other != it; ++other)
       if (other->name == name) throw Error("Cannot create file \"" + name + "\". Two streams would be written to it.");
   }
@@ -80,45 +67,6 @@ void createOutputs(RunContext ctx, const std::vector<PlannedOutput>& planned) {
   }
 }
 
-void demuxSources(RunContext ctx, const Sources& sources, const std::string& base) {
-  auto& state = ctx.state;
-  auto& window = ctx.window;
-  window.log("Opening file " + state.evoFileName);
-  window.slog("Opening", 0);
-  state.source.open(sources.source);
-  window.log("File size: " + std::to_string(wholeMbytes(state.source.size())) + " Mbytes.");
-  warnIfNotProgramStream(ctx, sources.source);
-
-  const auto planned = planOutputs(window, base);
-  checkOutputNames(planned, sources);
-  createOutputs(ctx, planned);
-
-  window.slog("Demuxing " + fileNamePart(sources.source), 0);
-  runPass(PassMode::Demux, ctx);
-  if (window.optionChecked(OptionBox::Continue) && !state.cancelRequested && sources.continues &&
-      fileExists(sources.second)) {
-    state.source.close();
-    state.source.open(sources.second);
-    window.log("Continue on " + fileNamePart(sources.second));
-    warnIfNotProgramStream(ctx, sources.second);
-    window.slog("Demuxing " + fileNamePart(sources.second), 0);
-    runPass(PassMode::Demux, ctx);
-  }
-}
-
-// After a failure: the source and every output are closed, the outputs
-// keeping what was written.
-void closeAfterFailure(ProgramState& state) {
-  state.source.close();
-  try {
-    state.closeOutputs();
-  } catch (const Error&) {
-    // The run's own failure is already on its way and is the one reported;
-    // a second one met while flushing the other outputs (a full disk fails
-    // them all) would only hide it.
-  }
-}
-
 }  // namespace
 
 void runDemux(RunContext ctx) {
@@ -127,23 +75,20 @@ void runDemux(RunContext ctx) {
   window.setButtonEnabled(Button::Demux, false);
   window.showPage(kStatusPage);
 
-  Sources sources{window.editText(Edit::EvoFile), {}, false};
-  sources.second = secondPartPath(sources.source);
-  sources.continues = window.optionChecked(OptionBox::Continue) && isFirstPart(state.evoFileName);
-  // The base name stays as the source choice set it; a run over both parts
-  // names its outputs after the pair, once, however often it is repeated.
-  const bool pair = sources.continues && fileExists(sources.second);
-  const std::string base = outputBase(window.editText(Edit::Workdir), state.evoBaseName + (pair ? "_2" : ""));
+  const SourceParts parts = sourceParts(ctx);
   state.frameCounts = {0, 0};
-
-  try {
-    demuxSources(ctx, sources, base);
-  } catch (...) {
-    closeAfterFailure(state);
-    throw;
-  }
-  state.source.close();
-  state.closeOutputs();
+  const PartWork demux{
+      .status = [](int, const std::string& name) { return "Demuxing " + name; },
+      .prepare =
+          [&](int part) {
+            if (part > 1) return;  // the outputs take both parts
+            const auto planned = planOutputs(window, parts.outputBase);
+            checkOutputNames(planned, parts);
+            createOutputs(ctx, planned);
+          },
+      .pass = [&] { runPass(PassMode::Demux, ctx); },
+  };
+  passOverParts(ctx, parts, demux);
 
   logRunDone(window);
   logFrameCounts(ctx, 23976, 1000);

@@ -12,11 +12,11 @@
 #include "runs/mkvmerge_command.h"
 #include "runs/output_names.h"
 #include "scan/pack_scanner.h"
+#include "scan/source_parts.h"
 #include "shared/boxes.h"
 #include "shared/child_process.h"
 #include "shared/error.h"
 #include "shared/paths.h"
-#include "shared/source_selection.h"
 #include "shared/time_text.h"
 
 namespace kx {
@@ -78,7 +78,9 @@ class MatroskaRun {
 
  private:
   void prepare();
-  bool demuxPart(int part, const std::string& source);
+  void demuxParts();
+  void createPartOutputs(int part);
+  void keepPartResult(int part);
   MatroskaJob planJob();
   void appendSecondPart(MatroskaTrack& track, int output, const char* extension, int reference, bool video);
   void placeBeside(int output);
@@ -89,13 +91,12 @@ class MatroskaRun {
   RunContext ctx_;
   MatroskaOptions options_;
   std::string mkvmerge_;
-  std::string sourcePath_, secondPath_;
-  bool pair_ = false;
+  SourceParts parts_;
   PlaylistTitle title_;
-  std::string output_, workDir_, unfinished_, besideBase_;
+  std::string output_, workDir_, unfinished_;
   bool madeWorkDir_ = false;
   std::vector<std::string> workFiles_;  // everything this run put into the work folder
-  std::vector<PartResult> parts_;
+  std::vector<PartResult> results_;
   std::vector<int> beside_;  // outputs demuxed beside the Matroska file
   bool succeeded_ = false;
 };
@@ -109,9 +110,7 @@ void MatroskaRun::prepare() {
   if (!demuxesBox(window, videoBox(0)) && !demuxesBox(window, videoBox(1)))
     throw Error("No video stream is checked: a Matroska file needs one.");
 
-  sourcePath_ = window.editText(Edit::EvoFile);
-  secondPath_ = secondPartPath(sourcePath_);
-  pair_ = window.optionChecked(OptionBox::Continue) && isFirstPart(state.evoFileName) && fileExists(secondPath_);
+  parts_ = sourceParts(ctx_);
 
   const std::string playlist = window.editText(Edit::XplFile);
   if (!playlist.empty() && fileExists(playlist)) {
@@ -125,16 +124,15 @@ void MatroskaRun::prepare() {
   output_ = options_.output.empty() ? folder + name + ".mkv" : options_.output;
   workDir_ = folderPart(output_) + name + ".streams";
   unfinished_ = withTrailingSeparator(workDir_) + fileNamePart(output_);
-  besideBase_ = outputBase(window.editText(Edit::Workdir), state.evoBaseName + (pair_ ? "_2" : ""));
   SourceFile source;  // the source is opened here so that a missing one fails before anything is made
-  source.open(sourcePath_);
+  source.open(parts_.first);
   std::int64_t sources = source.size();
   source.close();
-  if (pair_) {
-    source.open(secondPath_);
+  if (parts_.isPair()) {
+    source.open(parts_.second);
     sources += source.size();
   }
-  if (sameFile(output_, sourcePath_) || (pair_ && sameFile(output_, secondPath_)))
+  if (!parts_.partThatIs(output_).empty())
     throw Error("Cannot create file \"" + output_ + "\". It is the source being read.");
 
   // The streams can not hold more than the source, and the Matroska file
@@ -148,23 +146,26 @@ void MatroskaRun::prepare() {
   if (ec) throw Error("Cannot create folder \"" + workDir_ + "\". " + ec.message());
 }
 
-bool MatroskaRun::demuxPart(int part, const std::string& source) {
-  auto& state = ctx_.state;
-  auto& window = ctx_.window;
-  if (part == 1) {
-    window.log("Opening file " + state.evoFileName);
-    window.slog("Opening", 0);
-  } else {
-    window.log("Continue on " + fileNamePart(source));
-  }
-  state.source.open(source);
-  if (part == 1) window.log("File size: " + std::to_string(wholeMbytes(state.source.size())) + " Mbytes.");
+// Each part is demuxed into work files of its own: the second part's
+// streams are appended by mkvmerge, each with its own delay.
+void MatroskaRun::demuxParts() {
+  const PartWork demux{
+      .status = [](int, const std::string& name) { return "Demuxing " + name; },
+      .prepare = [this](int part) { createPartOutputs(part); },
+      .pass = [this] { runPass(PassMode::Demux, ctx_); },
+      .finish = [this](int part) { keepPartResult(part); },
+      .checkKind = false,  // Read EVO, run before it, has warned about a foreign source
+  };
+  passOverParts(ctx_, parts_, demux);
+}
 
-  PartResult& result = parts_.emplace_back();
-  result.source = source;
+void MatroskaRun::createPartOutputs(int part) {
+  auto& state = ctx_.state;
+  PartResult& result = results_.emplace_back();
+  result.source = part == 1 ? parts_.first : parts_.second;
   for (int output = 0; output < kOutputCount; ++output) {
     const int box = boxOfOutput(output);
-    if (!demuxesBox(window, box)) continue;
+    if (!demuxesBox(ctx_.window, box)) continue;
     auto& name = result.files[static_cast<std::size_t>(output)];
     name = withTrailingSeparator(workDir_) + "part" + std::to_string(part) + "." + boxShortName(box);
     auto file = std::make_unique<OutputFile>();
@@ -172,14 +173,15 @@ bool MatroskaRun::demuxPart(int part, const std::string& source) {
     file->create(name);
     state.outputs[static_cast<std::size_t>(output)] = std::move(file);
   }
-  window.slog("Demuxing " + fileNamePart(source), 0);
-  runPass(PassMode::Demux, ctx_);
-  state.source.close();
+}
+
+void MatroskaRun::keepPartResult(int part) {
+  auto& state = ctx_.state;
   state.closeOutputs();
+  PartResult& result = results_[static_cast<std::size_t>(part - 1)];
   std::copy_n(state.videoIds.begin(), 16, result.videoIds.begin());
   std::copy_n(state.audioIds.begin(), 16, result.audioIds.begin());
   result.timings = state.timings;
-  return !state.cancelRequested;
 }
 
 std::string MatroskaRun::renamed(const std::string& file, const char* extension) {
@@ -191,7 +193,7 @@ std::string MatroskaRun::renamed(const std::string& file, const char* extension)
 
 MatroskaJob MatroskaRun::planJob() {
   auto& window = ctx_.window;
-  const PartResult& first = parts_[0];
+  const PartResult& first = results_[0];
   const auto idOf = [](const PartResult& part, int output) {
     return output < 2 ? part.videoIds[output] : part.audioIds[output - 2];
   };
@@ -236,7 +238,7 @@ MatroskaJob MatroskaRun::planJob() {
     }
     track.syncMs = delayMs(first.timings[output].firstPts, first.timings[reference].firstPts);
     window.log(caption + ": delay " + signedMs(track.syncMs));
-    if (parts_.size() > 1) appendSecondPart(track, output, format->extension, reference, video);
+    if (results_.size() > 1) appendSecondPart(track, output, format->extension, reference, video);
     job.tracks.push_back(std::move(track));
   }
   return job;
@@ -244,8 +246,8 @@ MatroskaJob MatroskaRun::planJob() {
 
 void MatroskaRun::appendSecondPart(MatroskaTrack& track, int output, const char* extension, int reference,
                                    bool video) {
-  const PartResult& first = parts_[0];
-  const PartResult& second = parts_[1];
+  const PartResult& first = results_[0];
+  const PartResult& second = results_[1];
   const std::int32_t id1 = video ? first.videoIds[output] : first.audioIds[output - 2];
   const std::int32_t id2 = video ? second.videoIds[output] : second.audioIds[output - 2];
   const std::string caption = ctx_.window.boxCaption(boxOfOutput(output));
@@ -267,11 +269,11 @@ void MatroskaRun::placeBeside(int output) {
   auto& window = ctx_.window;
   const int box = boxOfOutput(output);
   const Edit extension = output >= 18 ? Edit::SubExt : Edit::AudioExt;
-  const std::string name = outputFileName(besideBase_, window.boxCaption(box), window.editText(extension));
+  const std::string name = outputFileName(parts_.outputBase, window.boxCaption(box), window.editText(extension));
   OutputFile target;
   target.create(name);
   std::vector<std::uint8_t> block(kReadBufferSize);
-  for (const auto& part : parts_) {
+  for (const auto& part : results_) {
     if (part.files[output].empty()) continue;
     SourceFile piece;
     piece.open(part.files[output]);
@@ -343,8 +345,8 @@ void MatroskaRun::run() {
   state.frameCounts = {0, 0};
   try {
     prepare();
-    bool complete = demuxPart(1, sourcePath_);
-    if (complete && pair_ && window.optionChecked(OptionBox::Continue)) complete = demuxPart(2, secondPath_);
+    demuxParts();
+    bool complete = !state.cancelRequested;
     if (complete) {
       MatroskaJob job = planJob();
       for (int output : beside_) placeBeside(output);
@@ -359,12 +361,6 @@ void MatroskaRun::run() {
     succeeded_ = complete;
     window.log(complete ? "Created " + output_ : "Cancelled: no Matroska file was made.");
   } catch (...) {
-    state.source.close();
-    try {
-      state.closeOutputs();
-    } catch (const Error&) {
-      // The run's own failure is the one to report.
-    }
     cleanUp();
     throw;
   }

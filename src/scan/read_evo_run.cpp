@@ -3,10 +3,8 @@
 #include <string>
 
 #include "scan/pack_scanner.h"
-#include "scan/source_check.h"
+#include "scan/source_parts.h"
 #include "shared/boxes.h"
-#include "shared/paths.h"
-#include "shared/source_selection.h"
 #include "shared/time_text.h"
 
 namespace kx {
@@ -61,24 +59,6 @@ void showFoundStreams(RunContext ctx) {
   }
 }
 
-void scanSource(RunContext ctx, const std::string& sourcePath, const std::string& secondPath, bool firstPart) {
-  auto& state = ctx.state;
-  auto& window = ctx.window;
-  state.source.open(sourcePath);
-  window.slog("Reading " + fileNamePart(sourcePath) + " ", 0);
-  window.log("File size: " + std::to_string(wholeMbytes(state.source.size())) + " Mbytes.");
-  warnIfNotProgramStream(ctx, sourcePath);
-  runPass(PassMode::Scan, ctx);
-  if (window.optionChecked(OptionBox::Continue) && !state.cancelRequested && firstPart && fileExists(secondPath)) {
-    state.source.close();
-    state.source.open(secondPath);
-    window.log("Continue on " + fileNamePart(secondPath));
-    warnIfNotProgramStream(ctx, secondPath);
-    window.slog("Reading " + fileNamePart(secondPath), 0);
-    runPass(PassMode::Scan, ctx);
-  }
-}
-
 }  // namespace
 
 std::string VideoKindWord(std::int32_t id) { return lookUp(kVideoWords, id); }
@@ -102,20 +82,12 @@ void runReadEvo(RunContext ctx) {
   window.showPage(kStatusPage);
   state.frameCounts = {0, 0};
 
-  // The base name is left as the source choice set it: repeating a run must
-  // not grow it, and the playlist names the first part, not "_2".
-  const std::string sourcePath = window.editText(Edit::EvoFile);
-  const bool firstPart = window.optionChecked(OptionBox::Continue) && isFirstPart(state.evoFileName);
-  const std::string secondPath = secondPartPath(sourcePath);
-
-  window.log("Opening file " + state.evoFileName);
-  try {
-    scanSource(ctx, sourcePath, secondPath, firstPart);
-  } catch (...) {
-    state.source.close();
-    throw;
-  }
-  state.source.close();
+  const PartWork scan{
+      // The first part's text keeps the trailing blank the status bar has always shown.
+      .status = [](int part, const std::string& name) { return "Reading " + name + (part == 1 ? " " : ""); },
+      .pass = [&] { runPass(PassMode::Scan, ctx); },
+  };
+  passOverParts(ctx, sourceParts(ctx), scan);
 
   showFoundStreams(ctx);
   logRunDone(window);

@@ -62,14 +62,4 @@ void takeDroppedFile(RunContext ctx, const std::string& path) {
   }
 }
 
-bool isFirstPart(const std::string& evoFileName) { return endsWith(evoFileName, "_1.EVO"); }
-
-std::string secondPartPath(const std::string& sourcePath) {
-  return (sourcePath.size() >= 5 ? sourcePath.substr(0, sourcePath.size() - 5) : std::string()) + "2.EVO";
-}
-
-std::string outputBase(const std::string& workdir, const std::string& baseName) {
-  return withTrailingSeparator(workdir) + baseName;
-}
-
 }  // namespace kx

@@ -72,18 +72,5 @@ TEST_F(Selection, DropsTakeSourcesAndPlaylistsByExtension) {
   EXPECT_EQ(state.xplFileName, "VPLST000.xpl");
 }
 
-TEST(SequenceRule, OnlyAnUpperCaseFirstPartHasASecondPart) {
-  EXPECT_TRUE(isFirstPart("FEATURE_1.EVO"));
-  EXPECT_FALSE(isFirstPart("FEATURE_1.evo"));
-  EXPECT_FALSE(isFirstPart("FEATURE_2.EVO"));
-  EXPECT_EQ(secondPartPath(native("/d/FEATURE_1.EVO")), native("/d/FEATURE_2.EVO"));
-}
-
-TEST(OutputBaseRule, NeverDoublesTheSeparator) {
-  EXPECT_EQ(outputBase("", "F"), "F");
-  EXPECT_EQ(outputBase(native("/out"), "F"), native("/out/F"));
-  EXPECT_EQ(outputBase(native("/out/"), "F"), native("/out/F"));
-}
-
 }  // namespace
 }  // namespace kx

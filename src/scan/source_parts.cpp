@@ -1,0 +1,118 @@
+#include "scan/source_parts.h"
+
+#include <exception>
+#include <string_view>
+
+#include "scan/source_check.h"
+#include "shared/paths.h"
+#include "shared/time_text.h"
+
+namespace kx {
+
+namespace {
+
+// The disc's own spelling: a first part's name ends in "_1.EVO", and its
+// second part's path has "2.EVO" in place of the last five characters.
+constexpr std::string_view kFirstPartTail = "_1.EVO";
+
+bool isFirstPart(std::string_view fileName) {
+  return fileName.size() >= kFirstPartTail.size() &&
+         fileName.substr(fileName.size() - kFirstPartTail.size()) == kFirstPartTail;
+}
+
+std::string secondPartPath(const std::string& firstPath) {
+  return (firstPath.size() >= 5 ? firstPath.substr(0, firstPath.size() - 5) : std::string()) + "2.EVO";
+}
+
+// Closes the source and the outputs however the passes end; the outputs keep
+// what was written.
+class PartsCloser {
+ public:
+  PartsCloser(ProgramState& state, OutputFile* output) : state_(state), output_(output) {}
+  PartsCloser(const PartsCloser&) = delete;
+  PartsCloser& operator=(const PartsCloser&) = delete;
+
+  // After a failure, the run's own failure is on its way and is the one
+  // reported; a second one met while closing (a full disk fails every
+  // output) would only hide it.
+  ~PartsCloser() {
+    try {
+      close();
+    } catch (...) {
+    }
+  }
+
+  // Closes everything, then reports the first failure.
+  void close() {
+    state_.source.close();
+    std::exception_ptr first;
+    try {
+      if (output_) output_->close();
+    } catch (...) {
+      first = std::current_exception();
+    }
+    try {
+      state_.closeOutputs();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+    if (first) std::rethrow_exception(first);
+  }
+
+ private:
+  ProgramState& state_;
+  OutputFile* output_;
+};
+
+void passOverPart(RunContext ctx, const PartWork& work, int part, const std::string& path) {
+  if (work.checkKind) warnIfNotProgramStream(ctx, path);
+  if (work.prepare) work.prepare(part);
+  ctx.window.slog(work.status(part, fileNamePart(path)), 0);
+  work.pass();
+  if (work.finish) work.finish(part);
+}
+
+}  // namespace
+
+std::string SourceParts::partThatIs(const std::string& file) const {
+  for (const std::string* part : {&first, &second})
+    if (!part->empty() && (file == *part || sameFile(file, *part))) return *part;
+  return {};
+}
+
+SourceParts sourceParts(RunContext ctx) {
+  const auto& state = ctx.state;
+  const auto& window = ctx.window;
+  SourceParts parts;
+  parts.first = window.editText(Edit::EvoFile);
+  if (window.optionChecked(OptionBox::Continue) && isFirstPart(state.evoFileName)) {
+    std::string second = secondPartPath(parts.first);
+    if (fileExists(second)) parts.second = std::move(second);
+  }
+  parts.outputBase =
+      withTrailingSeparator(window.editText(Edit::Workdir)) + state.evoBaseName + (parts.isPair() ? "_2" : "");
+  return parts;
+}
+
+void passOverParts(RunContext ctx, const SourceParts& parts, const PartWork& work) {
+  auto& state = ctx.state;
+  auto& window = ctx.window;
+  PartsCloser closer(state, work.output);
+  window.log("Opening file " + state.evoFileName);
+  if (work.prepare) window.slog("Opening", 0);
+  state.source.open(parts.first);
+  window.log("File size: " + std::to_string(wholeMbytes(state.source.size())) + " Mbytes.");
+  passOverPart(ctx, work, 1, parts.first);
+  // Continue may be unchecked, and the second part taken away, while the
+  // first part is read.
+  if (parts.isPair() && window.optionChecked(OptionBox::Continue) && !state.cancelRequested &&
+      fileExists(parts.second)) {
+    state.source.close();
+    state.source.open(parts.second);
+    window.log("Continue on " + fileNamePart(parts.second));
+    passOverPart(ctx, work, 2, parts.second);
+  }
+  closer.close();
+}
+
+}  // namespace kx

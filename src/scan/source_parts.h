@@ -1,0 +1,51 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "shared/files.h"
+#include "shared/run_context.h"
+
+namespace kx {
+
+// A feature may be cut in two: FEATURE_1.EVO, then FEATURE_2.EVO. With
+// Continue checked, a run over a first part reads its second part too when
+// there is one, and names its outputs after the pair.
+struct SourceParts {
+  std::string first;
+  std::string second;      // empty unless the second part is read too
+  std::string outputBase;  // output folder and base name, "_2" added for a pair
+
+  bool isPair() const { return !second.empty(); }
+  // The part that `file` is (by name or as a link to it); empty if none.
+  std::string partThatIs(const std::string& file) const;
+};
+
+// The parts of the chosen source. The base name is left as the source choice
+// set it: repeating a run must not grow it, and the playlist names the first
+// part, not the pair.
+SourceParts sourceParts(RunContext ctx);
+
+// What a run does with each part it reads.
+struct PartWork {
+  // The status bar's text for the pass over a part, from the part's file name.
+  std::function<std::string(int part, const std::string& name)> status{};
+  // After a part is opened and before its pass: where a run creates its
+  // outputs. A run that has this shows "Opening" while the first part opens.
+  std::function<void(int part)> prepare{};
+  std::function<void()> pass{};
+  // After a part's pass.
+  std::function<void(int part)> finish{};
+  // A run's own output besides those in the program state; closed with them.
+  OutputFile* output = nullptr;
+  // Whether each part's first bytes are checked for a program stream.
+  bool checkKind = true;
+};
+
+// Opens the first part, logs its name and size, runs the pass over it, then
+// does the same for the second part when Continue is still checked, the run
+// was not cancelled and the part is still there. On every way out the
+// source and the outputs are closed, the outputs keeping what was written;
+// the first failure is the one reported.
+void passOverParts(RunContext ctx, const SourceParts& parts, const PartWork& work);
+
+}  // namespace kx
