@@ -5,15 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define KX_HAVE_AVX2_SEARCH 1
-#include <immintrin.h>
-#else
-#define KX_HAVE_AVX2_SEARCH 0
-#endif
+#include "shared/cpu_features.h"
 
 namespace kx {
 
@@ -46,7 +38,7 @@ std::int32_t countFrom(const std::uint8_t* data, std::int32_t from, std::int32_t
 // The wide searches: they look for the pair 0x01 + code byte many places at
 // a time, check the zeros only where it is found, and leave the last places
 // (fewer than a step) to countFrom.
-#if defined(__SSE2__)
+#if KX_HAVE_SSE2
 std::int32_t countSse2(const std::uint8_t* data, std::int32_t length, std::uint8_t codeByte) {
   const __m128i ones = _mm_set1_epi8(1);
   const __m128i codes = _mm_set1_epi8(static_cast<char>(codeByte));
@@ -64,7 +56,7 @@ std::int32_t countSse2(const std::uint8_t* data, std::int32_t length, std::uint8
 }
 #endif
 
-#if KX_HAVE_AVX2_SEARCH
+#if KX_HAVE_WIDE_SEARCH
 __attribute__((target("avx2"))) std::int32_t countAvx2(const std::uint8_t* data, std::int32_t length,
                                                        std::uint8_t codeByte) {
   const __m256i ones = _mm256_set1_epi8(1);
@@ -83,7 +75,7 @@ __attribute__((target("avx2"))) std::int32_t countAvx2(const std::uint8_t* data,
 }
 #endif
 
-#if KX_HAVE_AVX2_SEARCH
+#if KX_HAVE_WIDE_SEARCH
 // 64 places per step, and the last ones in one masked step instead of the
 // narrow search: a video payload run ends every 2 KiB, so its tail costs as
 // much as the rest of it would with a library search.
@@ -110,11 +102,11 @@ __attribute__((target("avx512f,avx512bw"))) std::int32_t countAvx512(const std::
 #endif
 
 StartCodeSearch widestSearch() {
-#if KX_HAVE_AVX2_SEARCH
+#if KX_HAVE_WIDE_SEARCH
   if (__builtin_cpu_supports("avx512bw")) return StartCodeSearch::Avx512;
   if (__builtin_cpu_supports("avx2")) return StartCodeSearch::Avx2;
 #endif
-#if defined(__SSE2__)
+#if KX_HAVE_SSE2
   return StartCodeSearch::Sse2;
 #else
   return StartCodeSearch::Narrow;
@@ -127,7 +119,7 @@ bool searchAvailable(StartCodeSearch search) {
   switch (search) {
     case StartCodeSearch::Narrow: return true;
     case StartCodeSearch::Sse2:
-#if defined(__SSE2__)
+#if KX_HAVE_SSE2
       return true;
 #else
       return false;
@@ -142,11 +134,11 @@ std::int32_t countStartCodes(std::span<const std::uint8_t> data, std::uint8_t co
   // A run is at most one read block, far below the 32-bit range.
   const auto length = static_cast<std::int32_t>(data.size());
   switch (search) {
-#if KX_HAVE_AVX2_SEARCH
+#if KX_HAVE_WIDE_SEARCH
     case StartCodeSearch::Avx512: return countAvx512(data.data(), length, codeByte);
     case StartCodeSearch::Avx2: return countAvx2(data.data(), length, codeByte);
 #endif
-#if defined(__SSE2__)
+#if KX_HAVE_SSE2
     case StartCodeSearch::Sse2: return countSse2(data.data(), length, codeByte);
 #endif
     default: return countFrom(data.data(), 0, length, codeByte);

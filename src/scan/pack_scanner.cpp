@@ -5,13 +5,10 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "scan/pack_header.h"
 #include "scan/payload_router.h"
 #include "scan/scan_state.h"
+#include "shared/cpu_features.h"
 #include "shared/hex_text.h"
 #include "shared/time_text.h"
 
@@ -55,7 +52,7 @@ void addStampByte(std::uint32_t& acc, int k, std::uint8_t b) {
 // in its SCR and mux rate, seldom follow two zeros), so 16 places are looked
 // at in one step.
 std::int32_t startCodePrefixEnd(const std::uint8_t* buf, std::int32_t from, std::int32_t end) {
-#if defined(__SSE2__)
+#if KX_HAVE_SSE2
   const __m128i ones = _mm_set1_epi8(1);
   const __m128i zeros = _mm_setzero_si128();
   const auto at = [buf](std::int32_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + k)); };
