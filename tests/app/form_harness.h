@@ -1,10 +1,15 @@
 #pragma once
 // A window whose boxes (error, Cancel question, file dialogs) are answered
 // by the test, and a settings store in a scratch folder.
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QMimeData>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "main_form.h"
 #include "settings_store.h"
@@ -35,6 +40,25 @@ struct Harness {
   }
 
   FormControls& c() { return form.controls(); }
+
+  // Drops the files on the window as the desktop delivers them: the drop
+  // reaches only a window that took the drag.
+  void drop(const QStringList& paths) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &enter);
+    QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &event);
+  }
+
+  // Read EVO as a user starts it: the source dropped, then a click.
+  void readEvo(const QString& source) {
+    drop({source});
+    c().bCheck->click();
+  }
 };
 
 inline QSettings store() {

@@ -3,19 +3,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUrl>
 
 #include <filesystem>
 
@@ -35,18 +32,6 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QStringList memoLines(const QPlainTextEdit& memo) { return memo.toPlainText().split(QLatin1Char('\n')); }
-
-void drop(TfMain& form, const QStringList& paths) {
-  QMimeData mime;
-  QList<QUrl> urls;
-  for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
-  mime.setUrls(urls);
-  // As the desktop delivers it: the drop reaches only a window that took the drag.
-  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&form, &enter);
-  QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&form, &event);
-}
 
 // Two packs: MPEG-2 video 0xE0 and AC-3 0x80, each with a PTS and a few bytes.
 void writeTwoStreams(const QString& path) {
@@ -225,7 +210,7 @@ class MainFormTest : public QObject {
     QFETCH(QString, playlistField);
     Harness h;
     QVERIFY(h.activate());
-    drop(h.form, dropped);
+    h.drop(dropped);
     QCOMPARE(h.c().eEVOfile->text(), sourceField);
     QCOMPARE(h.c().eXPLfile->text(), playlistField);
     QCOMPARE(h.c().bCheck->isEnabled(), !sourceField.isEmpty());
@@ -335,7 +320,7 @@ class MainFormTest : public QObject {
     // The playlist guessed from a disc folder survives a closed playlist dialog.
     const QString source = file(QStringLiteral("disc/HVDVD_TS/FEATURE_1.EVO"));
     QDir().mkpath(files_.filePath(QStringLiteral("disc/ADV_OBJ")));
-    drop(h.form, {source});
+    h.drop({source});
     const QString guessed = files_.filePath(QStringLiteral("disc/ADV_OBJ/VPLST000.XPL"));
     QCOMPARE(c.eXPLfile->text(), guessed);
     c.bbXPL->click();
@@ -366,7 +351,7 @@ class MainFormTest : public QObject {
     c.cbDetails->setChecked(false);
     const QString source = file(QStringLiteral("run/movie.EVO"));
     writeTwoStreams(source);
-    drop(h.form, {source});
+    h.drop({source});
     QVERIFY(c.bCheck->isEnabled());
     c.bCheck->click();
     QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
@@ -395,8 +380,7 @@ class MainFormTest : public QObject {
     const QString source = file(QStringLiteral("demux/movie.EVO"));
     const QString out = file(QStringLiteral("demux/out/x")).chopped(1);
     writeTwoStreams(source);
-    drop(h.form, {source});
-    c.bCheck->click();
+    h.readEvo(source);
     QTest::mouseClick(c.boxes[audioBox(0)], Qt::LeftButton);  // the user unchecks the audio
     QVERIFY(!c.boxes[audioBox(0)]->isChecked());
     c.eWorkdir->setText(out);
@@ -417,7 +401,7 @@ class MainFormTest : public QObject {
     Harness h;
     QVERIFY(h.activate());
     auto& c = h.c();
-    drop(h.form, {file(QStringLiteral("xpl/HVDVD_TS/FEATURE_1.EVO"))});
+    h.drop({file(QStringLiteral("xpl/HVDVD_TS/FEATURE_1.EVO"))});
     QFile playlist(file(QStringLiteral("xpl/ADV_OBJ/VPLST000.XPL")));
     QVERIFY(playlist.open(QIODevice::WriteOnly));
     playlist.write(
@@ -485,7 +469,7 @@ class MainFormTest : public QObject {
     QVERIFY(playlist.open(QIODevice::WriteOnly));
     playlist.write("<Playlist/>\n");
     playlist.close();
-    drop(h.form, {source});
+    h.drop({source});
     c.eWorkdir->setText(files_.path());
     c.bCheck->click();
     auto* run = h.form.findChild<QPushButton*>(button);
@@ -518,7 +502,7 @@ class MainFormTest : public QObject {
         "</Title>\n");
     playlist.close();
 
-    drop(h.form, {source});
+    h.drop({source});
     QCOMPARE(c.eXPLfile->text(), playlistPath);
     const QString windowOut = file(QStringLiteral("latin1/window/x")).chopped(1);
     c.eWorkdir->setText(windowOut);
@@ -552,8 +536,7 @@ class MainFormTest : public QObject {
   void aMissingSourceShowsTheErrorBox() {
     Harness h;
     QVERIFY(h.activate());
-    drop(h.form, {file(QStringLiteral("gone/gone.EVO"))});
-    h.c().bCheck->click();
+    h.readEvo(file(QStringLiteral("gone/gone.EVO")));
     QCOMPARE(h.errors.size(), 1);
     QVERIFY(h.errors.first().contains(QStringLiteral("gone.EVO")));
     QVERIFY(h.errors.first().endsWith(QLatin1Char('.')));
@@ -574,13 +557,13 @@ class MainFormTest : public QObject {
       for (int pack = 0; pack < 2049; ++pack) b.beginPack();
       b.save(source.toStdString());
     }
-    drop(h.form, {source});
+    h.drop({source});
     bool duringRun = false, startersDisabled = false, dropIgnored = false;
     QTimer::singleShot(0, [&] {
       duringRun = h.form.runActive();
       startersDisabled = !c.bbEVO->isEnabled() && !c.bbXPL->isEnabled() && !c.bRebuild->isEnabled() &&
                          !c.bCheck->isEnabled() && c.bCancel->isEnabled();
-      drop(h.form, {QStringLiteral("/elsewhere/other.EVO")});
+      h.drop({QStringLiteral("/elsewhere/other.EVO")});
       dropIgnored = c.eEVOfile->text() == source;
       h.form.close();
       QVERIFY(h.form.isVisible());  // not yet: the run is still on

@@ -2,16 +2,12 @@
 // and hint, with and without mkvmerge, and a click that makes the file.
 #include <QCheckBox>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 #include <cstdlib>
 
 #include "fixtures/feature_pair.h"
@@ -24,15 +20,6 @@ using namespace kx;
 using namespace kx::test;
 
 namespace {
-
-void drop(TfMain& form, const QString& path) {
-  QMimeData mime;
-  mime.setUrls({QUrl::fromLocalFile(path)});
-  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&form, &enter);
-  QDropEvent event(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&form, &event);
-}
 
 // The search path for the rest of a test: the window looks for mkvmerge
 // when it is made.
@@ -84,8 +71,8 @@ class MatroskaButtonTest : public QObject {
 
     QVERIFY(QDir().mkpath(files_.filePath(QStringLiteral("disc/out"))));
     const auto pair = fixtures::writeFeaturePair(files_.filePath(QStringLiteral("disc")).toStdString());
-    drop(h.form, QString::fromStdString(pair.part1));
-    drop(h.form, QString::fromStdString(pair.playlist));
+    h.drop({QString::fromStdString(pair.part1)});
+    h.drop({QString::fromStdString(pair.playlist)});
     c.eWorkdir->setText(files_.filePath(QStringLiteral("disc/out")));
     c.bCheck->click();
     c.bReadXPL->click();

@@ -1,6 +1,8 @@
 // `kestrix-cli demux` end to end: Read EVO, the box options, then Demux.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "demux_support.h"
 #include "fixtures/ffmpeg_media.h"
 #include "fixtures/ps_builder.h"

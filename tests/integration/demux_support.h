@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "fixtures/cli_runner.h"
+#include "fixtures/headless_session.h"
 #include "fixtures/noise.h"
 #include "fixtures/scratch_dir.h"
 #include "runs/demux_run.h"
-#include "scan/read_evo_run.h"
-#include "shared/headless_window.h"
-#include "shared/source_selection.h"
 
 namespace kx::test {
 
@@ -23,15 +21,9 @@ using fixtures::noiseWithStartCodes;
 using fixtures::ScratchDir;
 
 // Read EVO, then Demux of every stream it found into `outputFolder`.
-struct DemuxSession {
-  ProgramState state;
-  HeadlessWindow window;
-  RunContext ctx{state, window};
-
+struct DemuxSession : fixtures::HeadlessSession {
   void run(const std::string& source, const std::string& outputFolder) {
-    window.setEditText(Edit::EvoFile, source);
-    EVOadj(ctx);
-    runReadEvo(ctx);
+    readEvo(source);
     window.setEditText(Edit::Workdir, outputFolder);
     runDemux(ctx);
   }

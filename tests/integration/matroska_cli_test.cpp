@@ -24,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kx::fixtures;
 using test::CliResult;
-using test::readText;
 using test::runCli;
 
 bool haveMkvmerge() { return runTool({"mkvmerge", "--version"}) == 0; }

@@ -7,11 +7,9 @@
 #include <span>
 
 #include "fixtures/ffmpeg_media.h"
+#include "fixtures/headless_session.h"
 #include "fixtures/ps_builder.h"
 #include "media_tools.h"
-#include "scan/read_evo_run.h"
-#include "shared/headless_window.h"
-#include "shared/source_selection.h"
 
 namespace kx::test {
 namespace {
@@ -29,13 +27,9 @@ int ffprobeFrames(const std::string& path) {
 }
 
 std::int32_t readEvoFrames(const std::string& path) {
-  ProgramState state;
-  HeadlessWindow window;
-  RunContext ctx{state, window};
-  window.setEditText(Edit::EvoFile, path);
-  EVOadj(ctx);
-  runReadEvo(ctx);
-  return state.frameCounts[0];
+  fixtures::HeadlessSession session;
+  session.readEvo(path);
+  return session.state.frameCounts[0];
 }
 
 constexpr const char* kVideo = "testsrc=size=176x144:rate=25:duration=";

@@ -1,17 +1,11 @@
 #include "media_tools.h"
 
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 
 namespace kx::test {
 namespace {
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void appendWords(std::vector<std::string>& args, const std::string& text) {
   std::istringstream in(text);
@@ -31,7 +25,8 @@ std::vector<std::string> encode(const std::vector<Encoding>& encodings) {
     args.push_back(paths.back());
   }
   const std::string log = fixtures::mediaDir() + "encode.log";
-  if (fixtures::runTool(args, log) != 0) throw std::runtime_error("ffmpeg could not encode: " + readText(log));
+  if (fixtures::runTool(args, log) != 0)
+    throw std::runtime_error("ffmpeg could not encode: " + fixtures::readText(log));
   return paths;
 }
 
@@ -40,7 +35,7 @@ std::map<std::string, std::string> probeStream(const std::string& path) {
   fixtures::runTool({"ffprobe", "-v", "error", "-select_streams", "0", "-show_streams", "-of", "default=nw=1", path},
                     listing);
   std::map<std::string, std::string> entries;
-  std::istringstream lines(readText(listing));
+  std::istringstream lines(fixtures::readText(listing));
   for (std::string line; std::getline(lines, line);) {
     const auto equals = line.find('=');
     if (equals != std::string::npos) entries[line.substr(0, equals)] = line.substr(equals + 1);

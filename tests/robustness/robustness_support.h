@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "fixtures/cli_runner.h"
+#include "fixtures/headless_session.h"
 #include "fixtures/noise.h"
 #include "fixtures/ps_builder.h"
 #include "fixtures/scratch_dir.h"
@@ -106,16 +107,8 @@ std::string errorOf(Run&& run) {
 }
 
 // The window and the shared state, driven as a user drives them.
-struct Session {
-  ProgramState state;
-  HeadlessWindow window;
-  RunContext ctx{state, window};
-
+struct Session : fixtures::HeadlessSession {
   Session() { window.setOption(OptionBox::FastCheck, false); }
-  void chooseSource(const std::string& path) {
-    window.setEditText(Edit::EvoFile, path);
-    EVOadj(ctx);
-  }
   void choosePlaylist(const std::string& path) {
     window.setEditText(Edit::XplFile, path);
     XPLadj(ctx);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/headless_session.h"
+#include "fixtures/ps_builder.h"
 #include "fixtures/scratch_dir.h"
 #include "playlist/playlist_reader.h"
 #include "runs/output_names.h"
@@ -21,27 +23,7 @@ namespace kx {
 namespace {
 
 namespace fs = std::filesystem;
-using fixtures::Bytes;
-using fixtures::readBytes;
-using fixtures::writeBytes;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-// One PES packet without header data; `body` is everything after the header,
-// a private header included:
-//   00 00 01 id  LL LL  81 00 00  body...      (LL LL = 3 + body size)
-Bytes pes(std::uint8_t id, const Bytes& body) {
-  const auto length = static_cast<std::uint16_t>(3 + body.size());
-  return Bytes{0x00, 0x00, 0x01, id, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length),
-               0x81, 0x00, 0x00} +
-         body;
-}
-
-// An MPEG-2 pack header, so that a source is taken for a program stream.
-const Bytes kPackHeader = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8};
+using namespace kx::fixtures;
 
 // The streams of the small source below, as they are to come out.
 const Bytes kVideo = {0x00, 0x00, 0x01, 0xB3, 0x16, 0x01, 0x20, 0x00, 0x00, 0x01, 0x00, 0x00, 0x0F, 0xFF};  // one picture
@@ -53,24 +35,20 @@ const Bytes kSub1 = {0x00, 0x20, 0x00, 0x10, 0x55};
 // (id, frame count, first access unit pointer); sub-picture 0x21 behind its
 // id. No time stamps, so the sub-picture output carries no "SP" record.
 Bytes smallSource() {
-  return kPackHeader + pes(0xE0, kVideo) + pes(0xBD, Bytes{0x80, 0x01, 0x00, 0x01} + kAudio0) +
-         pes(0xBD, Bytes{0x83, 0x01, 0x00, 0x01} + kAudio3) + pes(0xBD, Bytes{0x21} + kSub1);
+  return joined(
+      {packHeader(), pesPacket(0xE0, {}, kVideo), pesPacket(0xBD, {}, joined({{0x80, 0x01, 0x00, 0x01}, kAudio0})),
+       pesPacket(0xBD, {}, joined({{0x83, 0x01, 0x00, 0x01}, kAudio3})), pesPacket(0xBD, {}, joined({{0x21}, kSub1}))});
 }
 
-struct DemuxRun : ::testing::Test {
-  fixtures::ScratchDir dir{"kx-demux-run-"};
-  ProgramState state;
-  HeadlessWindow window;
-  RunContext ctx{state, window};
+struct DemuxRun : ::testing::Test, HeadlessSession {
+  ScratchDir dir{"kx-demux-run-"};
 
   void SetUp() override { window.setEditText(Edit::Workdir, dir.path.string()); }
 
   // Chooses the source and runs Read EVO, as the user would before Demux;
   // the log then holds only what Demux writes.
   void readEvo(const std::string& source) {
-    window.setEditText(Edit::EvoFile, source);
-    EVOadj(ctx);
-    runReadEvo(ctx);
+    HeadlessSession::readEvo(source);
     window.lines.clear();
   }
 
@@ -207,8 +185,8 @@ TEST_F(DemuxRun, AfterReadXplOnlyTheStreamsOfTheTitleAreWritten) {
 // FEATURE_1.EVO and FEATURE_2.EVO carry the same streams; the outputs hold
 // the first part's data, then the second's.
 TEST_F(DemuxRun, TwoPartFeatureFillsOneSetOfOutputs) {
-  const Bytes second =
-      kPackHeader + pes(0xE0, Bytes{0x00, 0x00, 0x01, 0x00, 0x22}) + pes(0xBD, Bytes{0x80, 0x01, 0x00, 0x01, 0x44});
+  const Bytes second = joined({packHeader(), pesPacket(0xE0, {}, {0x00, 0x00, 0x01, 0x00, 0x22}),
+                               pesPacket(0xBD, {}, {0x80, 0x01, 0x00, 0x01, 0x44})});
   writeBytes(dir.at("FEATURE_1.EVO"), smallSource());
   writeBytes(dir.at("FEATURE_2.EVO"), second);
 
@@ -229,8 +207,8 @@ TEST_F(DemuxRun, TwoPartFeatureFillsOneSetOfOutputs) {
                                                       "Creating " + base + ".DD.stream.03.mpa",
                                                       "Continue on FEATURE_2.EVO", "Done.", "",
                                                       "2 frames (0:00:00 s) count in video stream 0."}));
-    EXPECT_EQ(readBytes(base + ".MPEG-2.stream.0.mpv"), (kVideo + Bytes{0x00, 0x00, 0x01, 0x00, 0x22}));
-    EXPECT_EQ(readBytes(base + ".DD.stream.00.mpa"), (kAudio0 + Bytes{0x44}));
+    EXPECT_EQ(readBytes(base + ".MPEG-2.stream.0.mpv"), joined({kVideo, {0x00, 0x00, 0x01, 0x00, 0x22}}));
+    EXPECT_EQ(readBytes(base + ".DD.stream.00.mpa"), joined({kAudio0, {0x44}}));
     EXPECT_EQ(readBytes(base + ".DD.stream.03.mpa"), kAudio3);
     EXPECT_EQ(state.evoBaseName, "FEATURE_1");
   }
@@ -270,9 +248,10 @@ TEST_F(DemuxRun, FrameCountLinesCloseTheLog) {
   for (std::size_t i = 0; i < picturesBody.size(); i += 4) picturesBody[i + 2] = 0x01;  // 00 00 01 00
   // A pack header and a filler byte put the 256 KiB block end between two
   // pictures: a start code cut by a block end is counted in neither run.
-  Bytes source = kPackHeader + Bytes{0xFF};
-  for (int k = 0; k < 6; ++k) source = source + pes(0xE0, picturesBody);
-  source = source + pes(0xE1, Bytes{0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00});
+  Bytes source = joined({packHeader(), {0xFF}});
+  for (int k = 0; k < 6; ++k) source = joined({source, pesPacket(0xE0, {}, picturesBody)});
+  source =
+      joined({source, pesPacket(0xE1, {}, {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00})});
   writeBytes(dir.at("movie.EVO"), source);
   readEvo(dir.at("movie.EVO"));
 
@@ -291,12 +270,12 @@ TEST_F(DemuxRun, CancelSkipsTheSecondPartAndTheFrameCounts) {
   Bytes body(2048 - 14 - 9, 0x5A);
   body[0] = body[1] = body[3] = 0x00;  // a picture start code 00 00 01 00 in front
   body[2] = 0x01;
-  const Bytes packet = kPackHeader + pes(0xE0, body);
+  const Bytes packet = joined({packHeader(), pesPacket(0xE0, {}, body)});
   Bytes source;
   source.reserve(2100 * 2048);
   for (int k = 0; k < 2100; ++k) source.insert(source.end(), packet.begin(), packet.end());
   writeBytes(dir.at("FEATURE_1.EVO"), source);
-  writeBytes(dir.at("FEATURE_2.EVO"), kPackHeader + pes(0xE0, body));
+  writeBytes(dir.at("FEATURE_2.EVO"), packet);
   readEvo(dir.at("FEATURE_1.EVO"));
   window.onProcessEvents = [&] { state.cancelRequested = true; };
 

@@ -5,12 +5,10 @@
 #include <vector>
 
 #include "fixtures/ffmpeg_media.h"
+#include "fixtures/headless_session.h"
 #include "rebuild_fixture.h"
 #include "runs/rebuild_run.h"
-#include "scan/read_evo_run.h"
 #include "shared/boxes.h"
-#include "shared/headless_window.h"
-#include "shared/source_selection.h"
 
 namespace kx::test {
 namespace {
@@ -24,16 +22,12 @@ int indexOf(const std::vector<fixtures::ProbedStream>& streams, std::uint32_t id
 // Read EVO of `vob`, then Rebuild into `dir` with `droppedBox` unchecked;
 // returns the rebuilt file's path.
 std::string rebuildWithout(const std::string& vob, int droppedBox, const ScratchDir& dir) {
-  ProgramState state;
-  HeadlessWindow window;
-  RunContext ctx{state, window};
-  window.setEditText(Edit::EvoFile, vob);
-  EVOadj(ctx);
-  runReadEvo(ctx);
-  window.setBoxChecked(droppedBox, false);
-  window.setEditText(Edit::Workdir, dir.at(""));
-  runRebuild(ctx);
-  return dir.at(state.evoBaseName + ".rebuilt.EVO");
+  fixtures::HeadlessSession session;
+  session.readEvo(vob);
+  session.window.setBoxChecked(droppedBox, false);
+  session.window.setEditText(Edit::Workdir, dir.at(""));
+  runRebuild(session.ctx);
+  return dir.at(session.state.evoBaseName + ".rebuilt.EVO");
 }
 
 TEST(RebuildOracle, FfprobeSeesTheKeptStreamsUnderTheirNewIds) {

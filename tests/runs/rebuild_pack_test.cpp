@@ -2,17 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/headless_session.h"
 #include "rebuild_fixture.h"
 #include "shared/boxes.h"
-#include "shared/headless_window.h"
 
 namespace kx::test {
 namespace {
 
-struct RebuildPack : ::testing::Test {
-  ProgramState state;
-  HeadlessWindow window;
-  RunContext ctx{state, window};
+struct RebuildPack : ::testing::Test, fixtures::HeadlessSession {
   Renumbering renumbering;
 
   // A stream as a Read EVO run leaves it: in the slot of its box, checked or not.

@@ -4,12 +4,11 @@
 
 #include <map>
 
+#include "fixtures/headless_session.h"
 #include "rebuild_fixture.h"
 #include "shared/boxes.h"
 #include "shared/error.h"
-#include "shared/headless_window.h"
 #include "shared/run_flags.h"
-#include "shared/source_selection.h"
 
 namespace kx::test {
 namespace {
@@ -19,16 +18,8 @@ struct Stream {
   int substream;
 };
 
-struct RebuildRun : ::testing::Test {
+struct RebuildRun : ::testing::Test, fixtures::HeadlessSession {
   ScratchDir dir;
-  ProgramState state;
-  HeadlessWindow window;
-  RunContext ctx{state, window};
-
-  void choose(const std::string& path) {
-    window.setEditText(Edit::EvoFile, path);
-    EVOadj(ctx);
-  }
 
   // The boxes and tables as a Read EVO run leaves them for these streams.
   void scanned(const std::map<int, int>& idByBox) {
@@ -108,7 +99,7 @@ TEST_F(RebuildRun, DropsTheUncheckedStreamRenumbersTheRestAndCopiesEverythingEls
              {subpictureBox(1), 0x61},
              {subpictureBox(2), 0x22}});
     window.setBoxChecked(c.box, false);
-    choose(sourcePath);
+    chooseSource(sourcePath);
     window.setEditText(Edit::Workdir, dir.at("out"));
     std::filesystem::create_directories(dir.at("out"));
 
@@ -147,7 +138,7 @@ TEST_F(RebuildRun, ATwoPartFeatureGoesIntoOneFileWithTheIdsCarriedOver) {
   } cases[] = {{true, "out/FEATURE_1_2.rebuilt.EVO", true}, {false, "out/FEATURE_1.rebuilt.EVO", false}};
   for (const auto& c : cases) {
     dir.write("FEATURE_2.EVO", second);
-    choose(dir.write("FEATURE_1.EVO", first));
+    chooseSource(dir.write("FEATURE_1.EVO", first));
     window.setEditText(Edit::Workdir, dir.at("out"));  // no trailing separator
     window.setOption(OptionBox::Continue, c.option);
     // First part: 0xC0 unchecked in slot 0; the second part brings 0xC2.
@@ -195,7 +186,7 @@ TEST_F(RebuildRun, ATwoPartFeatureGoesIntoOneFileWithTheIdsCarriedOver) {
 
 TEST_F(RebuildRun, CancelStopsAfterThePackInHandAndSkipsTheSecondPart) {
   dir.write("FEATURE_2.EVO", repeated(4, {0xE0, kNoSubstream}));
-  choose(dir.write("FEATURE_1.EVO", repeated(2048 + 5, {0xE0, kNoSubstream})));
+  chooseSource(dir.write("FEATURE_1.EVO", repeated(2048 + 5, {0xE0, kNoSubstream})));
   window.setEditText(Edit::Workdir, dir.at(""));
   window.onProcessEvents = [&] { requestCancel(state, [] { return true; }); };
 
@@ -208,7 +199,7 @@ TEST_F(RebuildRun, CancelStopsAfterThePackInHandAndSkipsTheSecondPart) {
 }
 
 TEST_F(RebuildRun, ASourceOfExactlyFourMebibytesGivesOneProgressLine) {
-  choose(dir.write("movie.EVO", repeated(2048, {0xE0, kNoSubstream})));
+  chooseSource(dir.write("movie.EVO", repeated(2048, {0xE0, kNoSubstream})));
   window.setEditText(Edit::Workdir, dir.at(""));
   EXPECT_EQ(runAndCollectProgress(),
             std::vector<std::string>{"Rebuilding movie.EVO 4/4 Mbytes, Remaining time: 0:00:01"});
@@ -245,7 +236,7 @@ TEST_F(RebuildRun, TheRebuiltFileNeverReplacesASource) {
       std::error_code noSymlinks;  // Windows lets only privileged users make them
       std::filesystem::create_symlink(victim, output, noSymlinks);
       if (noSymlinks) std::filesystem::create_hard_link(victim, output);
-      choose(firstPart);
+      chooseSource(firstPart);
       window.setEditText(Edit::Workdir, caseDir.at("out/"));
     }
     window.lines.clear();
@@ -262,7 +253,7 @@ TEST_F(RebuildRun, TheRebuiltFileNeverReplacesASource) {
 }
 
 TEST_F(RebuildRun, FailuresEndTheRunWithTheirErrorAndCloseTheSource) {
-  choose(dir.write("movie.EVO", repeated(200, {0xE0, kNoSubstream})));  // more than OutputFile buffers
+  chooseSource(dir.write("movie.EVO", repeated(200, {0xE0, kNoSubstream})));  // more than OutputFile buffers
   struct Case {
     const char* what;
     const char* workdir;

@@ -8,9 +8,11 @@
 #include <random>
 
 #include "fixtures/ps_builder.h"
+#include "fixtures/scratch_dir.h"
 #include "scan/pack_scanner.h"
-#include "scan_support.h"
 #include "shared/boxes.h"
+#include "shared/headless_window.h"
+#include "shared/program_state.h"
 
 namespace kx::test {
 namespace {
@@ -119,7 +121,7 @@ TEST(PackScannerSkip, AStartCodeMadeWithThePayloadsFirstByteIsStillFound) {
   // 00 00 01 E1 in the window, though the file never holds 00 00 01 E1.
   //   00 00 01 E0 00 05 81 00 00 | 00 55 | 00 01 E1 00 05 81 00 00 | 77 78
   const Bytes source =
-      cat({pes(0xE0, 0x00, {}, {0x00, 0x55}), {0x00}, {0x01, 0xE1, 0x00, 0x05, 0x81, 0x00, 0x00, 0x77, 0x78}});
+      joined({pesPacket(0xE0, {}, {0x00, 0x55}), {0x00}, {0x01, 0xE1, 0x00, 0x05, 0x81, 0x00, 0x00, 0x77, 0x78}});
   ScratchDir dir;
   const std::string path = dir.write("source.EVO", source);
   const PassResult fast = resultOf(runPass, PassMode::Scan, path, dir);

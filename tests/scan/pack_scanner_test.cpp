@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "scan_support.h"
+#include "fixtures/headless_session.h"
+#include "fixtures/ps_builder.h"
+#include "fixtures/scratch_dir.h"
 #include "shared/boxes.h"
 
 namespace kx::test {
 namespace {
 
-struct PackScannerTest : ::testing::Test {
+using namespace kx::fixtures;
+
+struct PackScannerTest : ::testing::Test, HeadlessSession {
   ScratchDir dir;
-  ProgramState state;
-  HeadlessWindow window;
-  RunContext ctx{state, window};
 
   void scan(const Bytes& bytes, PassMode mode = PassMode::Scan) {
     state.source.open(dir.write("source.EVO", bytes));
@@ -39,22 +40,25 @@ TEST_F(PackScannerTest, IdentifiesEachStreamKindIntoItsSlot) {
     int slot;
     int id;
   } cases[] = {
-      {ptsDtsPes(0xE1, 1, {1, 2}), "MPEG-2 video stream 1 found!", state.videoIds.data(), 1, 0xE1},
-      {ptsDtsPes(0xE2, 1, {1, 2}), "H.264 video stream 0 found!", state.videoIds.data(), 0, 0xE2},
-      {vc1Pes(0x56, 1, {1, 2}), "VC-1 video stream 1 found!", state.videoIds.data(), 1, 0x56},
-      {ptsPes(0xBD, 1, {0x85, 1, 0, 1, 9}), "DD audio stream 5 found!", state.audioIds.data(), 5, 0x85},
-      {ptsPes(0xBD, 1, {0x8A, 1, 0, 1, 9}), "DTS HD audio stream 2 found!", state.audioIds.data(), 2, 0x8A},
-      {ptsPes(0xBD, 1, {0xCB, 1, 0, 1, 9}), "DD+ audio stream 11 found!", state.audioIds.data(), 11, 0xCB},
-      {ptsPes(0xBD, 1, {0xA6, 1, 0, 1, 0, 0, 0, 9}), "LPCM audio stream 6 found!", state.audioIds.data(), 6, 0xA6},
-      {ptsPes(0xBD, 1, {0xB3, 1, 0, 1, 0, 9}), "MLP audio stream 3 found!", state.audioIds.data(), 3, 0xB3},
-      {ptsPes(0xBD, 1, {0x21, 9}), "Subpicture stream 1 found!", state.subpictureIds.data(), 1, 0x21},
-      {ptsPes(0xBD, 1, {0x35, 9}), "Subpicture stream 21 found!", state.subpictureIds.data(), 21, 0x35},
-      {ptsPes(0xBD, 1, {0x6F, 9}), "Extended subpicture stream 15 found!", state.subpictureIds.data(), 15, 0x6F},
+      {pesPacket(0xE1, {.pts = 1, .dts = 1}, {1, 2}), "MPEG-2 video stream 1 found!", state.videoIds.data(), 1, 0xE1},
+      {pesPacket(0xE2, {.pts = 1, .dts = 1}, {1, 2}), "H.264 video stream 0 found!", state.videoIds.data(), 0, 0xE2},
+      {pesPacket(0xFD, {.pts = 1, .dts = 1, .streamIdExtension = 0x56}, {1, 2}), "VC-1 video stream 1 found!",
+       state.videoIds.data(), 1, 0x56},
+      {pesPacket(0xBD, {.pts = 1}, {0x85, 1, 0, 1, 9}), "DD audio stream 5 found!", state.audioIds.data(), 5, 0x85},
+      {pesPacket(0xBD, {.pts = 1}, {0x8A, 1, 0, 1, 9}), "DTS HD audio stream 2 found!", state.audioIds.data(), 2, 0x8A},
+      {pesPacket(0xBD, {.pts = 1}, {0xCB, 1, 0, 1, 9}), "DD+ audio stream 11 found!", state.audioIds.data(), 11, 0xCB},
+      {pesPacket(0xBD, {.pts = 1}, {0xA6, 1, 0, 1, 0, 0, 0, 9}), "LPCM audio stream 6 found!", state.audioIds.data(), 6,
+       0xA6},
+      {pesPacket(0xBD, {.pts = 1}, {0xB3, 1, 0, 1, 0, 9}), "MLP audio stream 3 found!", state.audioIds.data(), 3, 0xB3},
+      {pesPacket(0xBD, {.pts = 1}, {0x21, 9}), "Subpicture stream 1 found!", state.subpictureIds.data(), 1, 0x21},
+      {pesPacket(0xBD, {.pts = 1}, {0x35, 9}), "Subpicture stream 21 found!", state.subpictureIds.data(), 21, 0x35},
+      {pesPacket(0xBD, {.pts = 1}, {0x6F, 9}), "Extended subpicture stream 15 found!", state.subpictureIds.data(), 15,
+       0x6F},
   };
   window.setOption(OptionBox::Details, false);
   for (const auto& c : cases) {
     window.lines.clear();
-    scan(packs({c.packet}));
+    scan(packsOf({c.packet}));
     EXPECT_EQ(window.lines, std::vector<std::string>{c.found});
     EXPECT_EQ(c.table[c.slot], c.id) << c.found;
   }
@@ -62,7 +66,8 @@ TEST_F(PackScannerTest, IdentifiesEachStreamKindIntoItsSlot) {
 
 TEST_F(PackScannerTest, AFirstClaimKeepsItsSlotButSharesItsOutput) {
   // AC-3 0x80 and E-AC-3 0xC0 both map to audio slot 0.
-  const Bytes source = packs({ptsPes(0xBD, 1, {0x80, 1, 0, 1, 'a', 'b'}), ptsPes(0xBD, 2, {0xC0, 1, 0, 1, 'c'})});
+  const Bytes source = packsOf(
+      {pesPacket(0xBD, {.pts = 1}, {0x80, 1, 0, 1, 'a', 'b'}), pesPacket(0xBD, {.pts = 2}, {0xC0, 1, 0, 1, 'c'})});
   window.setOption(OptionBox::Details, false);
   scan(source);
   EXPECT_EQ(window.lines, std::vector<std::string>{"DD audio stream 0 found!"});
@@ -73,11 +78,13 @@ TEST_F(PackScannerTest, AFirstClaimKeepsItsSlotButSharesItsOutput) {
 TEST_F(PackScannerTest, UnrecognisedSubStreamsFollowTheLastAudioType) {
   window.setOption(OptionBox::Details, false);
   // After LPCM, 0xA8 passes the LPCM test and lands in slot 8 unannounced.
-  const Bytes lpcm = packs({ptsPes(0xBD, 1, {0xA0, 1, 0, 1, 0, 0, 0, 'x'}), ptsPes(0xBD, 2, {0xA8, 1, 0, 1, 0, 0, 0, 'y'})});
+  const Bytes lpcm = packsOf({pesPacket(0xBD, {.pts = 1}, {0xA0, 1, 0, 1, 0, 0, 0, 'x'}),
+                              pesPacket(0xBD, {.pts = 2}, {0xA8, 1, 0, 1, 0, 0, 0, 'y'})});
   EXPECT_EQ(demuxInto(lpcm, audioBox(8), audioOutput(8)), Bytes{'y'});
   EXPECT_EQ(state.audioIds[8], -1);
   // After AC-3, 0x90 is passed over.
-  const Bytes ac3 = packs({ptsPes(0xBD, 1, {0x80, 1, 0, 1, 'x'}), ptsPes(0xBD, 2, {0x90, 1, 0, 1, 'y'})});
+  const Bytes ac3 =
+      packsOf({pesPacket(0xBD, {.pts = 1}, {0x80, 1, 0, 1, 'x'}), pesPacket(0xBD, {.pts = 2}, {0x90, 1, 0, 1, 'y'})});
   EXPECT_EQ(demuxInto(ac3, audioBox(0), audioOutput(0)), Bytes{'x'});
 }
 
@@ -86,7 +93,7 @@ TEST_F(PackScannerTest, HeadersAndPayloadSplitAcrossBlocksAreReadAsOne) {
   for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
   for (std::size_t cut : {3u, 9u, 12u, 100u}) {  // inside the start code, the PTS, at the payload, in the payload
     Bytes source(kReadBufferSize - cut, 0xFF);   // bytes outside any packet are read past
-    const Bytes packet = ptsDtsPes(0xE0, 0x1234, payload);
+    const Bytes packet = pesPacket(0xE0, {.pts = 0x1234, .dts = 0x1234}, payload);
     source.insert(source.end(), packet.begin(), packet.end());
     window.setBoxChecked(videoBox(0), false);
     EXPECT_EQ(demuxInto(source, videoBox(0), videoOutput(0)), payload) << "cut " << cut;
@@ -99,10 +106,12 @@ TEST_F(PackScannerTest, SystemHeaderSummaryOnlyForAFileThatStartsWithOne) {
     std::size_t size;
     const char* line;
   } cases[] = {
-      {cat({packHeader(), systemHeader(1, 0)}), kReadBufferSize, "It contains 1 video stream and 0 audio stream."},
-      {cat({packHeader(), systemHeader(2, 3)}), kReadBufferSize, "It contains 2 video streams and 3 audio streams."},
-      {cat({packHeader(), systemHeader(1, 1)}), kReadBufferSize - 1, nullptr},
-      {cat({packHeader(), padding(20), systemHeader(1, 1)}), kReadBufferSize, nullptr},
+      {joined({packHeader(), systemHeaderPacket(0, 1)}), kReadBufferSize,
+       "It contains 1 video stream and 0 audio stream."},
+      {joined({packHeader(), systemHeaderPacket(3, 2)}), kReadBufferSize,
+       "It contains 2 video streams and 3 audio streams."},
+      {joined({packHeader(), systemHeaderPacket(1, 1)}), kReadBufferSize - 1, nullptr},
+      {joined({packHeader(), paddingPacket(20), systemHeaderPacket(1, 1)}), kReadBufferSize, nullptr},
   };
   for (const auto& c : cases) {
     window.lines.clear();
@@ -116,8 +125,9 @@ TEST_F(PackScannerTest, SystemHeaderSummaryOnlyForAFileThatStartsWithOne) {
 TEST_F(PackScannerTest, SubpictureRecordsCarryThePendingStamp) {
   // Slot 1 (unchecked) has a PTS; the next slot 0 packet has none of its own
   // and takes the pending stamp. A PTS of exactly 0 gives no record header.
-  const Bytes source = packs({ptsPes(0xBD, 0x01020304, {0x20, 'a'}), ptsPes(0xBD, 0x0A0B0C0D, {0x21, 'b'}),
-                              pes(0xBD, 0x00, {}, {0x20, 'c'}), ptsPes(0xBD, 0, {0x20, 'd'})});
+  const Bytes source =
+      packsOf({pesPacket(0xBD, {.pts = 0x01020304}, {0x20, 'a'}), pesPacket(0xBD, {.pts = 0x0A0B0C0D}, {0x21, 'b'}),
+               pesPacket(0xBD, {}, {0x20, 'c'}), pesPacket(0xBD, {.pts = 0}, {0x20, 'd'})});
   const Bytes expected = {'S', 'P', 4, 3, 2, 1, 0, 0, 0, 0, 'a', 'S', 'P', 0x0D, 0x0C, 0x0B, 0x0A, 0, 0, 0, 0, 'c', 'd'};
   EXPECT_EQ(demuxInto(source, subpictureBox(0), subpictureOutput(0)), expected);
 }
@@ -125,15 +135,17 @@ TEST_F(PackScannerTest, SubpictureRecordsCarryThePendingStamp) {
 TEST_F(PackScannerTest, MalformedLengthsNeverYieldABadRun) {
   // PES_packet_length 0 and 1 with a header that needs more; a PS1 packet
   // whose P-STD extension ends the header (its payload is passed over).
-  const Bytes source = cat({Bytes{0, 0, 1, 0xE0, 0, 0, 0x81, 0x80, 5}, stamp(1), Bytes{0, 0, 1, 0xE0, 0, 1, 0x81, 0, 0},
-                            pes(0xBD, 0x01, {0x10, 0x40, 0x00}, {0x80, 1, 0, 1, 'z'}),
-                            ptsDtsPes(0xE0, 1, {'v'})});
+  Bytes lengthZero = pesPacket(0xE0, {.pts = 1}, {});
+  lengthZero[4] = lengthZero[5] = 0;
+  const Bytes source =
+      joined({lengthZero, Bytes{0, 0, 1, 0xE0, 0, 1, 0x81, 0, 0},
+              pesPacket(0xBD, {.pstd = 0x4000}, {0x80, 1, 0, 1, 'z'}), pesPacket(0xE0, {.pts = 1, .dts = 1}, {'v'})});
   EXPECT_EQ(demuxInto(source, videoBox(0), videoOutput(0)), Bytes{'v'});
   EXPECT_EQ(state.audioIds[0], -1);
 }
 
 TEST_F(PackScannerTest, CancelStopsAtTheNextBlockAndZeroesTheFrameCounts) {
-  Bytes source = packs({ptsDtsPes(0xE0, 1, {0, 0, 1, 0})});
+  Bytes source = packsOf({pesPacket(0xE0, {.pts = 1, .dts = 1}, {0, 0, 1, 0})});
   source.resize(12 * 1048576, 0xFF);
   state.frameCounts = {5, 6};
   window.onProcessEvents = [&] { state.cancelRequested = true; };
@@ -173,9 +185,9 @@ TEST_F(PackScannerTest, FastCheckStopsAfterTheBlockThatPasses300MillionBytes) {
 }
 
 TEST_F(PackScannerTest, ScrambledPacketsAreKeptButWarnedAboutOncePerScan) {
-  Bytes scrambled = ptsPes(0xBD, 1, {0x80, 1, 0, 1, 'x'});
+  Bytes scrambled = pesPacket(0xBD, {.pts = 1}, {0x80, 1, 0, 1, 'x'});
   scrambled[6] = 0x81 | 0x10;  // PES_scrambling_control 01
-  const Bytes source = packs({scrambled, scrambled});
+  const Bytes source = packsOf({scrambled, scrambled});
   window.setOption(OptionBox::Details, false);
   scan(source);
   EXPECT_EQ(window.lines, (std::vector<std::string>{kScrambledWarning, "DD audio stream 0 found!"}));
@@ -185,7 +197,7 @@ TEST_F(PackScannerTest, ScrambledPacketsAreKeptButWarnedAboutOncePerScan) {
 }
 
 TEST_F(PackScannerTest, ScrambledWarningNeedsARealPackAndThePesMarkerBits) {
-  Bytes packet = ptsPes(0xBD, 1, {0x80, 1, 0, 1, 'x'});
+  Bytes packet = pesPacket(0xBD, {.pts = 1}, {0x80, 1, 0, 1, 'x'});
   packet[6] = 0xB1;  // '10', PES_scrambling_control 11, original
   Bytes noMarker = packet;
   noMarker[6] = 0x31;  // '00' where a PES header has '10'
@@ -195,7 +207,7 @@ TEST_F(PackScannerTest, ScrambledWarningNeedsARealPackAndThePesMarkerBits) {
   noMuxRateMarkers[12] = 0xC0;
   // The pack header begins `before` bytes ahead of the end of the first 256 KiB block.
   const auto acrossBlocks = [&](std::size_t before, const Bytes& header) {
-    return cat({Bytes(kReadBufferSize - before, 0xFF), header, packet});
+    return joined({Bytes(kReadBufferSize - before, 0xFF), header, packet});
   };
   const Bytes randomLike = {0x5E, 0x00, 0x17, 0x8C, 0x3A, 0xF1};
   const struct {
@@ -203,16 +215,17 @@ TEST_F(PackScannerTest, ScrambledWarningNeedsARealPackAndThePesMarkerBits) {
     Bytes source;
     bool warned;
   } cases[] = {
-      {"in a pack", cat({packHeader(), packet}), true},
-      {"after a system header", cat({packHeader(), systemHeader(1, 1), packet}), true},
-      {"no pack header before it", cat({randomLike, packet}), false},
-      {"flags byte without '10'", cat({packHeader(), noMarker}), false},
-      {"MPEG-1 pack header", cat({mpeg1Pack, packet}), false},
-      {"pack header without its mux_rate markers", cat({noMuxRateMarkers, packet}), false},
+      {"in a pack", joined({packHeader(), packet}), true},
+      {"after a system header", joined({packHeader(), systemHeaderPacket(1, 1), packet}), true},
+      {"no pack header before it", joined({randomLike, packet}), false},
+      {"flags byte without '10'", joined({packHeader(), noMarker}), false},
+      {"MPEG-1 pack header", joined({mpeg1Pack, packet}), false},
+      {"pack header without its mux_rate markers", joined({noMuxRateMarkers, packet}), false},
       {"pack header across the block end", acrossBlocks(7, packHeader()), true},
       {"start code ends the block", acrossBlocks(4, packHeader()), true},
       {"across the block end, markers broken in the next", acrossBlocks(7, noMuxRateMarkers), false},
-      {"a broken pack header after a good one", cat({packHeader(), padding(20), noMuxRateMarkers, packet}), false},
+      {"a broken pack header after a good one", joined({packHeader(), paddingPacket(20), noMuxRateMarkers, packet}),
+       false},
   };
   window.setOption(OptionBox::Details, false);
   for (const auto& c : cases) {
@@ -230,8 +243,10 @@ TEST_F(PackScannerTest, ScrambledWarningNeedsARealPackAndThePesMarkerBits) {
 }
 
 TEST_F(PackScannerTest, FirstPtsLinesFollowTheFoundLines) {
-  const Bytes source = packs({ptsDtsPes(0xE0, 0x00ABCDEF, {1}), ptsPes(0xBD, 0x1234, {0x80, 1, 0, 1, 9}),
-                              ptsPes(0xBD, 0x5678, {0x80, 1, 0, 1, 9}), ptsPes(0xBD, 0x99, {0x22, 1})});
+  const Bytes source =
+      packsOf({pesPacket(0xE0, {.pts = 0x00ABCDEF, .dts = 0x00ABCDEF}, {1}),
+               pesPacket(0xBD, {.pts = 0x1234}, {0x80, 1, 0, 1, 9}),
+               pesPacket(0xBD, {.pts = 0x5678}, {0x80, 1, 0, 1, 9}), pesPacket(0xBD, {.pts = 0x99}, {0x22, 1})});
   window.setOption(OptionBox::countFrames, false);
   scan(source);
   EXPECT_EQ(window.lines, (std::vector<std::string>{"MPEG-2 video stream 0 found!", "   First PTS = 00ABCDEF",

@@ -2,34 +2,30 @@
 
 #include <gtest/gtest.h>
 
-#include "scan_support.h"
+#include <map>
+
+#include "fixtures/headless_session.h"
+#include "fixtures/ps_builder.h"
+#include "fixtures/scratch_dir.h"
 #include "shared/boxes.h"
 #include "shared/error.h"
-#include "shared/source_selection.h"
-
-#include <map>
 
 namespace kx::test {
 namespace {
 
-struct ReadEvoRunTest : ::testing::Test {
-  ScratchDir dir;
-  ProgramState state;
-  HeadlessWindow window;
-  RunContext ctx{state, window};
+using namespace kx::fixtures;
 
-  void choose(const std::string& path) {
-    window.setEditText(Edit::EvoFile, path);
-    EVOadj(ctx);
-  }
+struct ReadEvoRunTest : ::testing::Test, HeadlessSession {
+  ScratchDir dir;
 };
 
 TEST_F(ReadEvoRunTest, ChecksAndCaptionsTheBoxesOfTheStreamsFound) {
   window.setOption(OptionBox::Details, false);
   window.setBoxChecked(audioBox(5), true);  // a stale check that the run clears
-  choose(dir.write("movie.EVO", packs({ptsDtsPes(0xE0, 1, {}), ptsPes(0xBD, 1, {0xC0, 1, 0, 1}),
-                                       ptsPes(0xBD, 1, {0xC2, 1, 0, 1}), ptsPes(0xBD, 1, {0x20}),
-                                       ptsPes(0xBD, 1, {0x61})})));
+  chooseSource(dir.write(
+      "movie.EVO", packsOf({pesPacket(0xE0, {.pts = 1, .dts = 1}, {}), pesPacket(0xBD, {.pts = 1}, {0xC0, 1, 0, 1}),
+                            pesPacket(0xBD, {.pts = 1}, {0xC2, 1, 0, 1}), pesPacket(0xBD, {.pts = 1}, {0x20}),
+                            pesPacket(0xBD, {.pts = 1}, {0x61})})));
   runReadEvo(ctx);
   const std::map<int, std::string> expected = {{videoBox(0), "MPEG-2.stream.0"},
                                                {audioBox(0), "DD+.stream.00"},
@@ -51,8 +47,9 @@ TEST_F(ReadEvoRunTest, ChecksAndCaptionsTheBoxesOfTheStreamsFound) {
 }
 
 TEST_F(ReadEvoRunTest, ContinuesWithTheSecondPartOnlyWhenTheRuleApplies) {
-  const Bytes first = packs({ptsDtsPes(0xE0, 1, {0, 0, 1, 0})});
-  const Bytes second = packs({ptsDtsPes(0xE0, 1, {0, 0, 1, 0, 0, 0, 1, 0}), ptsPes(0xBD, 1, {0x88, 1, 0, 1})});
+  const Bytes first = packsOf({pesPacket(0xE0, {.pts = 1, .dts = 1}, {0, 0, 1, 0})});
+  const Bytes second = packsOf(
+      {pesPacket(0xE0, {.pts = 1, .dts = 1}, {0, 0, 1, 0, 0, 0, 1, 0}), pesPacket(0xBD, {.pts = 1}, {0x88, 1, 0, 1})});
   window.setOption(OptionBox::Details, false);
   const struct {
     const char* firstName;
@@ -68,7 +65,7 @@ TEST_F(ReadEvoRunTest, ContinuesWithTheSecondPartOnlyWhenTheRuleApplies) {
   for (const auto& c : cases) {
     ScratchDir caseDir;
     caseDir.write(c.secondName, second);
-    choose(caseDir.write(c.firstName, first));
+    chooseSource(caseDir.write(c.firstName, first));
     window.setOption(OptionBox::Continue, c.option);
     window.lines.clear();
     runReadEvo(ctx);
@@ -88,10 +85,10 @@ TEST_F(ReadEvoRunTest, ContinuesWithTheSecondPartOnlyWhenTheRuleApplies) {
 }
 
 TEST_F(ReadEvoRunTest, CancelInTheFirstPartSkipsTheSecond) {
-  Bytes first = packs({ptsDtsPes(0xE0, 1, {0, 0, 1, 0})});
+  Bytes first = packsOf({pesPacket(0xE0, {.pts = 1, .dts = 1}, {0, 0, 1, 0})});
   first.resize(4 * 1048576, 0xFF);
-  dir.write("FEATURE_2.EVO", packs({ptsPes(0xBD, 1, {0x88, 1, 0, 1})}));
-  choose(dir.write("FEATURE_1.EVO", first));
+  dir.write("FEATURE_2.EVO", packsOf({pesPacket(0xBD, {.pts = 1}, {0x88, 1, 0, 1})}));
+  chooseSource(dir.write("FEATURE_1.EVO", first));
   window.setOption(OptionBox::Details, false);
   window.onProcessEvents = [&] { state.cancelRequested = true; };
   runReadEvo(ctx);
@@ -105,18 +102,19 @@ TEST_F(ReadEvoRunTest, CountsPicturesPerVideoType) {
   // VC-1 frame start codes. A start code cut between two packets of a
   // stream counts once; a run beginning 00 01 xx completes one only at the
   // start of a pass, where nothing came before it.
-  const Bytes source = packs({ptsDtsPes(0xE0, 1, {0, 1, 0, 7, 0, 0, 1, 0, 0, 0, 1, 0xB3}),
-                              vc1Pes(0x56, 1, {0, 0, 1, 0x0D, 0, 0, 1, 0x0F, 0, 0, 1, 0x0D, 0, 0}),
-                              ptsDtsPes(0xE0, 1, {0, 0, 1, 0}),
-                              vc1Pes(0x56, 1, {1, 0x0D}),
-                              ptsDtsPes(0xE0, 1, {7, 1, 0})});
+  const Bytes source = packsOf({pesPacket(0xE0, {.pts = 1, .dts = 1}, {0, 1, 0, 7, 0, 0, 1, 0, 0, 0, 1, 0xB3}),
+                                pesPacket(0xFD, {.pts = 1, .dts = 1, .streamIdExtension = 0x56},
+                                          {0, 0, 1, 0x0D, 0, 0, 1, 0x0F, 0, 0, 1, 0x0D, 0, 0}),
+                                pesPacket(0xE0, {.pts = 1, .dts = 1}, {0, 0, 1, 0}),
+                                pesPacket(0xFD, {.pts = 1, .dts = 1, .streamIdExtension = 0x56}, {1, 0x0D}),
+                                pesPacket(0xE0, {.pts = 1, .dts = 1}, {7, 1, 0})});
   window.setOption(OptionBox::Details, false);
-  choose(dir.write("movie.EVO", source));
+  chooseSource(dir.write("movie.EVO", source));
   runReadEvo(ctx);
   EXPECT_EQ(state.frameCounts, (std::array<std::int32_t, 2>{3, 3}));
 
-  const Bytes h264 = packs({ptsDtsPes(0xE2, 1, {0, 0, 1, 9, 0x10, 0, 0, 1, 0x29, 0, 0, 0, 1, 9})});
-  choose(dir.write("avc.EVO", h264));
+  const Bytes h264 = packsOf({pesPacket(0xE2, {.pts = 1, .dts = 1}, {0, 0, 1, 9, 0x10, 0, 0, 1, 0x29, 0, 0, 0, 1, 9})});
+  chooseSource(dir.write("avc.EVO", h264));
   runReadEvo(ctx);
   EXPECT_EQ(state.frameCounts, (std::array<std::int32_t, 2>{2, 0}));
 }
@@ -131,7 +129,7 @@ TEST_F(ReadEvoRunTest, FrameCountLinesPlayTheCountsAtAFixedRate) {
 }
 
 TEST_F(ReadEvoRunTest, AMissingSourceLeavesTheBoxesResetAndReadEvoDisabled) {
-  choose(dir.at("gone.EVO"));
+  chooseSource(dir.at("gone.EVO"));
   window.setBoxChecked(audioBox(1), true);
   EXPECT_THROW(
       {

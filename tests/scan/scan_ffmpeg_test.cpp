@@ -5,9 +5,7 @@
 #include <set>
 
 #include "fixtures/ffmpeg_media.h"
-#include "scan/read_evo_run.h"
-#include "shared/headless_window.h"
-#include "shared/source_selection.h"
+#include "fixtures/headless_session.h"
 
 namespace kx::test {
 namespace {
@@ -31,17 +29,13 @@ TEST(ScanFfmpegVob, FindsExactlyTheStreamsFfprobeLists) {
     for (const auto& s : fixtures::ffprobeStreams(path)) expected.insert(foundLine(s));
     ASSERT_GE(expected.size(), 2u);
 
-    ProgramState state;
-    HeadlessWindow window;
-    RunContext ctx{state, window};
-    window.setEditText(Edit::EvoFile, path);
-    EVOadj(ctx);
-    runReadEvo(ctx);
+    fixtures::HeadlessSession session;
+    session.readEvo(path);
     std::multiset<std::string> found;
-    for (const auto& line : window.lines)
+    for (const auto& line : session.window.lines)
       if (line.size() > 7 && line.ends_with(" found!")) found.insert(line);
     EXPECT_EQ(found, expected) << path;
-    EXPECT_GT(state.frameCounts[0], 0) << path;
+    EXPECT_GT(session.state.frameCounts[0], 0) << path;
   }
 }
 

@@ -4,11 +4,12 @@
 
 #include <random>
 
-#include "scan_support.h"
+#include "fixtures/ps_builder.h"
 
 namespace kx::test {
 namespace {
 
+using namespace kx::fixtures;
 using namespace std::string_view_literals;
 
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
@@ -28,7 +29,7 @@ Bytes transportPackets(std::size_t size, std::size_t syncAt, int count) {
 }
 
 TEST(SourceCheck, NamesWhatTheFirstBytesLookLike) {
-  const Bytes program = packs({ptsPes(0xBD, 1, {0x80, 1, 0, 1, 9})});
+  const Bytes program = packsOf({pesPacket(0xBD, {.pts = 1}, {0x80, 1, 0, 1, 9})});
   Bytes mpeg1Pack = packHeader();
   mpeg1Pack[4] = 0x21;  // '0010' and a marker: an MPEG-1 pack header
   Bytes noMuxRateMarkers = packHeader();
@@ -41,12 +42,12 @@ TEST(SourceCheck, NamesWhatTheFirstBytesLookLike) {
     std::optional<std::string> kind;  // nothing: a program stream
   } cases[] = {
       {"EVO packs", program, std::nullopt},
-      {"packs after junk, cut anywhere", cat({randomBytes(777, 1), program}), std::nullopt},
-      {"a pack at the second 2048 bytes", cat({Bytes(2048, 0), program}), std::nullopt},
+      {"packs after junk, cut anywhere", joined({randomBytes(777, 1), program}), std::nullopt},
+      {"a pack at the second 2048 bytes", joined({Bytes(2048, 0), program}), std::nullopt},
       {"a lone pack header", packHeader(), std::nullopt},
       {"a pack header without its mux_rate markers", noMuxRateMarkers, "its kind is unknown"},
       {"a pack header cut short", cutShort, "its kind is unknown"},
-      {"MPEG-1 system stream", cat({mpeg1Pack, Bytes(100, 0xFF)}), "it looks like an MPEG-1 system stream"},
+      {"MPEG-1 system stream", joined({mpeg1Pack, Bytes(100, 0xFF)}), "it looks like an MPEG-1 system stream"},
       {"HD DVD time map", text("HDDVD_TMAP00\0\0\0\x01"sv), "it looks like an HD DVD time map"},
       {"HD DVD VTI", text("ADVANCED-VTS\0\0\0\x02"sv), "it looks like an HD DVD navigation file"},
       {"HD DVD standard IFO", text("STANDARD-VTS\0\0\0\x02"sv), "it looks like an HD DVD navigation file"},

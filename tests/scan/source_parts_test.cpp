@@ -2,22 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "scan_support.h"
+#include "fixtures/headless_session.h"
+#include "fixtures/scratch_dir.h"
 #include "shared/paths.h"
-#include "shared/source_selection.h"
 
 namespace kx::test {
 namespace {
 
+using fixtures::ScratchDir;
+
 SourceParts partsOf(const std::string& path, bool continueChecked, const std::string& workdir) {
-  ProgramState state;
-  HeadlessWindow window;
-  RunContext ctx{state, window};
-  window.setEditText(Edit::EvoFile, path);
-  EVOadj(ctx);
-  window.setOption(OptionBox::Continue, continueChecked);
-  window.setEditText(Edit::Workdir, workdir);
-  return sourceParts(ctx);
+  fixtures::HeadlessSession session;
+  session.chooseSource(path);
+  session.window.setOption(OptionBox::Continue, continueChecked);
+  session.window.setEditText(Edit::Workdir, workdir);
+  return sourceParts(session.ctx);
 }
 
 TEST(SourceParts, APairIsAnUpperCaseFirstPartWithContinueAndAnExistingSecondPart) {

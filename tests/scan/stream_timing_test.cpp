@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "fixtures/ps_builder.h"
+#include "fixtures/scratch_dir.h"
 #include "scan/pack_scanner.h"
-#include "scan/scan_support.h"
+#include "shared/headless_window.h"
+#include "shared/program_state.h"
 
 namespace kx {
 namespace {
@@ -29,7 +31,7 @@ TEST(StreamTiming, APassMeasuresFirstStampsAndEnds) {
        {Kind::Ac3, 0x81, ac3, {.first = 0x100000000ull + 98100, .step = 2880}, {}, 100},
        {Kind::Eac3, 0xC2, eac3, {.first = 90000 - 4500, .step = 1440, .every = 2}, {}, 300}},
       {.leadingNavPack = false});
-  test::ScratchDir dir;
+  ScratchDir dir;
   const std::string path = dir.at("timing.evo");
   b.save(path);
 

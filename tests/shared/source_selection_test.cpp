@@ -2,24 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/headless_session.h"
 #include "fixtures/native_path_text.h"
-#include "shared/headless_window.h"
 
 namespace kx {
 namespace {
 
 std::string native(std::string_view path) { return fixtures::nativePathText(path); }
 
-struct Selection : ::testing::Test {
-  ProgramState state;
-  HeadlessWindow window;
-  RunContext ctx{state, window};
-
-  void chooseSource(const std::string& path) {
-    window.setEditText(Edit::EvoFile, path);
-    EVOadj(ctx);
-  }
-};
+struct Selection : ::testing::Test, fixtures::HeadlessSession {};
 
 TEST_F(Selection, SourceInAnHdDvdFolderProposesThePlaylist) {
   chooseSource(native("/disc/HVDVD_TS/FEATURE_1.EVO"));
