@@ -135,38 +135,18 @@ void QtWindowOps::setRunActive(bool active) {
   for (std::size_t b = 0; b < wanted_.size(); ++b) applyButton(static_cast<Button>(b));
 }
 
-void QtWindowOps::memoClear() {
-  memoLines_.clear();
+void QtWindowOps::hidePlaylistLines() {
   c_.mXPL->clear();
-}
-
-void QtWindowOps::memoHide() {
-  memoHidden_ = true;
   c_.mXPL->hide();
 }
 
-// Lines added while hidden are drawn once, here.
-void QtWindowOps::memoShow() {
-  memoHidden_ = false;
-  renderMemo();
+// All lines in one go: a memo that takes them one by one repaints each time.
+void QtWindowOps::showPlaylistLines(std::span<const std::string> lines) {
+  QStringList text;
+  text.reserve(static_cast<qsizetype>(lines.size()));
+  for (const std::string& line : lines) text << fromCore(line);
+  c_.mXPL->setPlainText(text.join(QLatin1Char('\n')));
   c_.mXPL->show();
-}
-
-void QtWindowOps::renderMemo() {
-  QStringList lines;
-  lines.reserve(static_cast<qsizetype>(memoLines_.size()));
-  for (const std::string& line : memoLines_) lines << fromCore(line);
-  c_.mXPL->setPlainText(lines.join(QLatin1Char('\n')));
-}
-
-void QtWindowOps::memoAppend(std::string_view line) {
-  memoLines_.emplace_back(line);
-  if (!memoHidden_) appendMemoLine(*c_.mXPL, fromCore(line), memoLines_.size() == 1);
-}
-
-void QtWindowOps::memoDelete(int index) {
-  memoLines_.erase(memoLines_.begin() + index);
-  if (!memoHidden_) renderMemo();
 }
 
 void QtWindowOps::treeClear() {

@@ -42,13 +42,8 @@ class QtWindowOps : public WindowOps {
   void setEditText(Edit edit, std::string_view text) override;
   void setButtonEnabled(Button button, bool enabled) override;
 
-  void memoClear() override;
-  void memoHide() override;
-  void memoShow() override;
-  void memoAppend(std::string_view line) override;
-  int memoCount() const override { return static_cast<int>(memoLines_.size()); }
-  std::string memoLine(int index) const override { return memoLines_.at(static_cast<std::size_t>(index)); }
-  void memoDelete(int index) override;
+  void hidePlaylistLines() override;
+  void showPlaylistLines(std::span<const std::string> lines) override;
 
   void treeClear() override;
   TreeNode treeAddFirst(std::string_view text) override;
@@ -76,7 +71,6 @@ class QtWindowOps : public WindowOps {
   QWidget* buttonWidget(Button button) const;
   void showBoxTip(int box);
   void applyButton(Button button);
-  void renderMemo();
 
   QWidget& window_;
   FormControls& c_;
@@ -85,8 +79,6 @@ class QtWindowOps : public WindowOps {
   bool mkvmergeFound_ = false;
   std::array<int, 2> panelWidth_{40, 50};
   bool logEmpty_ = true;
-  std::vector<std::string> memoLines_;  // mXPL's lines; the widget follows them unless hidden
-  bool memoHidden_ = false;
   std::vector<QTreeWidgetItem*> nodes_;
   // A box shows its hint as its tooltip, or its caption when it has none,
   // so that a label too long for its box can always be read whole.

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "playlist/tag_scanner.h"
 #include "playlist/title_streams.h"
@@ -33,6 +34,11 @@ struct ScanTexts {
   std::array<std::string, kAttributeItems.size()> index;
 };
 
+struct ScannedPlaylist {
+  std::vector<std::string> lines;
+  std::string name;
+};
+
 void takeAttributeItem(RunContext ctx, const AttributeItem& item, const std::string& line, std::string& indexText) {
   XPLattr(line, "index", indexText);
   const std::int32_t index = strictXplInt(indexText);
@@ -51,29 +57,32 @@ void takeAttributeItem(RunContext ctx, const AttributeItem& item, const std::str
 }
 
 void takeTag(RunContext ctx, const std::string& line, ScanTexts& texts) {
-  ctx.window.memoAppend(line);
   if (line.find("Playlist") != std::string::npos) XPLattr(line, "displayName", texts.playlistName);
   for (std::size_t k = 0; k < kAttributeItems.size(); ++k)
     if (line.find(kAttributeItems[k].tag) != std::string::npos)
       takeAttributeItem(ctx, kAttributeItems[k], line, texts.index[k]);
 }
 
-// Fills the memo with the playlist's tag lines and the attribute tables with
-// its items; gives the playlist's name.
-std::string scanPlaylist(RunContext ctx, SourceFile& file) {
+// Cuts the playlist into tag lines and fills the attribute tables with its
+// items.
+ScannedPlaylist scanPlaylist(RunContext ctx, SourceFile& file) {
   WindowOps& w = ctx.window;
   ReadBuffer& buffer = ctx.state.buffer();
   const std::string size = std::to_string(file.size());
   TagScanner scanner;
   ScanTexts texts;
+  std::vector<std::string> lines;
   while (file.position() < file.size()) {
     const std::size_t got = file.read(buffer.data(), buffer.size());
     w.slog(std::to_string(file.position()) + "/" + size + " bytes", 1);
     if (got == 0) break;  // the file shrank while it was read
     for (std::size_t i = 0; i < got; ++i)
-      if (scanner.feed(buffer[i])) takeTag(ctx, scanner.tagLine(), texts);
+      if (scanner.feed(buffer[i])) {
+        lines.push_back(scanner.tagLine());
+        takeTag(ctx, lines.back(), texts);
+      }
   }
-  return texts.playlistName;
+  return {std::move(lines), std::move(texts.playlistName)};
 }
 
 struct CloseOnExit {
@@ -95,15 +104,14 @@ void runReadXpl(RunContext ctx) {
   const CloseOnExit closer{file};
   w.log("Open " + s.xplFileName);
   w.log("Filesize: " + std::to_string(file.size()) + " bytes");
-  w.memoClear();
-  w.memoHide();  // appending many lines to a hidden memo costs no repaints
-  const std::string playlistName = scanPlaylist(ctx, file);
+  w.hidePlaylistLines();
+  ScannedPlaylist playlist = scanPlaylist(ctx, file);
   file.close();
   s.resetStreamTables();
 
-  showSourceTitle(ctx, playlistName);
+  showSourceTitle(ctx, playlist.lines, playlist.name);
 
-  w.memoShow();
+  w.showPlaylistLines(playlist.lines);
   logRunDone(w);
   w.setButtonEnabled(Button::ReadXpl, true);
 }

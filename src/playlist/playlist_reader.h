@@ -4,8 +4,9 @@
 
 namespace kx {
 
-// The Read XPL run over the playlist named by eXPLfile: shows every tag as a
-// memo line, keeps the title that plays the source and labels its streams.
+// The Read XPL run over the playlist named by eXPLfile: cuts it into tag
+// lines, keeps the title that plays the source, labels its streams and shows
+// the kept lines in the memo.
 void runReadXpl(RunContext ctx);
 
 }  // namespace kx

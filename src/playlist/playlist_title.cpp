@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "playlist/tag_scanner.h"
+#include "playlist/title_lines.h"
 #include "playlist/xpl_attributes.h"
 #include "shared/files.h"
 #include "shared/paths.h"
@@ -50,33 +51,6 @@ struct ClipStream {
   std::int32_t track;
   std::string langcode;  // on the element itself, used when the navigation list has none
 };
-
-struct TitleLines {
-  int first = -1, last = -1, titleSet = -1;
-};
-
-TitleLines locateTitle(std::span<const std::string> lines, const std::string& baseName) {
-  TitleLines at;
-  if (baseName.empty()) return at;
-  int match = -1;
-  for (std::size_t i = 1; i < lines.size() && match < 0; ++i)
-    if (lines[i].find(baseName) != std::string::npos) match = static_cast<int>(i);
-  if (match < 0) return at;
-  int first = match;
-  while (first >= 0 && !has(upperAscii(lines[first]), "<TITLE ")) --first;
-  if (first < 0) first = 0;
-  int last = static_cast<int>(lines.size()) - 1;
-  for (int i = first + 1; i < static_cast<int>(lines.size()); ++i)
-    if (has(upperAscii(lines[i]), "</TITLE")) {
-      last = i;
-      break;
-    }
-  for (int i = first; i >= 0 && at.titleSet < 0; --i)
-    if (has(upperAscii(lines[i]), "<TITLESET")) at.titleSet = i;
-  at.first = first;
-  at.last = last;
-  return at;
-}
 
 void takeChapter(const std::string& line, PlaylistTitle& title, LogSink& log) {
   const std::string time = attr(line, "titleTimeBegin");
@@ -159,8 +133,10 @@ std::string unescapeXml(std::string_view text) {
 
 PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::string& baseName, LogSink& log) {
   PlaylistTitle title;
-  const TitleLines at = locateTitle(lines, baseName);
-  if (at.first < 0) return title;
+  // Line 0 can not lie inside a title, so the search starts below it.
+  const int match = firstMention(lines, baseName, 1);
+  if (match < 0) return title;
+  const TitleLines at = titleAround(lines, match);
   title.found = true;
   if (at.titleSet >= 0) title.framesPerSecond = framesPerSecondOf(attr(lines[at.titleSet], "timeBase"));
 

@@ -1,66 +1,19 @@
 #include "playlist/title_streams.h"
 
-#include <algorithm>
 #include <array>
 #include <span>
 #include <string_view>
-#include <vector>
 
+#include "playlist/title_lines.h"
 #include "playlist/xpl_attributes.h"
 #include "shared/boxes.h"
+#include "shared/paths.h"
 
 namespace kx {
 
 namespace {
 
 using TreeNode = WindowOps::TreeNode;
-
-std::string upperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper;
-}
-
-bool upperContains(std::string_view line, std::string_view upperText) {
-  return upperAscii(line).find(upperText) != std::string::npos;
-}
-
-// The first memo line that mentions the base name; -1 when there is none or
-// when it is line 0, which can not lie inside a title.
-int findSourceLine(const WindowOps& w, const std::string& baseName) {
-  if (baseName.empty()) return -1;
-  const int count = w.memoCount();
-  for (int i = 0; i < count; ++i)
-    if (w.memoLine(i).find(baseName) != std::string::npos) return i > 0 ? i : -1;
-  return -1;
-}
-
-// Keeps the lines from the title tag that holds the match to the first
-// closing title tag after it. The upward search starts at the match itself,
-// so a title tag that names the source is its own title. The kept lines go
-// back into the (still hidden) memo in one go: deleting the lines above them
-// one at a time costs time in the square of the memo's length, which a
-// deeply nested playlist of a few megabytes turns into hours.
-void cutToTitle(WindowOps& w, int match) {
-  int first = match;
-  while (first >= 0 && !upperContains(w.memoLine(first), "<TITLE ")) --first;
-  first = std::max(first, 0);
-  const int count = w.memoCount();
-  int last = count - 1;
-  for (int end = first + 1; end < count; ++end) {
-    if (upperContains(w.memoLine(end), "</TITLE")) {
-      last = end;
-      break;
-    }
-  }
-  if (first == 0 && last == count - 1) return;
-  std::vector<std::string> kept;
-  kept.reserve(static_cast<std::size_t>(last - first + 1));
-  for (int i = first; i <= last; ++i) kept.push_back(w.memoLine(i));
-  w.memoClear();
-  for (const auto& line : kept) w.memoAppend(line);
-}
 
 struct StreamKind {
   std::string_view upperTag;
@@ -168,15 +121,16 @@ void takeLine(RunContext ctx, const std::string& line, TitleTexts& texts, const 
 
 }  // namespace
 
-void showSourceTitle(RunContext ctx, const std::string& playlistName) {
-  WindowOps& w = ctx.window;
-  const int match = findSourceLine(w, ctx.state.evoBaseName);
-  if (match < 0) return;
-  cutToTitle(w, match);
-  const TreeNodes nodes = rebuildTree(w, playlistName);
+void showSourceTitle(RunContext ctx, std::vector<std::string>& lines, const std::string& playlistName) {
+  // Line 0 can not lie inside a title: a mention there counts as none.
+  const int match = firstMention(lines, ctx.state.evoBaseName, 0);
+  if (match <= 0) return;
+  const TitleLines title = titleAround(lines, match);
+  lines.erase(lines.begin() + title.last + 1, lines.end());
+  lines.erase(lines.begin(), lines.begin() + title.first);
+  const TreeNodes nodes = rebuildTree(ctx.window, playlistName);
   TitleTexts texts;
-  const int count = w.memoCount();
-  for (int i = 0; i < count; ++i) takeLine(ctx, w.memoLine(i), texts, nodes);
+  for (const std::string& line : lines) takeLine(ctx, line, texts, nodes);
 }
 
 }  // namespace kx

@@ -48,13 +48,14 @@ class HeadlessWindow : public WindowOps {
   void setButtonEnabled(Button button, bool enabled) override { buttons[static_cast<int>(button)] = enabled; }
   bool buttonEnabled(Button button) const { return buttons[static_cast<int>(button)]; }
 
-  void memoClear() override { memo.clear(); }
-  void memoHide() override { memoVisible = false; }
-  void memoShow() override { memoVisible = true; }
-  void memoAppend(std::string_view line) override { memo.emplace_back(line); }
-  int memoCount() const override { return static_cast<int>(memo.size()); }
-  std::string memoLine(int index) const override { return memo.at(index); }
-  void memoDelete(int index) override { memo.erase(memo.begin() + index); }
+  void hidePlaylistLines() override {
+    memo.clear();
+    memoVisible = false;
+  }
+  void showPlaylistLines(std::span<const std::string> tagLines) override {
+    memo.assign(tagLines.begin(), tagLines.end());
+    memoVisible = true;
+  }
 
   void treeClear() override {
     tree.clear();
@@ -82,7 +83,7 @@ class HeadlessWindow : public WindowOps {
   std::array<std::string, 2> panels{"Ready", "Select or drop an EVO file to demux"};
   int page = kStatusPage;
   std::vector<std::string> lines;  // the Status log
-  std::vector<std::string> memo;
+  std::vector<std::string> memo;  // the tag lines mXPL shows
   bool memoVisible = true;
   std::vector<Node> tree;  // in insertion order; treeLines() gives display order
   std::vector<TreeNode> topOrder;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,14 +39,10 @@ class WindowOps : public LogSink {
   virtual void setEditText(Edit edit, std::string_view text) = 0;
   virtual void setButtonEnabled(Button button, bool enabled) = 0;
 
-  // The playlist memo mXPL.
-  virtual void memoClear() = 0;
-  virtual void memoHide() = 0;
-  virtual void memoShow() = 0;
-  virtual void memoAppend(std::string_view line) = 0;
-  virtual int memoCount() const = 0;
-  virtual std::string memoLine(int index) const = 0;
-  virtual void memoDelete(int index) = 0;
+  // The playlist memo mXPL only shows tag lines; Read XPL keeps its own.
+  // Hiding also empties it: a reading that fails leaves no memo behind.
+  virtual void hidePlaylistLines() = 0;
+  virtual void showPlaylistLines(std::span<const std::string> lines) = 0;
 
   // The playlist tree tvXPL. Nodes are named by the handle the add calls return.
   using TreeNode = int;

@@ -434,13 +434,16 @@ class MainFormTest : public QObject {
     QCOMPARE(c.tvXPL->topLevelItem(2)->child(0)->text(0), QStringLiteral("DD+.6ch.stream.00.English"));
 
     // The memo shows exactly the lines the reader kept: the second title.
-    auto& ops = h.form.ops();
-    QStringList kept;
-    for (int i = 0; i < ops.memoCount(); ++i) kept << q(ops.memoLine(i));
     QVERIFY(!c.mXPL->isHidden());
-    QCOMPARE(memoLines(*c.mXPL), kept);
-    QVERIFY(kept.first().contains(QStringLiteral("T2")));
-    QVERIFY(kept.last().contains(QStringLiteral("</Title>")));
+    QCOMPARE(memoLines(*c.mXPL),
+             (QStringList{
+                 R"(    <Title id="T2" displayName="Feature" titleDuration="01:00:00:00">)",
+                 R"(      <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/FEATURE_1.MAP">)",
+                 R"(        <Video track="1" mediaAttr="1"/>)",
+                 R"(        <Audio track="1" streamNumber="1" mediaAttr="1" description="English"/>)",
+                 R"(      </PrimaryAudioVideoClip>)",
+                 R"(    </Title>)",
+             }));
 
     QCOMPARE(c.boxes[audioBox(0)]->text(), QStringLiteral("DD+.6ch.stream.00.English"));
     QCOMPARE(c.boxes[audioBox(0)]->toolTip(), QStringLiteral("DD+.6ch.stream.00.English"));

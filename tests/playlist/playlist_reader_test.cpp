@@ -360,7 +360,8 @@ TEST_F(ReadXpl, AnIndexThatIsNotANumberEndsTheReading) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
     EXPECT_FALSE(state.source.isOpen());
-    EXPECT_EQ(window.memo, (Lines{"<Playlist>", "  " + c.item}));
+    // The memo stays hidden and shows nothing of the half-read file.
+    EXPECT_TRUE(window.memo.empty());
     EXPECT_FALSE(window.memoVisible);
     EXPECT_FALSE(window.buttonEnabled(Button::ReadXpl));
     EXPECT_EQ(window.treeLines(), Lines{"earlier"});

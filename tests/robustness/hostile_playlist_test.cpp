@@ -37,7 +37,7 @@ TEST(HostilePlaylist, ReadXplFinishesWithTheDocumentedResult) {
     const char* what;
     std::string content;
     std::string error;  // empty: the reading ends normally
-    std::size_t memoLines;
+    std::size_t memoLines;  // a failed reading leaves the memo hidden and empty
     std::string firstLine, lastLine;
     std::vector<std::string> tree;
   } cases[] = {
@@ -60,7 +60,7 @@ TEST(HostilePlaylist, ReadXplFinishesWithTheDocumentedResult) {
        "  <Title displayName=\"T src=\"movie.EVO\" titleDuration=\"2\">", "  </Title>",
        {"Info", "  Name: T src=", "  Duration: 2", "Video", "Audio", "Subtitle", "Chapter"}},
       {"an item index whose quote never closes", "<Playlist>\n<AudioAttributeItem index=\"1>\n<Title src=\"movie.EVO\">",
-       "'' is not a valid integer value", 2, "<Playlist>", "  <AudioAttributeItem index=\"1>", kNoTree},
+       "'' is not a valid integer value", 0, "", "", kNoTree},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -74,8 +74,10 @@ TEST(HostilePlaylist, ReadXplFinishesWithTheDocumentedResult) {
     EXPECT_EQ(errorOf([&] { runReadXpl(s.ctx); }), c.error);
 
     ASSERT_EQ(s.window.memo.size(), c.memoLines);
-    EXPECT_TRUE(s.window.memo.front() == c.firstLine);
-    EXPECT_TRUE(s.window.memo.back() == c.lastLine);
+    if (c.memoLines > 0) {
+      EXPECT_TRUE(s.window.memo.front() == c.firstLine);
+      EXPECT_TRUE(s.window.memo.back() == c.lastLine);
+    }
     for (const auto& line : s.window.memo) EXPECT_LE(leadingBlanks(line), 128u);
     EXPECT_EQ(s.window.treeLines(), c.tree);
     EXPECT_EQ(s.window.memoVisible, c.error.empty());
