@@ -30,7 +30,7 @@ std::string writeInput(const std::string& name, const std::uint8_t* data, std::s
 ScannedSource::ScannedSource(const std::uint8_t* data, std::size_t size, const std::string& outputFolder) {
   window.setEditText(Edit::EvoFile, writeInput("FEATURE_1.EVO", data, size));
   window.setEditText(Edit::Workdir, outputFolder);
-  EVOadj(ctx);
+  sourcePathChanged(ctx);
   runReadEvo(ctx);
 }
 

@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kx::fuzz::QuietWindow window;
   kx::RunContext ctx{state, window};
   window.setEditText(kx::Edit::EvoFile, "/disc/HVDVD_TS/FEATURE_1.EVO");
-  kx::EVOadj(ctx);
+  kx::sourcePathChanged(ctx);
   window.setEditText(kx::Edit::XplFile, kx::fuzz::writeInput("VPLST000.XPL", data, size));
-  kx::XPLadj(ctx);
+  kx::playlistPathChanged(ctx);
   try {
     kx::runReadXpl(ctx);
   } catch (const kx::Error&) {

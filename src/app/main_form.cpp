@@ -145,7 +145,7 @@ void TfMain::bbEVOClick() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontResolveSymlinks);
     c_.eEVOfile->setText(browse(dialog, ops_.sourceDialog, prompts.runFileDialog));
-    EVOadj(ctx());
+    sourcePathChanged(ctx());
   });
 }
 
@@ -157,7 +157,7 @@ void TfMain::bbXPLClick() {
     dialog.setNameFilter(QStringLiteral("XPL (VPLST000.XPL)"));
     dialog.setDefaultSuffix(QStringLiteral("xpl"));
     c_.eXPLfile->setText(browse(dialog, ops_.playlistDialog, prompts.runFileDialog));
-    XPLadj(ctx());
+    playlistPathChanged(ctx());
   });
 }
 
@@ -189,7 +189,7 @@ void TfMain::fitMinimumSize() {
 void TfMain::FormActivate() {
   fitMinimumSize();
   guarded([this] {
-    RegRead(*this);
+    loadSettings(*this);
     resetStreamBoxes(ops_);
   });
   if (!startFile_.isEmpty()) WMDropFiles(std::exchange(startFile_, QString()));
@@ -221,7 +221,7 @@ void TfMain::closeEvent(QCloseEvent* event) {
     return;
   }
   closePending_ = false;
-  guarded([this] { RegWrite(*this); });
+  guarded([this] { saveSettings(*this); });
   event->accept();
 }
 

@@ -109,7 +109,7 @@ QLineEdit* editWidget(const FormControls& c, Edit edit) {
 }  // namespace
 
 std::string QtWindowOps::editText(Edit edit) const { return toCore(editWidget(c_, edit)->text()); }
-// Only the text: EVOadj and XPLadj are run by whoever changed the name.
+// Only the text: sourcePathChanged and playlistPathChanged are run by whoever changed the name.
 void QtWindowOps::setEditText(Edit edit, std::string_view text) { editWidget(c_, edit)->setText(fromCore(text)); }
 
 QWidget* QtWindowOps::buttonWidget(Button button) const {

@@ -104,7 +104,7 @@ int storedWindowState(const QWidget& w) {
 
 }  // namespace
 
-void RegRead(TfMain& form) {
+void loadSettings(TfMain& form) {
   const QSettings store = openStore();
   if (store.allKeys().isEmpty()) return;  // no key yet: the layout's values stay
   FormControls& c = form.controls();
@@ -127,7 +127,7 @@ void RegRead(TfMain& form) {
   load.finish();
 }
 
-void RegWrite(TfMain& form) {
+void saveSettings(TfMain& form) {
   QSettings store = openStore();
   if (!store.isWritable()) return;  // a store that can not be opened stores nothing
   const FormControls& c = form.controls();

@@ -55,12 +55,12 @@ bool anyBoxDemuxed(const CliWindow& w) {
 
 void chooseSource(RunContext ctx, const std::string& path) {
   ctx.window.setEditText(Edit::EvoFile, path);
-  EVOadj(ctx);
+  sourcePathChanged(ctx);
 }
 
 void choosePlaylist(RunContext ctx, const std::string& path) {
   ctx.window.setEditText(Edit::XplFile, path);
-  XPLadj(ctx);
+  playlistPathChanged(ctx);
 }
 
 void printBoxes(const CliWindow& w) {

@@ -14,7 +14,7 @@ bool endsWith(std::string_view text, std::string_view tail) {
 }
 }  // namespace
 
-void EVOadj(RunContext ctx) {
+void sourcePathChanged(RunContext ctx) {
   auto& s = ctx.state;
   auto& w = ctx.window;
   const std::string source = w.editText(Edit::EvoFile);
@@ -37,7 +37,7 @@ void EVOadj(RunContext ctx) {
   w.setButtonEnabled(Button::ReadXpl, !s.xplFileName.empty());
 }
 
-void XPLadj(RunContext ctx) {
+void playlistPathChanged(RunContext ctx) {
   auto& s = ctx.state;
   auto& w = ctx.window;
   const std::string playlist = w.editText(Edit::XplFile);
@@ -55,10 +55,10 @@ void takeDroppedFile(RunContext ctx, const std::string& path) {
   const std::string extension = upperAscii(extensionPart(path));
   if (extension == ".EVO" || extension == ".VOB") {
     ctx.window.setEditText(Edit::EvoFile, path);
-    EVOadj(ctx);
+    sourcePathChanged(ctx);
   } else if (extension == ".XPL") {
     ctx.window.setEditText(Edit::XplFile, path);
-    XPLadj(ctx);
+    playlistPathChanged(ctx);
   }
 }
 

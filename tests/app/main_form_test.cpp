@@ -162,7 +162,7 @@ class MainFormTest : public QObject {
     auto& s = h.form.state();
     c.eEVOfile->setText(source);
     QVERIFY(!c.bCheck->isEnabled());  // setting the text alone adjusts nothing
-    EVOadj(h.form.ctx());
+    sourcePathChanged(h.form.ctx());
     QTEST(q(s.evoFileName), "evoFileName");
     QTEST(q(s.evoBaseName), "evoBaseName");
     QTEST(q(s.evoDir), "evoDir");
@@ -179,7 +179,7 @@ class MainFormTest : public QObject {
     auto& c = h.c();
     c.eEVOfile->setText(QStringLiteral("/rips/movie.evo"));
     c.eXPLfile->setText(QStringLiteral("/e/ADV_OBJ/VPLST000.XPL"));
-    XPLadj(h.form.ctx());
+    playlistPathChanged(h.form.ctx());
     QCOMPARE(q(h.form.state().evoDir), QStringLiteral("/e/HVDVD_TS/"));
     QCOMPARE(h.form.ops().sourceDialog.folder, QStringLiteral("/e/HVDVD_TS/"));
     QCOMPARE(q(h.form.state().xplFileName), QStringLiteral("VPLST000.XPL"));

@@ -141,7 +141,7 @@ class WindowLayoutTest : public QObject {
     playlist.write(retailPlaylist());
     playlist.close();
     c.eEVOfile->setText(files_.filePath(QStringLiteral("HVDVD_TS/FEATURE_1.EVO")));
-    EVOadj(h.form.ctx());
+    sourcePathChanged(h.form.ctx());
     c.bReadXPL->click();
     QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
 

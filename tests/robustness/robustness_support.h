@@ -111,7 +111,7 @@ struct Session : fixtures::HeadlessSession {
   Session() { window.setOption(OptionBox::FastCheck, false); }
   void choosePlaylist(const std::string& path) {
     window.setEditText(Edit::XplFile, path);
-    XPLadj(ctx);
+    playlistPathChanged(ctx);
   }
   // The lines a scan logs for the streams it finds.
   std::vector<std::string> foundLines() const {

@@ -45,7 +45,7 @@ TEST_F(Selection, AnEmptyChoiceDisablesReadEvo) {
 
 TEST_F(Selection, PlaylistInAdvObjPointsTheSourceDialogAtHvdvdTs) {
   window.setEditText(Edit::XplFile, native("/e/ADV_OBJ/VPLST000.XPL"));
-  XPLadj(ctx);
+  playlistPathChanged(ctx);
   EXPECT_EQ(state.evoDir, native("/e/HVDVD_TS/"));
   EXPECT_EQ(window.sourceDialogFolder, native("/e/HVDVD_TS/"));
   EXPECT_EQ(window.editText(Edit::EvoFile), "");
