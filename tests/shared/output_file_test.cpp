@@ -1,6 +1,6 @@
-// An output keeps the order of everything appended to it, whether copied
-// into its buffer or lent and written from where it lies, and lent bytes are
-// out of it once released: what lay there may change afterwards.
+// An output keeps the order of everything appended to it, whether it stays
+// in the chunk being filled or goes out in chunks written behind, and lent
+// bytes are out of it once released: what lay there may change afterwards.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,19 +21,17 @@ struct Step {
 };
 
 TEST(OutputFile, KeepsTheOrderOfCopiedAndLentBytes) {
-  constexpr std::size_t kLarge = OutputFile::kWriteInPlace;  // lent runs this long go out in place
+  constexpr std::size_t kChunk = OutputFile::kChunkSize;  // from the first full chunk on, a thread writes
   const struct {
     const char* name;
     std::vector<Step> steps;
   } cases[] = {
-      {"a few lent bytes, copied at release", {{Step::Lend, 100}, {Step::Lend, 7}, {Step::Release}}},
-      {"many lent bytes, written in place", {{Step::Lend, kLarge}, {Step::Lend, 2048}, {Step::Release}}},
-      {"buffered bytes go before the lent ones", {{Step::Write, 10}, {Step::Lend, kLarge + 1}, {Step::Release}}},
-      {"a copied write after lent bytes follows them", {{Step::Lend, 2048}, {Step::Write, 10}, {Step::Lend, 5}}},
-      {"more runs than are held at once",
-       std::vector<Step>(OutputFile::kMaxLent * 2 + 3, Step{Step::Lend, 600})},
-      {"lent bytes left at close", {{Step::Write, 3}, {Step::Lend, kLarge}, {Step::Lend, 9}}},
-      {"larger than the buffer", {{Step::Lend, OutputFile::kBufferSize + 5}, {Step::Write, OutputFile::kBufferSize}}},
+      {"a few lent bytes", {{Step::Lend, 100}, {Step::Lend, 7}, {Step::Release}}},
+      {"copied bytes and lent ones in turn", {{Step::Write, 10}, {Step::Lend, 2048}, {Step::Write, 10}, {Step::Lend, 5}}},
+      {"exactly one chunk", {{Step::Lend, kChunk - 1}, {Step::Write, 1}}},
+      {"one byte past a chunk", {{Step::Write, kChunk}, {Step::Lend, 1}, {Step::Release}}},
+      {"many chunks in small runs", std::vector<Step>(kChunk * 5 / 2000 + 3, Step{Step::Lend, 2000})},
+      {"runs larger than a chunk", {{Step::Lend, kChunk * 2 + 5}, {Step::Write, kChunk * 3}, {Step::Release}}},
   };
   const fixtures::ScratchDir folder("kestrix-output-");
   const std::string path = folder.at("out.mpa");
