@@ -176,8 +176,8 @@ std::int32_t countStartCodesAfter(std::uint32_t& window, std::span<const std::ui
 }
 
 void countFrames(std::span<const std::uint8_t> run, std::int32_t slot, VideoType type, StartCodeWindows& windows,
-                 std::array<std::int32_t, 2>& counts) {
-  if (run.empty() || slot < 0 || slot > 1) return;
+                 FrameCounts& counts) {
+  if (run.empty() || slot < 0 || slot >= kVideoSlotCount) return;
   const auto i = static_cast<std::size_t>(slot);
   counts[i] += countStartCodesAfter(windows[i], run, static_cast<std::uint8_t>(pictureStartCode(type)));
 }

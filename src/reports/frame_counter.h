@@ -24,7 +24,8 @@ std::int32_t countStartCodes(std::span<const std::uint8_t> data, std::uint8_t co
 // The last four bytes of each video slot's payload earlier in a pass, so
 // that a start code cut by a packet boundary counts once and a run that
 // merely begins with 01 xx counts nothing. Zero at the start of a pass.
-using StartCodeWindows = std::array<std::uint32_t, 2>;
+using StartCodeWindows = std::array<std::uint32_t, kVideoSlotCount>;
+using FrameCounts = std::array<std::int32_t, kVideoSlotCount>;
 
 // countStartCodes over `data` as if it followed the bytes in `window`,
 // which then holds the last four bytes of both.
@@ -33,6 +34,6 @@ std::int32_t countStartCodesAfter(std::uint32_t& window, std::span<const std::ui
 // Counts the picture start codes of `type` in one payload run into
 // counts[slot], continuing the slot's window.
 void countFrames(std::span<const std::uint8_t> run, std::int32_t slot, VideoType type, StartCodeWindows& windows,
-                 std::array<std::int32_t, 2>& counts);
+                 FrameCounts& counts);
 
 }  // namespace kx

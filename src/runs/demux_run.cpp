@@ -15,18 +15,16 @@ namespace kx {
 
 namespace {
 
-// The boxes that own an output, in the order the outputs are created, and
-// the extension setting of each group. cbVideo2..7 have no output.
+// The groups in the order their outputs are created, and the extension
+// setting of each. cbVideo2..7 have no output.
 struct OutputGroup {
-  int firstBox;
-  int firstOutput;
-  int count;
+  StreamGroup group;
   Edit extension;
 };
 constexpr OutputGroup kOutputGroups[] = {
-    {videoBox(0), videoOutput(0), 2, Edit::VideoExt},
-    {audioBox(0), audioOutput(0), 16, Edit::AudioExt},
-    {subpictureBox(0), subpictureOutput(0), 16, Edit::SubExt},
+    {StreamGroup::Video, Edit::VideoExt},
+    {StreamGroup::Audio, Edit::AudioExt},
+    {StreamGroup::Subpicture, Edit::SubExt},
 };
 
 struct PlannedOutput {
@@ -38,10 +36,10 @@ std::vector<PlannedOutput> planOutputs(const WindowOps& window, const std::strin
   std::vector<PlannedOutput> planned;
   for (const auto& group : kOutputGroups) {
     const std::string extension = window.editText(group.extension);
-    for (int k = 0; k < group.count; ++k) {
-      const int box = group.firstBox + k;
+    for (int slot = 0; slot < outputCount(group.group); ++slot) {
+      const int box = groupBox(group.group, slot);
       if (demuxesBox(window, box))
-        planned.push_back({group.firstOutput + k, outputFileName(base, window.boxCaption(box), extension)});
+        planned.push_back({firstOutput(group.group) + slot, outputFileName(base, window.boxCaption(box), extension)});
     }
   }
   return planned;
@@ -76,7 +74,7 @@ void runDemux(RunContext ctx) {
   window.showPage(kStatusPage);
 
   const SourceParts parts = sourceParts(ctx);
-  state.frameCounts = {0, 0};
+  state.frameCounts = {};
   const PartWork demux{
       .status = [](int, const std::string& name) { return "Demuxing " + name; },
       .prepare =

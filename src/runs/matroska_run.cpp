@@ -25,29 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the Matroska file takes of each stream kind, by the id a pass found:
-// the extension that tells mkvmerge the format; nullptr for kinds that are
-// demuxed beside the file instead.
-struct StreamFormat {
-  std::int32_t first, last;
-  const char* extension;
-};
-constexpr StreamFormat kVideoFormats[] = {
-    {0xE0, 0xE1, ".m2v"},
-    {0xE2, 0xE3, ".h264"},
-    {0x55, 0x56, ".vc1"},
-};
-constexpr StreamFormat kAudioFormats[] = {
-    {0x80, 0x87, ".ac3"}, {0x88, 0x8F, ".dts"}, {0xC0, 0xCF, ".eac3"}, {0xB0, 0xB7, ".thd"}, {0xA0, 0xA7, nullptr},
-};
-
-const StreamFormat* formatOf(bool video, std::int32_t id) {
-  const auto formats = video ? std::span<const StreamFormat>(kVideoFormats) : std::span<const StreamFormat>(kAudioFormats);
-  for (const auto& f : formats)
-    if (id >= f.first && id <= f.last) return &f;
-  return nullptr;
-}
-
 // The streams a run writes: video 0-1, audio 00-15 and sub-pictures 00-15,
 // by output number, each checked box one work file per part.
 struct PartResult {
@@ -57,10 +34,12 @@ struct PartResult {
   StreamTimings timings{};
 };
 
-int boxOfOutput(int output) {
-  if (output < 2) return videoBox(output);
-  if (output < 18) return audioBox(output - 2);
-  return subpictureBox(output - 18);
+int boxOfOutput(int output) { return groupBox(outputGroup(output), outputSlot(output)); }
+
+// The id that a video or audio output's slot held in a part.
+std::int32_t idOf(const PartResult& part, int output) {
+  const auto slot = static_cast<std::size_t>(outputSlot(output));
+  return outputGroup(output) == StreamGroup::Video ? part.videoIds[slot] : part.audioIds[slot];
 }
 
 std::int64_t freeBytes(const std::string& folder) {
@@ -107,8 +86,9 @@ void MatroskaRun::prepare() {
   const auto found = findProgram("mkvmerge");
   if (!found) throw Error(kMkvmergeMissing);
   mkvmerge_ = *found;
-  if (!demuxesBox(window, videoBox(0)) && !demuxesBox(window, videoBox(1)))
-    throw Error("No video stream is checked: a Matroska file needs one.");
+  bool videoChecked = false;
+  for (int slot = 0; slot < kVideoSlotCount; ++slot) videoChecked = videoChecked || demuxesBox(window, videoBox(slot));
+  if (!videoChecked) throw Error("No video stream is checked: a Matroska file needs one.");
 
   parts_ = sourceParts(ctx_);
 
@@ -194,11 +174,8 @@ std::string MatroskaRun::renamed(const std::string& file, const char* extension)
 MatroskaJob MatroskaRun::planJob() {
   auto& window = ctx_.window;
   const PartResult& first = results_[0];
-  const auto idOf = [](const PartResult& part, int output) {
-    return output < 2 ? part.videoIds[output] : part.audioIds[output - 2];
-  };
   int reference = -1;
-  for (int output = 0; output < 2 && reference < 0; ++output)
+  for (int output = videoOutput(0); output < videoOutput(kVideoSlotCount) && reference < 0; ++output)
     if (!first.files[output].empty() && idOf(first, output) >= 0 && first.timings[output].stamped) reference = output;
   if (reference < 0) throw Error("The source holds no video stream with time stamps: a Matroska file needs one.");
 
@@ -208,29 +185,30 @@ MatroskaJob MatroskaRun::planJob() {
   bool defaultAudio = false;
   for (int output = 0; output < kOutputCount; ++output) {
     if (first.files[output].empty()) continue;
-    const bool video = output < 2;
+    const StreamGroup group = outputGroup(output);
+    const bool video = group == StreamGroup::Video;
     const std::string caption = window.boxCaption(boxOfOutput(output));
-    if (output >= 18) {
+    if (group == StreamGroup::Subpicture) {
       beside_.push_back(output);
       continue;
     }
     const std::int32_t id = idOf(first, output);
-    const StreamFormat* format = formatOf(video, id);
-    if (id < 0 || (format && !first.timings[output].stamped)) {
+    const StreamKind* kind = findKind(group, id);
+    if (id < 0 || (kind && !first.timings[output].stamped)) {
       window.log(caption + " holds no stream with time stamps in " + fileNamePart(first.source) + "; left out.");
       continue;
     }
-    if (!format || !format->extension) {
+    if (!kind || !kind->matroskaExtension) {
       beside_.push_back(output);
       continue;
     }
     MatroskaTrack track;
-    track.file = renamed(first.files[output], format->extension);
+    track.file = renamed(first.files[output], kind->matroskaExtension);
     track.name = caption;
     if (video) {
       track.isDefault = output == reference;
     } else {
-      const int slot = output - 2;
+      const auto slot = static_cast<std::size_t>(outputSlot(output));
       track.language = title_.audioLanguages[slot];
       if (!title_.audioDescriptions[slot].empty()) track.name = title_.audioDescriptions[slot];
       track.isDefault = !defaultAudio;
@@ -238,7 +216,7 @@ MatroskaJob MatroskaRun::planJob() {
     }
     track.syncMs = delayMs(first.timings[output].firstPts, first.timings[reference].firstPts);
     window.log(caption + ": delay " + signedMs(track.syncMs));
-    if (results_.size() > 1) appendSecondPart(track, output, format->extension, reference, video);
+    if (results_.size() > 1) appendSecondPart(track, output, kind->matroskaExtension, reference, video);
     job.tracks.push_back(std::move(track));
   }
   return job;
@@ -248,11 +226,12 @@ void MatroskaRun::appendSecondPart(MatroskaTrack& track, int output, const char*
                                    bool video) {
   const PartResult& first = results_[0];
   const PartResult& second = results_[1];
-  const std::int32_t id1 = video ? first.videoIds[output] : first.audioIds[output - 2];
-  const std::int32_t id2 = video ? second.videoIds[output] : second.audioIds[output - 2];
+  const std::int32_t id1 = idOf(first, output);
+  const std::int32_t id2 = idOf(second, output);
   const std::string caption = ctx_.window.boxCaption(boxOfOutput(output));
   const std::string part = fileNamePart(second.source);
-  if (id2 < 0 || formatOf(video, id2) != formatOf(video, id1) || !second.timings[output].stamped ||
+  const StreamGroup group = outputGroup(output);
+  if (id2 < 0 || findKind(group, id2) != findKind(group, id1) || !second.timings[output].stamped ||
       !second.timings[reference].stamped) {
     ctx_.window.log(caption + " is not in " + part + " as in the first part: the track ends with the first part.");
     return;
@@ -268,7 +247,7 @@ void MatroskaRun::appendSecondPart(MatroskaTrack& track, int output, const char*
 void MatroskaRun::placeBeside(int output) {
   auto& window = ctx_.window;
   const int box = boxOfOutput(output);
-  const Edit extension = output >= 18 ? Edit::SubExt : Edit::AudioExt;
+  const Edit extension = outputGroup(output) == StreamGroup::Subpicture ? Edit::SubExt : Edit::AudioExt;
   const std::string name = outputFileName(parts_.outputBase, window.boxCaption(box), window.editText(extension));
   OutputFile target;
   target.create(name);
@@ -342,7 +321,7 @@ void MatroskaRun::run() {
   auto& window = ctx_.window;
   window.setButtonEnabled(Button::Mkv, false);
   window.showPage(kStatusPage);
-  state.frameCounts = {0, 0};
+  state.frameCounts = {};
   try {
     prepare();
     demuxParts();

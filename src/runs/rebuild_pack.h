@@ -21,13 +21,12 @@ struct Renumbering {
   std::uint8_t videoRenumberCount = 0;
   std::uint8_t audioRenumberCount = 0;
   std::uint8_t subpictureRenumberCount = 0;
-};
 
-// The drop tests: true when the id sits in a slot whose box is unchecked.
-// A kept id without a new id receives the next one of its group.
-bool dropVideo(RunContext ctx, Renumbering& renumbering, std::uint8_t id);
-bool dropAudio(RunContext ctx, Renumbering& renumbering, std::uint8_t id);
-bool dropSubpicture(RunContext ctx, Renumbering& renumbering, std::uint8_t id);
+  std::uint8_t& renumberCount(StreamGroup group) {
+    if (group == StreamGroup::Video) return videoRenumberCount;
+    return group == StreamGroup::Audio ? audioRenumberCount : subpictureRenumberCount;
+  }
+};
 
 // Decides one pack of n bytes (n < 2048 only for the last one of a file) and
 // edits it in place: system-header bounds from the checked boxes, the kept

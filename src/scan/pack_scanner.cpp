@@ -19,22 +19,6 @@ namespace {
 constexpr std::int64_t kProgressStep = 4 * 1048576;
 constexpr std::int64_t kRepaintStep = 64 * 1048576;
 
-// One private stream 1 audio sub-stream range: what it is, how its slot is
-// masked and how it is announced.
-struct AudioRange {
-  std::uint8_t first, last;
-  AudioType type;
-  std::uint8_t slotMask;
-  const char* word;
-};
-constexpr AudioRange kAudioRanges[] = {
-    {0x80, 0x87, AudioType::Ac3, 0x07, "DD audio stream "},
-    {0x88, 0x8F, AudioType::Dts, 0x07, "DTS HD audio stream "},
-    {0xC0, 0xCF, AudioType::Eac3, 0x0F, "DD+ audio stream "},
-    {0xA0, 0xA7, AudioType::Lpcm, 0x0F, "LPCM audio stream "},
-    {0xB0, 0xB7, AudioType::Mlp, 0x07, "MLP audio stream "},
-};
-
 // The k-th byte (1..5) of a PTS or DTS field, with bit 32 and the marker bits dropped.
 void addStampByte(std::uint32_t& acc, int k, std::uint8_t b) {
   switch (k) {
@@ -91,7 +75,7 @@ class PackScanner {
     s_.packetPts = static_cast<std::uint64_t>(s_.stampBit32) << 32 | s_.stampAccumulator;
     s_.packetStamped = true;
   }
-  void claimVideo(std::int32_t slot, std::int32_t id, const char* word);
+  void claimVideo(const StreamKind& kind, std::int32_t id);
   void identifySubpicture(std::uint8_t id);
   void identifyAudio(std::uint8_t id);
 
@@ -216,12 +200,9 @@ std::int32_t PackScanner::skipToCandidate(std::int32_t i, std::int32_t n, std::u
 bool PackScanner::takeStartCode(std::uint8_t b, std::uint32_t recent) {
   if ((recent & 0xFFFFFF00u) != 0x00000100u) return false;
   s_.packetStamped = false;
-  if (b == 0xE0 || b == 0xE1) {
-    s_.videoType = VideoType::Mpeg2;
-    claimVideo(b & 1, b, "MPEG-2 video stream ");
-  } else if (b == 0xE2 || b == 0xE3) {
-    s_.videoType = VideoType::H264;
-    claimVideo(b & 1, b, "H.264 video stream ");
+  if (const StreamKind* video = findKind(IdSpace::StreamId, b); video && video->group == StreamGroup::Video) {
+    s_.videoType = video->videoType;
+    claimVideo(*video, b);
   } else if (b == 0xFD) {
     s_.kind = PacketKind::Video;
     s_.videoType = VideoType::Vc1;
@@ -238,12 +219,12 @@ bool PackScanner::takeStartCode(std::uint8_t b, std::uint32_t recent) {
   return true;
 }
 
-void PackScanner::claimVideo(std::int32_t slot, std::int32_t id, const char* word) {
-  s_.videoSlot = slot;
+void PackScanner::claimVideo(const StreamKind& kind, std::int32_t id) {
+  s_.videoSlot = kind.slot(id);
   auto& entry = ctx_.state.videoIds[static_cast<std::size_t>(s_.videoSlot)];
   if (entry == -1) {
     entry = id;
-    if (scanning()) ctx_.window.log(word + std::to_string(s_.videoSlot) + " found!");
+    if (scanning()) ctx_.window.log(kind.foundWord + std::to_string(s_.videoSlot) + " found!");
   }
   s_.kind = PacketKind::Video;
 }
@@ -361,9 +342,10 @@ bool PackScanner::takeByte(std::uint8_t b, std::uint32_t recent) {
     --s_.packetLeft;
     --s_.headerDataLeft;
     if (--s_.ext2BytesDue == 0) {
-      const std::int32_t x = b & 0x7F;
-      if (x == 0x55 || x == 0x56) {
-        claimVideo(x - 0x55, x, "VC-1 video stream ");
+      const auto extension = static_cast<std::uint8_t>(b & 0x7F);
+      if (const StreamKind* video = findKind(IdSpace::StreamIdExtension, extension);
+          video && video->group == StreamGroup::Video) {
+        claimVideo(*video, extension);
       } else {
         s_.kind = PacketKind::Ignored;
       }
@@ -379,9 +361,9 @@ bool PackScanner::takeByte(std::uint8_t b, std::uint32_t recent) {
       identifySubpicture(b);
     else if (s_.subIdBytesDue == 0)
       identifyAudio(static_cast<std::uint8_t>(recent >> 24));
-  } else if (s_.lpcmBytesDue != 0 || s_.mlpBytesDue != 0) {
+  } else if (s_.audioHeaderBytesDue != 0) {
     --s_.packetLeft;
-    if (s_.lpcmBytesDue != 0 ? --s_.lpcmBytesDue == 0 : --s_.mlpBytesDue == 0) {
+    if (--s_.audioHeaderBytesDue == 0) {
       s_.kind = PacketKind::Audio;
       s_.inPayload = true;
     }
@@ -392,16 +374,16 @@ bool PackScanner::takeByte(std::uint8_t b, std::uint32_t recent) {
 }
 
 void PackScanner::identifySubpicture(std::uint8_t id) {
-  const bool normal = (id & 0xE0) == 0x20;
-  if (!normal && (id & 0xE0) != 0x60) return;
-  s_.subpictureSlot = id & 0x1F;
+  const StreamKind* subpicture = findKind(IdSpace::Substream, id);
+  if (!subpicture || subpicture->group != StreamGroup::Subpicture) return;
+  const bool normal = !subpicture->extended;
+  s_.subpictureSlot = subpicture->slot(id);
   auto& entry = ctx_.state.subpictureIds[static_cast<std::size_t>(s_.subpictureSlot)];
   if (entry == -1) {
     entry = id;
     if (scanning()) {
       auto& window = ctx_.window;
-      window.log(std::string(normal ? "Subpicture stream " : "Extended subpicture stream ") +
-                 std::to_string(s_.subpictureSlot) + " found!");
+      window.log(subpicture->foundWord + std::to_string(s_.subpictureSlot) + " found!");
       if (normal && window.optionChecked(OptionBox::Details)) window.log("   First PTS = " + hex8(s_.pendingPts));
     }
   }
@@ -413,28 +395,24 @@ void PackScanner::identifySubpicture(std::uint8_t id) {
 
 void PackScanner::identifyAudio(std::uint8_t id) {
   s_.audioSlot = id & 0x0F;
-  for (const auto& range : kAudioRanges) {
-    if (id < range.first || id > range.last) continue;
-    s_.audioType = range.type;
+  if (const StreamKind* audio = findKind(IdSpace::Substream, id); audio && audio->group == StreamGroup::Audio) {
+    s_.audioType = audio->audioType;
     s_.audioSubId = id;
-    s_.audioSlot = id & range.slotMask;
+    s_.audioSlot = audio->slot(id);
     auto& entry = ctx_.state.audioIds[static_cast<std::size_t>(s_.audioSlot)];
     if (entry < 0) {
       entry = id;
       s_.audioFirstPts = s_.pendingPts;
-      if (scanning()) ctx_.window.log(range.word + std::to_string(s_.audioSlot) + " found!");
+      if (scanning()) ctx_.window.log(audio->foundWord + std::to_string(s_.audioSlot) + " found!");
     }
-    break;
   }
-  // An unrecognised id is measured against the type of the last recognised one.
+  // An unrecognised id is measured against the kind of the last recognised one.
+  const StreamKind& last = audioKind(s_.audioType);
   const auto slot = static_cast<std::uint8_t>(s_.audioSlot);
-  if (s_.audioType == AudioType::Mlp && id == (slot | 0xB0)) {
-    s_.mlpBytesDue = 1;
-  } else if (s_.audioType == AudioType::Lpcm && id == (slot | 0xA0)) {
-    s_.lpcmBytesDue = 3;
+  if (last.audioHeaderBytes != 0 && id == (slot | last.firstId)) {
+    s_.audioHeaderBytesDue = last.audioHeaderBytes;
   } else {
-    const bool ours = s_.audioType != AudioType::Mlp && s_.audioType != AudioType::Lpcm &&
-                      id == (slot | static_cast<std::uint8_t>(s_.audioSubId));
+    const bool ours = last.audioHeaderBytes == 0 && id == (slot | static_cast<std::uint8_t>(s_.audioSubId));
     s_.kind = ours ? PacketKind::Audio : PacketKind::Ignored;
     s_.inPayload = true;
   }
@@ -453,7 +431,7 @@ void passOver(PassMode mode, RunContext ctx, bool skipAhead) {
   state.resetStreamTables();
   state.timings = {};
   PackScanner(mode, ctx, skipAhead).run();
-  if (state.cancelRequested) state.frameCounts = {0, 0};
+  if (state.cancelRequested) state.frameCounts = {};
   ctx.window.setButtonEnabled(Button::Cancel, false);
 }
 

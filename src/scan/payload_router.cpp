@@ -63,7 +63,7 @@ void routeDemux(std::span<const std::uint8_t> run, ScanState& scan, RunContext c
       break;
     case PacketKind::Subpicture: {
       const std::int32_t slot = scan.subpictureSlot;
-      if (slot > 15 || !window.boxChecked(subpictureBox(slot))) break;
+      if (slot >= kSubpictureOutputCount || !window.boxChecked(subpictureBox(slot))) break;
       if (scan.pendingPts != 0) {
         // The sub-picture record header: "SP", the PTS little-endian, four zero bytes.
         const std::uint32_t pts = scan.pendingPts;
@@ -93,7 +93,7 @@ void timePayload(std::int32_t length, ScanState& scan, StreamTimings& timings) {
   int index = -1;
   if (scan.kind == PacketKind::Video)
     index = videoOutput(scan.videoSlot);
-  else if (scan.kind == PacketKind::Audio && scan.audioSlot >= 0 && scan.audioSlot < 16)
+  else if (scan.kind == PacketKind::Audio && scan.audioSlot >= 0 && scan.audioSlot < kAudioSlotCount)
     index = audioOutput(scan.audioSlot);
   if (index < 0) return;
   StreamTiming& timing = timings[static_cast<std::size_t>(index)];
@@ -111,7 +111,7 @@ void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& s
   if (kind != PacketKind::Video && kind != PacketKind::Audio && kind != PacketKind::Subpicture) return;
   // A video run before any video slot is known (an 0xFD packet without its
   // extension) has no stream to belong to.
-  if (kind == PacketKind::Video && (scan.videoSlot < 0 || scan.videoSlot > 1)) return;
+  if (kind == PacketKind::Video && (scan.videoSlot < 0 || scan.videoSlot >= kVideoSlotCount)) return;
 
   timePayload(static_cast<std::int32_t>(run.size()), scan, ctx.state.timings);
 

@@ -41,12 +41,11 @@ struct ScanState {
   std::uint32_t videoPts = 0;
   std::uint32_t audioFirstPts = 0;
   std::uint8_t subIdBytesDue = 0;
-  std::uint8_t lpcmBytesDue = 0;
-  std::int32_t mlpBytesDue = 0;
+  std::uint8_t audioHeaderBytesDue = 0;  // LPCM and MLP headers behind the sub-stream's first four bytes
   bool inPayload = false;
   std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
-  std::array<bool, 16> audioPtsShown{};
-  std::array<bool, 2> videoPtsShown{};
+  std::array<bool, kAudioSlotCount> audioPtsShown{};
+  std::array<bool, kVideoSlotCount> videoPtsShown{};
   StartCodeWindows pictureWindows{};  // the frame counter's, per video slot
   bool scrambledShown = false;  // the warning about encrypted packets has been logged
   bool inValidPack = false;     // the last pack header read past has the MPEG-2 marker bits

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/stream_kinds.h"
+
 namespace kx {
 
 // The 40 stream boxes, numbered in the order resetStreamBoxes walks them:
@@ -13,11 +15,15 @@ inline constexpr int kAudioBoxCount = 16;
 inline constexpr int kSubpictureBoxCount = 16;
 inline constexpr int kBoxCount = kVideoBoxCount + kAudioBoxCount + kSubpictureBoxCount;
 
-enum class BoxGroup { Video, Audio, Subpicture };
+using BoxGroup = StreamGroup;
 
 constexpr int videoBox(int slot) { return slot; }
 constexpr int audioBox(int slot) { return kVideoBoxCount + slot; }
 constexpr int subpictureBox(int slot) { return kVideoBoxCount + kAudioBoxCount + slot; }
+constexpr int groupBox(StreamGroup group, int slot) {
+  constexpr int kFirstBoxes[] = {videoBox(0), audioBox(0), subpictureBox(0)};
+  return kFirstBoxes[static_cast<int>(group)] + slot;
+}
 
 BoxGroup boxGroup(int box);
 int boxSlot(int box);

@@ -12,6 +12,15 @@ void ProgramState::resetStreamTables() {
   subpictureIds.fill(-1);
 }
 
+std::span<const std::int32_t> ProgramState::slotIds(StreamGroup group) const {
+  switch (group) {
+    case StreamGroup::Video: return videoIds;
+    case StreamGroup::Audio: return audioIds;
+    case StreamGroup::Subpicture: return subpictureIds;
+  }
+  return {};
+}
+
 void ProgramState::closeOutputs() {
   std::exception_ptr first;
   for (auto& output : outputs) {

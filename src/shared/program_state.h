@@ -2,19 +2,37 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "shared/files.h"
 #include "shared/read_buffer.h"
+#include "shared/stream_kinds.h"
 #include "shared/stream_timing.h"
 
 namespace kx {
 
-// Output slots of a Demux run: video 0-1, audio 00-15, sub-picture 00-15.
-inline constexpr int kOutputCount = 34;
+// The output files of a Demux run: one per video slot, per audio slot and
+// per sub-picture slot that has a box.
+inline constexpr int kSubpictureOutputCount = 16;
 constexpr int videoOutput(int slot) { return slot; }
-constexpr int audioOutput(int slot) { return 2 + slot; }
-constexpr int subpictureOutput(int slot) { return 18 + slot; }
+constexpr int audioOutput(int slot) { return kVideoSlotCount + slot; }
+constexpr int subpictureOutput(int slot) { return audioOutput(kAudioSlotCount) + slot; }
+inline constexpr int kOutputCount = subpictureOutput(kSubpictureOutputCount);
+
+constexpr int outputCount(StreamGroup group) {
+  constexpr int kCounts[] = {kVideoSlotCount, kAudioSlotCount, kSubpictureOutputCount};
+  return kCounts[static_cast<int>(group)];
+}
+constexpr int firstOutput(StreamGroup group) {
+  constexpr int kFirsts[] = {videoOutput(0), audioOutput(0), subpictureOutput(0)};
+  return kFirsts[static_cast<int>(group)];
+}
+constexpr StreamGroup outputGroup(int output) {
+  if (output < audioOutput(0)) return StreamGroup::Video;
+  return output < subpictureOutput(0) ? StreamGroup::Audio : StreamGroup::Subpicture;
+}
+constexpr int outputSlot(int output) { return output - firstOutput(outputGroup(output)); }
 
 // State that the runs share and that lives as long as the window.
 struct ProgramState {
@@ -26,10 +44,10 @@ struct ProgramState {
   // -1 for an empty slot, otherwise the id that first claimed it (or 1 for a
   // slot that the playlist named).
   std::array<std::int32_t, 16> videoIds{};
-  std::array<std::int32_t, 16> audioIds{};
-  std::array<std::int32_t, 32> subpictureIds{};
+  std::array<std::int32_t, kAudioSlotCount> audioIds{};
+  std::array<std::int32_t, kSubpictureSlotCount> subpictureIds{};
 
-  std::array<std::int32_t, 2> frameCounts{};
+  std::array<std::int32_t, kVideoSlotCount> frameCounts{};  // per video slot
 
   // Each video and audio stream's time stamps in the last pass (reset when a
   // pass starts).
@@ -47,6 +65,8 @@ struct ProgramState {
   std::array<std::string, 8> videoAttributes, audioAttributes, subpictureAttributes;
 
   ReadBuffer& buffer() { return *readBuffer; }
+  // A group's slot table: videoIds, audioIds or subpictureIds.
+  std::span<const std::int32_t> slotIds(StreamGroup group) const;
   void resetStreamTables();
   // Closes every open output; the first failure is rethrown after all are closed.
   void closeOutputs();

@@ -2,6 +2,8 @@
 #include <array>
 #include <cstdint>
 
+#include "shared/stream_kinds.h"
+
 namespace kx {
 
 // When a stream's time stamps say it begins and ends, measured during a pass
@@ -25,7 +27,7 @@ struct StreamTiming {
 };
 
 // Video slots 0-1, then audio slots 0-15: the numbering of the outputs.
-inline constexpr int kTimedStreamCount = 18;
+inline constexpr int kTimedStreamCount = kVideoSlotCount + kAudioSlotCount;
 using StreamTimings = std::array<StreamTiming, kTimedStreamCount>;
 
 }  // namespace kx
