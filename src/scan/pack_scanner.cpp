@@ -197,10 +197,14 @@ std::int32_t PackScanner::skipToCandidate(std::int32_t i, std::int32_t n, std::u
   return last + 1;
 }
 
+// Stream ids and their extensions name video kinds only.
+static_assert(onlyGroupIn(IdSpace::StreamId, StreamGroup::Video) &&
+              onlyGroupIn(IdSpace::StreamIdExtension, StreamGroup::Video));
+
 bool PackScanner::takeStartCode(std::uint8_t b, std::uint32_t recent) {
   if ((recent & 0xFFFFFF00u) != 0x00000100u) return false;
   s_.packetStamped = false;
-  if (const StreamKind* video = findKind(IdSpace::StreamId, b); video && video->group == StreamGroup::Video) {
+  if (const StreamKind* video = findKind(IdSpace::StreamId, b)) {
     s_.videoType = video->videoType;
     claimVideo(*video, b);
   } else if (b == 0xFD) {
@@ -343,8 +347,7 @@ bool PackScanner::takeByte(std::uint8_t b, std::uint32_t recent) {
     --s_.headerDataLeft;
     if (--s_.ext2BytesDue == 0) {
       const auto extension = static_cast<std::uint8_t>(b & 0x7F);
-      if (const StreamKind* video = findKind(IdSpace::StreamIdExtension, extension);
-          video && video->group == StreamGroup::Video) {
+      if (const StreamKind* video = findKind(IdSpace::StreamIdExtension, extension)) {
         claimVideo(*video, extension);
       } else {
         s_.kind = PacketKind::Ignored;

@@ -72,17 +72,17 @@ inline constexpr StreamKind kStreamKinds[] = {
 };
 
 namespace stream_kind_index {
-// Per id space, each id's row in kStreamKinds plus one (0: no kind). Two
-// kinds with one id, in one space or by value in one group, do not compile:
-// a slot table of a group holds ids of its kinds' spaces side by side.
+// Per id space, each id's kind or nullptr: the scanner looks a packet's id
+// up with one load. Two kinds with one id, in one space or by value in one
+// group, do not compile: a slot table of a group holds ids of its kinds'
+// spaces side by side.
 inline constexpr auto kById = [] {
-  std::array<std::array<std::uint8_t, 256>, 3> index{};
-  for (std::size_t row = 0; row < std::size(kStreamKinds); ++row) {
-    const StreamKind& kind = kStreamKinds[row];
+  std::array<std::array<const StreamKind*, 256>, 3> index{};
+  for (const StreamKind& kind : kStreamKinds) {
     for (int id = kind.firstId; id <= kind.lastId; ++id) {
       auto& entry = index[static_cast<std::size_t>(kind.space)][static_cast<std::size_t>(id)];
-      if (entry != 0) throw "two stream kinds share an id";
-      entry = static_cast<std::uint8_t>(row + 1);
+      if (entry) throw "two stream kinds share an id";
+      entry = &kind;
     }
     for (const StreamKind& other : kStreamKinds)
       if (&other != &kind && other.group == kind.group && other.holds(kind.firstId))
@@ -102,8 +102,14 @@ inline constexpr auto kByAudioType = [] {
 
 // The kind that `id` names in `space`, or nullptr.
 constexpr const StreamKind* findKind(IdSpace space, std::uint8_t id) {
-  const std::uint8_t row = stream_kind_index::kById[static_cast<std::size_t>(space)][id];
-  return row == 0 ? nullptr : &kStreamKinds[row - 1];
+  return stream_kind_index::kById[static_cast<std::size_t>(space)][id];
+}
+
+// Whether every kind that `space` names is of `group`.
+constexpr bool onlyGroupIn(IdSpace space, StreamGroup group) {
+  for (const StreamKind& kind : kStreamKinds)
+    if (kind.space == space && kind.group != group) return false;
+  return true;
 }
 
 // The kind of `group` that holds `id` (as a slot table keeps it), or nullptr.
