@@ -70,7 +70,7 @@ struct OptionSetting {
 constexpr OptionSetting kOptions[] = {
     {"Continue", &FormControls::cbContinue},
     {"FastCheck", &FormControls::cbFastCheck},
-    {"countFrames", &FormControls::cbCountFr},
+    {"CountFrames", &FormControls::cbCountFr},
     {"Details", &FormControls::cbDetails},
 };
 

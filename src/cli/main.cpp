@@ -23,7 +23,7 @@ namespace {
 void applyOptionsPage(const CliOptions& o, CliWindow& w) {
   w.setOption(OptionBox::Continue, o.continueSecond);
   w.setOption(OptionBox::FastCheck, o.fastCheck);
-  w.setOption(OptionBox::countFrames, o.countFrames);
+  w.setOption(OptionBox::CountFrames, o.countFrames);
   w.setOption(OptionBox::Details, o.details);
   if (o.outputDir) w.setEditText(Edit::Workdir, *o.outputDir);
   if (o.videoExt) w.setEditText(Edit::VideoExt, *o.videoExt);

@@ -8,7 +8,7 @@
 
 namespace kx {
 
-enum class OptionBox { Continue, FastCheck, countFrames, Details };
+enum class OptionBox { Continue, FastCheck, CountFrames, Details };
 enum class Edit { EvoFile, XplFile, Workdir, VideoExt, AudioExt, SubExt };
 enum class Button { Check, ReadXpl, Demux, Rebuild, Cancel, BrowseEvo, BrowseXpl, Mkv };
 

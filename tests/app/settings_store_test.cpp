@@ -151,7 +151,7 @@ class SettingsStoreTest : public QObject {
 
   // The user's changes survive the window losing and regaining the focus.
   void onlyTheFirstActivationLoads() {
-    store().setValue("countFrames", 1);
+    store().setValue("CountFrames", 1);
     Harness h;
     QVERIFY(h.activate());
     h.c().cbCountFr->setChecked(false);

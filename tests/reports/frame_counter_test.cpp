@@ -20,7 +20,7 @@ std::int32_t byteByByte(const std::vector<std::uint8_t>& data, std::uint32_t cod
   return found;
 }
 
-TEST(countFrames, CountsThePictureStartCodeOfEachVideoType) {
+TEST(CountFrames, CountsThePictureStartCodeOfEachVideoType) {
   const struct {
     VideoType type;
     std::vector<std::uint8_t> payload;
@@ -43,7 +43,7 @@ TEST(countFrames, CountsThePictureStartCodeOfEachVideoType) {
   }
 }
 
-TEST(countFrames, AStartCodeCutBetweenRunsOfASlotCountsOnce) {
+TEST(CountFrames, AStartCodeCutBetweenRunsOfASlotCountsOnce) {
   // Each case: the runs of one slot in a pass, in order.
   const struct {
     std::vector<std::vector<std::uint8_t>> runs;
@@ -70,7 +70,7 @@ TEST(countFrames, AStartCodeCutBetweenRunsOfASlotCountsOnce) {
   }
 }
 
-TEST(countFrames, RunsInAnyCutMatchTheByteRuleOverTheWhole) {
+TEST(CountFrames, RunsInAnyCutMatchTheByteRuleOverTheWhole) {
   std::mt19937 random(11);
   for (int round = 0; round < 2000; ++round) {
     std::vector<std::uint8_t> data(random() % 400);
@@ -88,7 +88,7 @@ TEST(countFrames, RunsInAnyCutMatchTheByteRuleOverTheWhole) {
   }
 }
 
-TEST(countFrames, FastSearchMatchesTheByteRuleOnRandomData) {
+TEST(CountFrames, FastSearchMatchesTheByteRuleOnRandomData) {
   std::mt19937 random(42);
   for (int round = 0; round < 2000; ++round) {
     // Few distinct byte values, so start codes are frequent.
@@ -100,7 +100,7 @@ TEST(countFrames, FastSearchMatchesTheByteRuleOnRandomData) {
   }
 }
 
-TEST(countFrames, EverySearchMatchesTheByteRuleAcrossItsStrides) {
+TEST(CountFrames, EverySearchMatchesTheByteRuleAcrossItsStrides) {
   // Coded video is mostly bytes other than 00 and 01: the wide searches step
   // 32 or 64 places at a time and take the rest narrowly or in one masked
   // step. Start codes are put anywhere in a step, at the edges between steps

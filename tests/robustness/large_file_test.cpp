@@ -63,7 +63,7 @@ struct LargeFile : ::testing::Test {
     s.chooseSource(path);
     s.window.setEditText(Edit::Workdir, dir.at("out"));
     s.window.setOption(OptionBox::Details, false);
-    s.window.setOption(OptionBox::countFrames, false);
+    s.window.setOption(OptionBox::CountFrames, false);
     s.window.onProcessEvents = [this] { lastProgress = s.window.panels[1]; };
   }
 };

@@ -247,7 +247,7 @@ TEST_F(PackScannerTest, FirstPtsLinesFollowTheFoundLines) {
       packsOf({pesPacket(0xE0, {.pts = 0x00ABCDEF, .dts = 0x00ABCDEF}, {1}),
                pesPacket(0xBD, {.pts = 0x1234}, {0x80, 1, 0, 1, 9}),
                pesPacket(0xBD, {.pts = 0x5678}, {0x80, 1, 0, 1, 9}), pesPacket(0xBD, {.pts = 0x99}, {0x22, 1})});
-  window.setOption(OptionBox::countFrames, false);
+  window.setOption(OptionBox::CountFrames, false);
   scan(source);
   EXPECT_EQ(window.lines, (std::vector<std::string>{"MPEG-2 video stream 0 found!", "   First PTS = 00ABCDEF",
                                                     "DD audio stream 0 found!", "   First PTS = 00001234",
