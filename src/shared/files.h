@@ -67,10 +67,6 @@ class OutputFile {
 
   void create(const std::string& path);
   void write(const std::uint8_t* data, std::size_t count);
-  // Appends bytes that may change after release(). They are copied at once,
-  // as the chunks' writes need them long after the caller's buffer is reused.
-  void lend(const std::uint8_t* data, std::size_t count) { write(data, count); }
-  void release() {}
   // Writes what is gathered and closes; throws on a failed write.
   void close();
   bool isOpen() const { return fd_ >= 0; }

@@ -1,8 +1,9 @@
 // An output keeps the order of everything appended to it, whether it stays
-// in the chunk being filled or goes out in chunks written behind, and lent
-// bytes are out of it once released: what lay there may change afterwards.
+// in the chunk being filled or goes out in chunks written behind, and takes
+// its bytes at once: the caller's buffer may change right after a write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,24 +15,18 @@ namespace {
 
 using fixtures::Bytes;
 
-// One step on the output: copy `count` bytes, lend them, or release.
-struct Step {
-  enum { Write, Lend, Release } what;
-  std::size_t count = 0;
-};
-
-TEST(OutputFile, KeepsTheOrderOfCopiedAndLentBytes) {
+TEST(OutputFile, KeepsTheOrderOfItsWritesAcrossChunks) {
   constexpr std::size_t kChunk = OutputFile::kChunkSize;  // from the first full chunk on, a thread writes
   const struct {
     const char* name;
-    std::vector<Step> steps;
+    std::vector<std::size_t> writes;
   } cases[] = {
-      {"a few lent bytes", {{Step::Lend, 100}, {Step::Lend, 7}, {Step::Release}}},
-      {"copied bytes and lent ones in turn", {{Step::Write, 10}, {Step::Lend, 2048}, {Step::Write, 10}, {Step::Lend, 5}}},
-      {"exactly one chunk", {{Step::Lend, kChunk - 1}, {Step::Write, 1}}},
-      {"one byte past a chunk", {{Step::Write, kChunk}, {Step::Lend, 1}, {Step::Release}}},
-      {"many chunks in small runs", std::vector<Step>(kChunk * 5 / 2000 + 3, Step{Step::Lend, 2000})},
-      {"runs larger than a chunk", {{Step::Lend, kChunk * 2 + 5}, {Step::Write, kChunk * 3}, {Step::Release}}},
+      {"a few bytes", {100, 7}},
+      {"small and packet-sized writes in turn", {10, 2048, 10, 5}},
+      {"exactly one chunk", {kChunk - 1, 1}},
+      {"one byte past a chunk", {kChunk, 1}},
+      {"many chunks in small runs", std::vector<std::size_t>(kChunk * 5 / 2000 + 3, 2000)},
+      {"runs larger than a chunk", {kChunk * 2 + 5, kChunk * 3}},
   };
   const fixtures::ScratchDir folder("kestrix-output-");
   const std::string path = folder.at("out.mpa");
@@ -40,29 +35,14 @@ TEST(OutputFile, KeepsTheOrderOfCopiedAndLentBytes) {
     OutputFile out;
     out.create(path);
     Bytes expected;
-    // Each step's bytes lie in a buffer of their own that is spoiled as soon
-    // as the output may let go of it: at a release, or at the next copied write.
-    std::vector<Bytes> lent;
-    const auto spoilLent = [&] {
-      for (auto& bytes : lent) std::fill(bytes.begin(), bytes.end(), 0xEE);
-    };
+    Bytes buffer;
     std::uint8_t next = 1;
-    for (const Step& step : c.steps) {
-      if (step.what == Step::Release) {
-        out.release();
-        spoilLent();
-        continue;
-      }
-      Bytes bytes(step.count);
-      for (auto& b : bytes) b = next++;
-      expected.insert(expected.end(), bytes.begin(), bytes.end());
-      if (step.what == Step::Write) {
-        out.write(bytes.data(), bytes.size());
-        spoilLent();
-      } else {
-        lent.push_back(std::move(bytes));
-        out.lend(lent.back().data(), lent.back().size());
-      }
+    for (const std::size_t count : c.writes) {
+      buffer.resize(count);
+      for (auto& b : buffer) b = next++;
+      expected.insert(expected.end(), buffer.begin(), buffer.end());
+      out.write(buffer.data(), buffer.size());
+      std::fill(buffer.begin(), buffer.end(), 0xEE);  // reused at once, as a read block is
     }
     out.close();
     EXPECT_TRUE(fixtures::readBytes(path) == expected);
