@@ -27,10 +27,11 @@ void showProgress(RunContext ctx, const std::string& name, std::int64_t position
 
 }  // namespace
 
-// The source is read a whole ReadBuffer at a time and each run of kept packs
-// is written in one call; the decisions, the progress points and the point
-// where Cancel stops are those of a copy made pack by pack: progress when the
-// position after a pack is a multiple of 4 MiB, Cancel tested after each pack.
+// The source is read a whole ReadBuffer at a time and the block's runs of kept
+// packs go out from where they lie, in one gathered write; the decisions, the
+// progress points and the point where Cancel stops are those of a copy made
+// pack by pack: progress when the position after a pack is a multiple of
+// 4 MiB, Cancel tested after each pack.
 void copyKeptPacks(RunContext ctx, Renumbering& renumbering, OutputFile& output) {
   auto& state = ctx.state;
   SourceFile& source = state.source;
@@ -56,12 +57,13 @@ void copyKeptPacks(RunContext ctx, Renumbering& renumbering, OutputFile& output)
       const std::int64_t after = blockAt + static_cast<std::int64_t>(done);
       if (after % kProgressStep == 0) showProgress(ctx, name, after, start);
       if (!rebuildPack(ctx, renumbering, block + at, length)) {
-        output.write(block + keptFrom, at - keptFrom);
+        output.lend(block + keptFrom, at - keptFrom);
         keptFrom = done;
       }
       stop = state.cancelRequested;
     }
-    output.write(block + keptFrom, done - keptFrom);
+    output.lend(block + keptFrom, done - keptFrom);
+    output.release();  // the kept runs go out before the block is read over
   }
   ctx.window.setButtonEnabled(Button::Cancel, false);
 }

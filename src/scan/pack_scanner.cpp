@@ -106,6 +106,10 @@ void PackScanner::run() {
     if (position % kRepaintStep == 0) window.repaintWindow();
     if (scanning() && position == static_cast<std::int64_t>(kReadBufferSize)) logSystemHeader();
     walk(n);
+    // The payload runs lent to the outputs go before the block is read over.
+    if (!scanning())
+      for (auto& output : state.outputs)
+        if (output) output->release();
   }
 }
 

@@ -18,8 +18,11 @@ void append(ProgramState& state, int output, const std::uint8_t* data, std::int3
   if (auto& file = state.outputs[static_cast<std::size_t>(output)]; file && length > 0)
     file->write(data, static_cast<std::size_t>(length));
 }
+// A payload run is lent, not copied: it stays in ReadBuffer until the
+// scanner has walked the block.
 void appendRun(ProgramState& state, int output, std::span<const std::uint8_t> run) {
-  append(state, output, run.data(), static_cast<std::int32_t>(run.size()));
+  if (auto& file = state.outputs[static_cast<std::size_t>(output)]; file && !run.empty())
+    file->lend(run.data(), run.size());
 }
 
 void reportVideo(const ScanState& scan, std::span<const std::uint8_t> run, LogSink& log) {

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
-#include <utility>
 
 #include "shared/error.h"
 #include "shared/native_path.h"
@@ -18,6 +17,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -43,6 +43,13 @@ long long readFileAt(int fd, void* data, std::size_t n, std::int64_t offset) {
   return ::_read(fd, data, static_cast<unsigned>(n));
 }
 long long writeFile(int fd, const void* data, std::size_t n) { return ::_write(fd, data, static_cast<unsigned>(n)); }
+// No gathering write: lent bytes are always copied into the buffer.
+constexpr bool kGatherWrites = false;
+struct Piece {
+  void* iov_base;
+  std::size_t iov_len;
+};
+long long writePieces(int, const Piece*, int) { return -1; }
 int closeFile(int fd) { return ::_close(fd); }
 int statOpenFile(int fd, FileStat& info) { return ::_fstat64(fd, &info); }
 bool isRegular(const FileStat& info) { return (info.st_mode & _S_IFMT) == _S_IFREG; }
@@ -62,6 +69,9 @@ long long readFileAt(int fd, void* data, std::size_t n, std::int64_t offset) {
   return ::pread(fd, data, n, static_cast<off_t>(offset));
 }
 long long writeFile(int fd, const void* data, std::size_t n) { return ::write(fd, data, n); }
+constexpr bool kGatherWrites = true;
+using Piece = struct iovec;
+long long writePieces(int fd, const Piece* pieces, int count) { return ::writev(fd, pieces, count); }
 int closeFile(int fd) { return ::close(fd); }
 int statOpenFile(int fd, FileStat& info) { return ::fstat(fd, &info); }
 bool isRegular(const FileStat& info) { return S_ISREG(info.st_mode); }
@@ -160,7 +170,6 @@ std::size_t SourceFile::readFullyAt(std::uint8_t* into, std::size_t count, std::
 OutputFile::~OutputFile() {
   // A destructor can not report a failure; runs close their outputs
   // explicitly, so this only releases the descriptor after an earlier error.
-  behind_.reset();  // the writer may be writing to fd_
   if (fd_ >= 0) closeFile(fd_);
 }
 
@@ -169,10 +178,11 @@ void OutputFile::create(const std::string& path) {
   if (fd < 0) throw Error("Cannot create file \"" + path + "\". " + reason(errno));
   fd_ = fd;
   path_ = path;
-  if (!chunks_[0]) chunks_[0] = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkSize);
-  filling_ = 0;
-  filled_ = 0;
-  failed_ = false;
+  if (!buffer_) buffer_ = std::make_unique<std::uint8_t[]>(kBufferSize);
+  if (!lent_) lent_ = std::make_unique<Lent[]>(kMaxLent);
+  buffered_ = 0;
+  lentRuns_ = 0;
+  lentBytes_ = 0;
 }
 
 // With up to 34 outputs open, the message says which one failed and why.
@@ -190,40 +200,62 @@ void OutputFile::writeAll(const std::uint8_t* data, std::size_t count) {
   }
 }
 
-void OutputFile::write(const std::uint8_t* data, std::size_t count) {
-  while (count > 0) {
-    const std::size_t n = std::min(count, kChunkSize - filled_);
-    std::memcpy(chunks_[filling_].get() + filled_, data, n);
-    filled_ += n;
-    data += n;
-    count -= n;
-    if (filled_ == kChunkSize) handOn();
+void OutputFile::flush() {
+  const std::size_t pending = buffered_;
+  buffered_ = 0;  // a failed flush must not be retried at close
+  writeAll(buffer_.get(), pending);
+}
+
+void OutputFile::lend(const std::uint8_t* data, std::size_t count) {
+  if (count == 0) return;
+  if (lentRuns_ == kMaxLent) release();
+  lent_[lentRuns_++] = {data, count};
+  lentBytes_ += count;
+}
+
+void OutputFile::release() {
+  if (lentRuns_ == 0) return;
+  const std::size_t runs = lentRuns_;
+  lentRuns_ = 0;  // a failed write must not be retried at close
+  if (!kGatherWrites || lentBytes_ < kWriteInPlace) {
+    lentBytes_ = 0;
+    for (std::size_t k = 0; k < runs; ++k) write(lent_[k].data, lent_[k].count);
+    return;
+  }
+  lentBytes_ = 0;
+  // The buffer, then the runs, in as few calls as the system takes.
+  Piece pieces[kMaxLent + 1];
+  int count = 0;
+  if (buffered_ > 0) pieces[count++] = {buffer_.get(), buffered_};
+  for (std::size_t k = 0; k < runs; ++k)
+    pieces[count++] = {const_cast<std::uint8_t*>(lent_[k].data), lent_[k].count};
+  buffered_ = 0;
+  for (Piece* next = pieces; count > 0;) {
+    const long long put = writePieces(fd_, next, count);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw writeError(put < 0 ? reason(errno) : std::string("Nothing was written"));
+    auto left = static_cast<std::size_t>(put);
+    for (; count > 0 && left >= next->iov_len; --count, ++next) left -= next->iov_len;
+    if (count > 0) {
+      next->iov_base = static_cast<std::uint8_t*>(next->iov_base) + left;
+      next->iov_len -= left;
+    }
   }
 }
 
-void OutputFile::handOn() {
-  const std::uint8_t* chunk = chunks_[filling_].get();
-  const std::size_t count = std::exchange(filled_, 0);
-  if (!behind_) {
-    // An output that fills a chunk is a long one: it gets a writer and a
-    // second chunk to fill meanwhile.
-    try {
-      behind_ = std::make_unique<WriteBehind>([this](const std::uint8_t* d, std::size_t n) { writeAll(d, n); });
-    } catch (const std::system_error&) {
-      // No thread to be had (a process limit): this output writes on its own.
-    }
-    if (behind_ && !chunks_[1]) chunks_[1] = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkSize);
+void OutputFile::write(const std::uint8_t* data, std::size_t count) {
+  release();  // what was lent goes first
+  if (buffered_ + count <= kBufferSize) {
+    std::memcpy(buffer_.get() + buffered_, data, count);
+    buffered_ += count;
+    return;
   }
-  try {
-    if (behind_) {
-      filling_ ^= 1;
-      behind_->put(chunk, count);  // throws the error of the chunk before
-    } else {
-      writeAll(chunk, count);
-    }
-  } catch (...) {
-    failed_ = true;
-    throw;
+  flush();
+  if (count >= kBufferSize) {
+    writeAll(data, count);
+  } else {
+    std::memcpy(buffer_.get(), data, count);
+    buffered_ = count;
   }
 }
 
@@ -231,15 +263,13 @@ void OutputFile::close() {
   if (fd_ < 0) return;
   const int fd = fd_;
   try {
-    if (behind_) behind_->wait();
-    if (!failed_) writeAll(chunks_[filling_].get(), std::exchange(filled_, 0));
+    release();
+    flush();
   } catch (...) {
-    behind_.reset();
     closeFile(fd);
     fd_ = -1;
     throw;
   }
-  behind_.reset();
   fd_ = -1;
   if (closeFile(fd) != 0 && errno != EINTR) throw writeError(reason(errno));
 }

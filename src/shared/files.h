@@ -7,7 +7,6 @@
 #include "shared/error.h"
 #include "shared/read_ahead.h"
 #include "shared/read_buffer.h"
-#include "shared/write_behind.h"
 
 namespace kx {
 
@@ -48,17 +47,15 @@ class SourceFile {
   std::int64_t position_ = 0;
 };
 
-// A created (or truncated) output file. Appends are gathered into chunks of
-// kChunkSize, and each output's file gets whole chunks at offsets that are
-// multiples of it: the kernel then caches the output in large pages, which
-// costs it far less than the small ones that unaligned writes leave. Once an
-// output has filled a chunk, its chunks are written by a thread of its own
-// while the next one fills. A failed write throws kx::Error naming the file
-// and the system's reason, at the next append that hands on a chunk or at
-// close().
+// A created (or truncated) output file. Small appends are gathered in a
+// buffer so that each output receives large writes; a failed write throws
+// kx::Error naming the file and the system's reason.
 class OutputFile {
  public:
-  static constexpr std::size_t kChunkSize = 512 * 1024;
+  static constexpr std::size_t kBufferSize = 256 * 1024;
+  // Lent bytes that add up to this much go out from where they lie.
+  static constexpr std::size_t kWriteInPlace = 64 * 1024;
+  static constexpr std::size_t kMaxLent = 256;  // runs held at once
 
   OutputFile() = default;
   ~OutputFile();
@@ -67,23 +64,34 @@ class OutputFile {
 
   void create(const std::string& path);
   void write(const std::uint8_t* data, std::size_t count);
-  // Writes what is gathered and closes; throws on a failed write.
+  // Appends bytes that stay unchanged where they lie until release(), so a
+  // long payload run need not be copied into the buffer: the kernel takes it
+  // from where it lies. Bytes written after lent ones follow them.
+  void lend(const std::uint8_t* data, std::size_t count);
+  // Before lent bytes change: writes them out from where they lie when they
+  // are many, else copies them into the buffer.
+  void release();
+  // Writes what is buffered and closes; throws on a failed write.
   void close();
   bool isOpen() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
 
  private:
-  void handOn();  // the full chunk goes to the disk
+  void flush();
   void writeAll(const std::uint8_t* data, std::size_t count);
   Error writeError(const std::string& why) const;
 
   int fd_ = -1;
   std::string path_;
-  std::unique_ptr<std::uint8_t[]> chunks_[2];  // the second comes with the writer
-  int filling_ = 0;
-  std::size_t filled_ = 0;
-  bool failed_ = false;  // nothing more is written after a failed write
-  std::unique_ptr<WriteBehind> behind_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t buffered_ = 0;
+  struct Lent {
+    const std::uint8_t* data;
+    std::size_t count;
+  };
+  std::unique_ptr<Lent[]> lent_;
+  std::size_t lentRuns_ = 0;
+  std::size_t lentBytes_ = 0;
 };
 
 bool fileExists(const std::string& path);

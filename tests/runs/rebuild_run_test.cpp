@@ -253,8 +253,7 @@ TEST_F(RebuildRun, TheRebuiltFileNeverReplacesASource) {
 }
 
 TEST_F(RebuildRun, FailuresEndTheRunWithTheirErrorAndCloseTheSource) {
-  // More than the two chunks an output fills before a failed write shows.
-  chooseSource(dir.write("movie.EVO", repeated(OutputFile::kChunkSize * 2 / 2048 + 100, {0xE0, kNoSubstream})));
+  chooseSource(dir.write("movie.EVO", repeated(200, {0xE0, kNoSubstream})));  // more than OutputFile buffers
   struct Case {
     const char* what;
     const char* workdir;

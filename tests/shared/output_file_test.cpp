@@ -1,9 +1,8 @@
-// An output keeps the order of everything appended to it, whether it stays
-// in the chunk being filled or goes out in chunks written behind, and takes
-// its bytes at once: the caller's buffer may change right after a write.
+// An output keeps the order of everything appended to it, whether copied
+// into its buffer or lent and written from where it lies, and lent bytes are
+// out of it once released: what lay there may change afterwards.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,18 +14,26 @@ namespace {
 
 using fixtures::Bytes;
 
-TEST(OutputFile, KeepsTheOrderOfItsWritesAcrossChunks) {
-  constexpr std::size_t kChunk = OutputFile::kChunkSize;  // from the first full chunk on, a thread writes
+// One step on the output: copy `count` bytes, lend them, or release.
+struct Step {
+  enum { Write, Lend, Release } what;
+  std::size_t count = 0;
+};
+
+TEST(OutputFile, KeepsTheOrderOfCopiedAndLentBytes) {
+  constexpr std::size_t kLarge = OutputFile::kWriteInPlace;  // lent runs this long go out in place
   const struct {
     const char* name;
-    std::vector<std::size_t> writes;
+    std::vector<Step> steps;
   } cases[] = {
-      {"a few bytes", {100, 7}},
-      {"small and packet-sized writes in turn", {10, 2048, 10, 5}},
-      {"exactly one chunk", {kChunk - 1, 1}},
-      {"one byte past a chunk", {kChunk, 1}},
-      {"many chunks in small runs", std::vector<std::size_t>(kChunk * 5 / 2000 + 3, 2000)},
-      {"runs larger than a chunk", {kChunk * 2 + 5, kChunk * 3}},
+      {"a few lent bytes, copied at release", {{Step::Lend, 100}, {Step::Lend, 7}, {Step::Release}}},
+      {"many lent bytes, written in place", {{Step::Lend, kLarge}, {Step::Lend, 2048}, {Step::Release}}},
+      {"buffered bytes go before the lent ones", {{Step::Write, 10}, {Step::Lend, kLarge + 1}, {Step::Release}}},
+      {"a copied write after lent bytes follows them", {{Step::Lend, 2048}, {Step::Write, 10}, {Step::Lend, 5}}},
+      {"more runs than are held at once",
+       std::vector<Step>(OutputFile::kMaxLent * 2 + 3, Step{Step::Lend, 600})},
+      {"lent bytes left at close", {{Step::Write, 3}, {Step::Lend, kLarge}, {Step::Lend, 9}}},
+      {"larger than the buffer", {{Step::Lend, OutputFile::kBufferSize + 5}, {Step::Write, OutputFile::kBufferSize}}},
   };
   const fixtures::ScratchDir folder("kestrix-output-");
   const std::string path = folder.at("out.mpa");
@@ -35,14 +42,29 @@ TEST(OutputFile, KeepsTheOrderOfItsWritesAcrossChunks) {
     OutputFile out;
     out.create(path);
     Bytes expected;
-    Bytes buffer;
+    // Each step's bytes lie in a buffer of their own that is spoiled as soon
+    // as the output may let go of it: at a release, or at the next copied write.
+    std::vector<Bytes> lent;
+    const auto spoilLent = [&] {
+      for (auto& bytes : lent) std::fill(bytes.begin(), bytes.end(), 0xEE);
+    };
     std::uint8_t next = 1;
-    for (const std::size_t count : c.writes) {
-      buffer.resize(count);
-      for (auto& b : buffer) b = next++;
-      expected.insert(expected.end(), buffer.begin(), buffer.end());
-      out.write(buffer.data(), buffer.size());
-      std::fill(buffer.begin(), buffer.end(), 0xEE);  // reused at once, as a read block is
+    for (const Step& step : c.steps) {
+      if (step.what == Step::Release) {
+        out.release();
+        spoilLent();
+        continue;
+      }
+      Bytes bytes(step.count);
+      for (auto& b : bytes) b = next++;
+      expected.insert(expected.end(), bytes.begin(), bytes.end());
+      if (step.what == Step::Write) {
+        out.write(bytes.data(), bytes.size());
+        spoilLent();
+      } else {
+        lent.push_back(std::move(bytes));
+        out.lend(lent.back().data(), lent.back().size());
+      }
     }
     out.close();
     EXPECT_TRUE(fixtures::readBytes(path) == expected);
