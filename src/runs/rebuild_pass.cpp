@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "shared/block_writer.h"
 #include "shared/paths.h"
 #include "shared/time_text.h"
 
@@ -28,10 +29,10 @@ void showProgress(RunContext ctx, const std::string& name, std::int64_t position
 }  // namespace
 
 // The source is read a whole ReadBuffer at a time and the block's runs of kept
-// packs go out from where they lie, in one gathered write; the decisions, the
-// progress points and the point where Cancel stops are those of a copy made
-// pack by pack: progress when the position after a pack is a multiple of
-// 4 MiB, Cancel tested after each pack.
+// packs go out from where they lie, in one gathered write on the writer's
+// thread; the decisions, the progress points and the point where Cancel stops
+// are those of a copy made pack by pack: progress when the position after a
+// pack is a multiple of 4 MiB, Cancel tested after each pack.
 void copyKeptPacks(RunContext ctx, Renumbering& renumbering, OutputFile& output) {
   auto& state = ctx.state;
   SourceFile& source = state.source;
@@ -41,10 +42,11 @@ void copyKeptPacks(RunContext ctx, Renumbering& renumbering, OutputFile& output)
   const Clock::time_point start = Clock::now();
   const std::string name = fileNamePart(source.path());
 
+  BlockWriter writer;  // reads and decides here, writes on a thread of its own
   bool stop = false;
   while (!stop && source.position() < source.size()) {
     const std::int64_t blockAt = source.position();
-    const std::size_t n = source.readBlock(state.readBuffer, ReadSplit::WorkerReadsAll);
+    const std::size_t n = source.readBlock(state.readBuffer, ReadSplit::CallerReadsAll);
     if (n == 0) break;  // the file shrank while we read it
     std::uint8_t* const block = state.buffer().data();
 
@@ -57,14 +59,15 @@ void copyKeptPacks(RunContext ctx, Renumbering& renumbering, OutputFile& output)
       const std::int64_t after = blockAt + static_cast<std::int64_t>(done);
       if (after % kProgressStep == 0) showProgress(ctx, name, after, start);
       if (!rebuildPack(ctx, renumbering, block + at, length)) {
-        output.lend(block + keptFrom, at - keptFrom);
+        writer.lend(output, {block + keptFrom, at - keptFrom});
         keptFrom = done;
       }
       stop = state.cancelRequested;
     }
-    output.lend(block + keptFrom, done - keptFrom);
-    output.release();  // the kept runs go out before the block is read over
+    writer.lend(output, {block + keptFrom, done - keptFrom});
+    writer.handOver(state.readBuffer);
   }
+  writer.finish();
   ctx.window.setButtonEnabled(Button::Cancel, false);
 }
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "scan/pack_header.h"
 #include "scan/payload_router.h"
 #include "scan/scan_state.h"
+#include "shared/block_writer.h"
 #include "shared/cpu_features.h"
 #include "shared/hex_text.h"
 #include "shared/time_text.h"
@@ -91,8 +93,11 @@ void PackScanner::run() {
   auto& window = ctx_.window;
   auto& source = state.source;
   const std::int64_t size = source.size();
+  // A demux pass reads, walks and counts on this thread and writes on another.
+  std::optional<BlockWriter> writer;
+  if (!scanning()) s_.writer = &writer.emplace();
+  const ReadSplit split = scanning() ? ReadSplit::WorkerReadsTwoOfThree : ReadSplit::CallerReadsAll;
   while (source.position() < size && !state.cancelRequested) {
-    const ReadSplit split = scanning() ? ReadSplit::WorkerReadsTwoOfThree : ReadSplit::WorkerReadsAll;
     const auto n = static_cast<std::int32_t>(source.readBlock(state.readBuffer, split));
     if (n == 0) break;  // the file shrank under us
     buf_ = state.buffer().data();
@@ -106,11 +111,9 @@ void PackScanner::run() {
     if (position % kRepaintStep == 0) window.repaintWindow();
     if (scanning() && position == static_cast<std::int64_t>(kReadBufferSize)) logSystemHeader();
     walk(n);
-    // The payload runs lent to the outputs go before the block is read over.
-    if (!scanning())
-      for (auto& output : state.outputs)
-        if (output) output->release();
+    if (writer) writer->handOver(state.readBuffer);
   }
+  if (writer) writer->finish();
 }
 
 void PackScanner::showProgress(std::int64_t position, std::int64_t size) {

@@ -5,6 +5,7 @@
 #include "reports/h264_info.h"
 #include "reports/mpeg2_info.h"
 #include "reports/vc1_info.h"
+#include "shared/block_writer.h"
 #include "shared/boxes.h"
 #include "shared/hex_text.h"
 
@@ -13,16 +14,13 @@ namespace kx {
 namespace {
 
 // Appends to an output only while it exists: a box checked after the run
-// began has none.
-void append(ProgramState& state, int output, const std::uint8_t* data, std::int32_t length) {
-  if (auto& file = state.outputs[static_cast<std::size_t>(output)]; file && length > 0)
-    file->write(data, static_cast<std::size_t>(length));
+// began has none. A payload run is lent, not copied: it stays in the block
+// until the writer has written it.
+void appendRun(const ScanState& scan, ProgramState& state, int output, std::span<const std::uint8_t> run) {
+  if (auto& file = state.outputs[static_cast<std::size_t>(output)]) scan.writer->lend(*file, run);
 }
-// A payload run is lent, not copied: it stays in ReadBuffer until the
-// scanner has walked the block.
-void appendRun(ProgramState& state, int output, std::span<const std::uint8_t> run) {
-  if (auto& file = state.outputs[static_cast<std::size_t>(output)]; file && !run.empty())
-    file->lend(run.data(), run.size());
+void appendCopy(const ScanState& scan, ProgramState& state, int output, std::span<const std::uint8_t> bytes) {
+  if (auto& file = state.outputs[static_cast<std::size_t>(output)]) scan.writer->copy(*file, bytes);
 }
 
 void reportVideo(const ScanState& scan, std::span<const std::uint8_t> run, LogSink& log) {
@@ -56,10 +54,10 @@ void routeDemux(std::span<const std::uint8_t> run, ScanState& scan, RunContext c
   auto& window = ctx.window;
   switch (scan.kind) {
     case PacketKind::Video:
-      if (window.boxChecked(videoBox(scan.videoSlot))) appendRun(state, videoOutput(scan.videoSlot), run);
+      if (window.boxChecked(videoBox(scan.videoSlot))) appendRun(scan, state, videoOutput(scan.videoSlot), run);
       break;
     case PacketKind::Audio:
-      if (window.boxChecked(audioBox(scan.audioSlot))) appendRun(state, audioOutput(scan.audioSlot), run);
+      if (window.boxChecked(audioBox(scan.audioSlot))) appendRun(scan, state, audioOutput(scan.audioSlot), run);
       break;
     case PacketKind::Subpicture: {
       const std::int32_t slot = scan.subpictureSlot;
@@ -77,10 +75,10 @@ void routeDemux(std::span<const std::uint8_t> run, ScanState& scan, RunContext c
                                          0,
                                          0,
                                          0};
-        append(state, subpictureOutput(slot), header, sizeof header);
+        appendCopy(scan, state, subpictureOutput(slot), header);
         scan.pendingPts = 0;
       }
-      appendRun(state, subpictureOutput(slot), run);
+      appendRun(scan, state, subpictureOutput(slot), run);
       break;
     }
     default: break;

@@ -8,6 +8,8 @@
 
 namespace kx {
 
+class BlockWriter;
+
 enum class PacketKind : std::uint8_t { None, Video, Audio, Ignored, SkipWhole, MpegAudio, PrivateStream1, Subpicture };
 
 // Per-pass state of the pack scanner. It survives from block to block, so a
@@ -50,6 +52,7 @@ struct ScanState {
   bool scrambledShown = false;  // the warning about encrypted packets has been logged
   bool inValidPack = false;     // the last pack header read past has the MPEG-2 marker bits
   std::uint8_t packOffsetDue = 0;  // a pack header crossed the block end: the offset of its next byte
+  BlockWriter* writer = nullptr;   // a demux pass's: writes the payload runs
 };
 
 }  // namespace kx

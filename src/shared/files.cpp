@@ -126,7 +126,7 @@ std::size_t SourceFile::read(std::uint8_t* into, std::size_t count) {
 std::size_t SourceFile::readBlock(std::unique_ptr<ReadBuffer>& block, ReadSplit split) {
   const std::int64_t left = size_ - position_;
   // A second thread only pays where there are blocks to overlap.
-  if (!ahead_ && left > static_cast<std::int64_t>(kReadBufferSize)) {
+  if (!ahead_ && split != ReadSplit::CallerReadsAll && left > static_cast<std::int64_t>(kReadBufferSize)) {
     const auto readAt = [this](std::uint8_t* into, std::size_t count, std::int64_t offset) {
       return readFullyAt(into, count, offset);
     };

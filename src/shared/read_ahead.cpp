@@ -1,63 +1,11 @@
 #include "shared/read_ahead.h"
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
-#include <immintrin.h>
-#define KX_SPIN_PAUSE() _mm_pause()
-#else
-#define KX_SPIN_PAUSE() std::this_thread::yield()
-#endif
+#include "shared/spin_wait.h"
 
 namespace kx {
-
-namespace {
-
-// Longer than either side's work on one block, so that a steady pass seldom
-// sleeps; short enough that a stalled side costs little.
-constexpr auto kSpinTime = std::chrono::microseconds(200);
-
-// Sleeping until `watched` is no longer `seen`, and waking its sleepers.
-// MinGW's libstdc++ builds atomic waits on a pool of mutexes, where a wake-up
-// can be lost and a pass then sleeps for good; Windows' own address wait is
-// what a futex is on Linux, and what MSVC's atomic waits use as well.
-#ifdef _WIN32
-void sleepWhile(const std::atomic<std::uint64_t>& watched, std::uint64_t seen) {
-  static_assert(sizeof watched == sizeof seen);
-  ::WaitOnAddress(const_cast<std::atomic<std::uint64_t>*>(&watched), &seen, sizeof seen, INFINITE);
-}
-void wakeAll(std::atomic<std::uint64_t>& watched) { ::WakeByAddressAll(&watched); }
-#else
-void sleepWhile(const std::atomic<std::uint64_t>& watched, std::uint64_t seen) {
-  watched.wait(seen, std::memory_order_acquire);
-}
-void wakeAll(std::atomic<std::uint64_t>& watched) { watched.notify_all(); }
-#endif
-
-// Returns once ready() holds; sleeps only on a change of `watched`, which
-// the other side makes (and notifies) whenever ready() may have become true.
-template <class Ready>
-void await(const std::atomic<std::uint64_t>& watched, Ready ready) {
-  const auto until = std::chrono::steady_clock::now() + kSpinTime;
-  for (unsigned spins = 0;; ++spins) {
-    if (ready()) return;
-    if (spins % 64 == 63 && std::chrono::steady_clock::now() > until) break;
-    KX_SPIN_PAUSE();
-  }
-  for (;;) {
-    const std::uint64_t seen = watched.load(std::memory_order_acquire);
-    if (ready()) return;
-    sleepWhile(watched, seen);
-  }
-}
-
-}  // namespace
 
 ReadAhead::ReadAhead(ReadAtFn readAt, std::int64_t start, std::int64_t bytes, ReadSplit split)
     : readAt_(std::move(readAt)), start_(start), bytes_(bytes), split_(split) {

@@ -22,6 +22,9 @@ enum class ReadSplit {
   // into the buffer, and two cores copy faster than one; the caller also
   // parses every block, so it takes the smaller share of the copying.
   WorkerReadsTwoOfThree,
+  // No worker: the caller reads every block, while a BlockWriter writes on
+  // a thread of its own.
+  CallerReadsAll,
 };
 
 // Reads a file block by block with the help of a second thread, so that a

@@ -1,0 +1,128 @@
+#include "shared/block_writer.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "shared/files.h"
+#include "shared/spin_wait.h"
+
+namespace kx {
+
+namespace {
+constexpr std::size_t kRunsPerBlock = 1024;  // a block of 128 packs seldom has more
+}  // namespace
+
+BlockWriter::BlockWriter() {
+  for (auto& block : blocks_) {
+    block.buffer = std::make_unique<ReadBuffer>();
+    block.runs.reserve(kRunsPerBlock);
+  }
+  touched_.reserve(64);
+  failedOutputs_.reserve(64);
+  try {
+    writer_ = std::thread([this] { work(); });
+  } catch (const std::system_error&) {
+    // No thread to be had (a process limit): handOver() writes.
+  }
+}
+
+BlockWriter::~BlockWriter() {
+  if (!writer_.joinable()) return;
+  await(written_, [this] { return written_.load(std::memory_order_acquire) == filling_; });
+  quit_.store(true, std::memory_order_release);
+  handed_.fetch_add(1, std::memory_order_acq_rel);  // the change that wakes a sleeping writer
+  wakeAll(handed_);
+  writer_.join();
+}
+
+void BlockWriter::lend(OutputFile& output, std::span<const std::uint8_t> run) {
+  if (run.empty()) return;
+  blocks_[filling_ % kDepth].runs.push_back({&output, run.data(), static_cast<std::uint32_t>(run.size()), 0});
+}
+
+void BlockWriter::copy(OutputFile& output, std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  Block& block = blocks_[filling_ % kDepth];
+  const auto at = static_cast<std::uint32_t>(block.copies.size());
+  block.copies.insert(block.copies.end(), bytes.begin(), bytes.end());
+  block.runs.push_back({&output, nullptr, static_cast<std::uint32_t>(bytes.size()), at});
+}
+
+void BlockWriter::handOver(std::unique_ptr<ReadBuffer>& block) {
+  Block& walked = blocks_[filling_ % kDepth];
+  if (!writer_.joinable()) {
+    write(walked);
+    throwFailure();
+    return;
+  }
+  // The walked block stays with its runs; the caller reads on into the
+  // block's own buffer, whose runs went out when the block was last written.
+  block.swap(walked.buffer);
+  handed_.store(++filling_, std::memory_order_release);
+  wakeAll(handed_);
+  // The next block's runs may be lent once the writer is done with it.
+  await(written_, [this] { return written_.load(std::memory_order_acquire) + kDepth > filling_; });
+  throwFailure();
+}
+
+void BlockWriter::finish() {
+  if (writer_.joinable()) await(written_, [this] { return written_.load(std::memory_order_acquire) == filling_; });
+  throwFailure();
+}
+
+void BlockWriter::throwFailure() {
+  if (thrown_ || !failed_.load(std::memory_order_acquire)) return;
+  thrown_ = true;
+  std::rethrow_exception(failure_);
+}
+
+void BlockWriter::work() {
+  for (std::uint64_t j = 0;; ++j) {
+    await(handed_, [this, j] {
+      return quit_.load(std::memory_order_acquire) || handed_.load(std::memory_order_acquire) > j;
+    });
+    if (quit_.load(std::memory_order_acquire)) return;  // everything handed over is written
+    write(blocks_[j % kDepth]);
+    written_.store(j + 1, std::memory_order_release);
+    wakeAll(written_);
+  }
+}
+
+// The runs go to their outputs in order; then each output writes them, in
+// one gathered write where they are many. An output that failed gets no more
+// runs; the others get all of theirs, and none is left holding runs of a
+// buffer about to be read over.
+void BlockWriter::write(Block& block) {
+  const auto failed = [this](OutputFile* output) {
+    return std::find(failedOutputs_.begin(), failedOutputs_.end(), output) != failedOutputs_.end();
+  };
+  const auto fail = [this](OutputFile* output) {
+    failedOutputs_.push_back(output);
+    if (!failed_.load(std::memory_order_relaxed)) {
+      failure_ = std::current_exception();
+      failed_.store(true, std::memory_order_release);
+    }
+  };
+  touched_.clear();
+  for (const Run& run : block.runs) {
+    if (failed(run.output)) continue;
+    if (std::find(touched_.begin(), touched_.end(), run.output) == touched_.end()) touched_.push_back(run.output);
+    try {
+      run.output->lend(run.data ? run.data : block.copies.data() + run.copyAt, run.size);
+    } catch (...) {  // a full list of lent runs was written, and failed
+      fail(run.output);
+    }
+  }
+  for (OutputFile* output : touched_) {
+    try {
+      output->release();
+    } catch (...) {
+      fail(output);
+    }
+  }
+  block.runs.clear();
+  block.copies.clear();
+}
+
+}  // namespace kx
