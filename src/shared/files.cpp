@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "shared/error.h"
 #include "shared/native_path.h"
@@ -183,6 +184,7 @@ void OutputFile::create(const std::string& path) {
   buffered_ = 0;
   lentRuns_ = 0;
   lentBytes_ = 0;
+  written_ = 0;
 }
 
 // With up to 34 outputs open, the message says which one failed and why.
@@ -197,6 +199,7 @@ void OutputFile::writeAll(const std::uint8_t* data, std::size_t count) {
     if (put <= 0) throw writeError(put < 0 ? reason(errno) : std::string("Nothing was written"));
     data += put;
     count -= static_cast<std::size_t>(put);
+    written_ += put;
   }
 }
 
@@ -215,31 +218,47 @@ void OutputFile::lend(const std::uint8_t* data, std::size_t count) {
 
 void OutputFile::release() {
   if (lentRuns_ == 0) return;
-  const std::size_t runs = lentRuns_;
-  lentRuns_ = 0;  // a failed write must not be retried at close
-  if (!kGatherWrites || lentBytes_ < kWriteInPlace) {
-    lentBytes_ = 0;
+  const std::size_t runs = std::exchange(lentRuns_, 0);  // a failed write must not be retried at close
+  const std::size_t lent = std::exchange(lentBytes_, 0);
+  // The write ends on a whole unit of the file; the bytes past it wait in
+  // the buffer, whose start then lies on a unit too.
+  const std::size_t tail = static_cast<std::size_t>((written_ + buffered_ + lent) % kWriteUnit);
+  if (!kGatherWrites || lent < kWriteInPlace || tail >= lent) {
     for (std::size_t k = 0; k < runs; ++k) write(lent_[k].data, lent_[k].count);
     return;
   }
-  lentBytes_ = 0;
-  // The buffer, then the runs, in as few calls as the system takes.
+  // The last `tail` bytes stay behind: run k from `splitAt` on, and the runs after it.
+  std::size_t k = runs;
+  std::size_t splitAt = 0;
+  for (std::size_t left = tail; left > 0;) {
+    --k;
+    const std::size_t take = std::min(left, lent_[k].count);
+    splitAt = lent_[k].count - take;
+    left -= take;
+  }
+  // The buffer, then the runs up to the tail, in as few calls as the system takes.
   Piece pieces[kMaxLent + 1];
   int count = 0;
   if (buffered_ > 0) pieces[count++] = {buffer_.get(), buffered_};
-  for (std::size_t k = 0; k < runs; ++k)
-    pieces[count++] = {const_cast<std::uint8_t*>(lent_[k].data), lent_[k].count};
+  for (std::size_t r = 0; r < k; ++r) pieces[count++] = {const_cast<std::uint8_t*>(lent_[r].data), lent_[r].count};
+  if (k < runs && splitAt > 0) pieces[count++] = {const_cast<std::uint8_t*>(lent_[k].data), splitAt};
   buffered_ = 0;
   for (Piece* next = pieces; count > 0;) {
     const long long put = writePieces(fd_, next, count);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) throw writeError(put < 0 ? reason(errno) : std::string("Nothing was written"));
+    written_ += put;
     auto left = static_cast<std::size_t>(put);
     for (; count > 0 && left >= next->iov_len; --count, ++next) left -= next->iov_len;
     if (count > 0) {
       next->iov_base = static_cast<std::uint8_t*>(next->iov_base) + left;
       next->iov_len -= left;
     }
+  }
+  for (std::size_t r = k; r < runs; ++r) {
+    const std::size_t from = r == k ? splitAt : 0;
+    std::memcpy(buffer_.get() + buffered_, lent_[r].data + from, lent_[r].count - from);
+    buffered_ += lent_[r].count - from;
   }
 }
 

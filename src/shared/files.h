@@ -56,6 +56,10 @@ class OutputFile {
   // Lent bytes that add up to this much go out from where they lie.
   static constexpr std::size_t kWriteInPlace = 64 * 1024;
   static constexpr std::size_t kMaxLent = 256;  // runs held at once
+  // Gathered writes end on a multiple of this in the file, the bytes past it
+  // waiting in the buffer: the kernel then caches the output in large pages,
+  // which costs it less than the small pages unaligned writes leave.
+  static constexpr std::size_t kWriteUnit = 64 * 1024;
 
   OutputFile() = default;
   ~OutputFile();
@@ -92,6 +96,7 @@ class OutputFile {
   std::unique_ptr<Lent[]> lent_;
   std::size_t lentRuns_ = 0;
   std::size_t lentBytes_ = 0;
+  std::int64_t written_ = 0;  // bytes in the file
 };
 
 bool fileExists(const std::string& path);

@@ -32,6 +32,9 @@ TEST(OutputFile, KeepsTheOrderOfCopiedAndLentBytes) {
       {"a copied write after lent bytes follows them", {{Step::Lend, 2048}, {Step::Write, 10}, {Step::Lend, 5}}},
       {"more runs than are held at once",
        std::vector<Step>(OutputFile::kMaxLent * 2 + 3, Step{Step::Lend, 600})},
+      {"the bytes past a whole unit wait for the next release",
+       {{Step::Lend, 70000}, {Step::Lend, 3}, {Step::Release}, {Step::Lend, OutputFile::kWriteUnit * 2 + 7},
+        {Step::Lend, 1}, {Step::Release}, {Step::Write, 5}, {Step::Lend, kLarge}, {Step::Release}}},
       {"lent bytes left at close", {{Step::Write, 3}, {Step::Lend, kLarge}, {Step::Lend, 9}}},
       {"larger than the buffer", {{Step::Lend, OutputFile::kBufferSize + 5}, {Step::Write, OutputFile::kBufferSize}}},
   };
