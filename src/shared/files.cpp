@@ -179,7 +179,7 @@ void OutputFile::create(const std::string& path) {
   if (fd < 0) throw Error("Cannot create file \"" + path + "\". " + reason(errno));
   fd_ = fd;
   path_ = path;
-  if (!buffer_) buffer_ = std::make_unique<std::uint8_t[]>(kBufferSize);
+  if (!buffer_) buffer_ = std::make_unique<ReadBuffer>();
   if (!lent_) lent_ = std::make_unique<Lent[]>(kMaxLent);
   buffered_ = 0;
   lentRuns_ = 0;
@@ -206,7 +206,7 @@ void OutputFile::writeAll(const std::uint8_t* data, std::size_t count) {
 void OutputFile::flush() {
   const std::size_t pending = buffered_;
   buffered_ = 0;  // a failed flush must not be retried at close
-  writeAll(buffer_.get(), pending);
+  writeAll(buffer_->data(), pending);
 }
 
 void OutputFile::lend(const std::uint8_t* data, std::size_t count) {
@@ -239,7 +239,7 @@ void OutputFile::release() {
   // The buffer, then the runs up to the tail, in as few calls as the system takes.
   Piece pieces[kMaxLent + 1];
   int count = 0;
-  if (buffered_ > 0) pieces[count++] = {buffer_.get(), buffered_};
+  if (buffered_ > 0) pieces[count++] = {buffer_->data(), buffered_};
   for (std::size_t r = 0; r < k; ++r) pieces[count++] = {const_cast<std::uint8_t*>(lent_[r].data), lent_[r].count};
   if (k < runs && splitAt > 0) pieces[count++] = {const_cast<std::uint8_t*>(lent_[k].data), splitAt};
   buffered_ = 0;
@@ -257,7 +257,7 @@ void OutputFile::release() {
   }
   for (std::size_t r = k; r < runs; ++r) {
     const std::size_t from = r == k ? splitAt : 0;
-    std::memcpy(buffer_.get() + buffered_, lent_[r].data + from, lent_[r].count - from);
+    std::memcpy(buffer_->data() + buffered_, lent_[r].data + from, lent_[r].count - from);
     buffered_ += lent_[r].count - from;
   }
 }
@@ -265,7 +265,7 @@ void OutputFile::release() {
 void OutputFile::write(const std::uint8_t* data, std::size_t count) {
   release();  // what was lent goes first
   if (buffered_ + count <= kBufferSize) {
-    std::memcpy(buffer_.get() + buffered_, data, count);
+    std::memcpy(buffer_->data() + buffered_, data, count);
     buffered_ += count;
     return;
   }
@@ -273,7 +273,7 @@ void OutputFile::write(const std::uint8_t* data, std::size_t count) {
   if (count >= kBufferSize) {
     writeAll(data, count);
   } else {
-    std::memcpy(buffer_.get(), data, count);
+    std::memcpy(buffer_->data(), data, count);
     buffered_ = count;
   }
 }

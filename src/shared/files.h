@@ -52,7 +52,7 @@ class SourceFile {
 // kx::Error naming the file and the system's reason.
 class OutputFile {
  public:
-  static constexpr std::size_t kBufferSize = 256 * 1024;
+  static constexpr std::size_t kBufferSize = kReadBufferSize;  // a block from the passes' pool
   // Lent bytes that add up to this much go out from where they lie.
   static constexpr std::size_t kWriteInPlace = 64 * 1024;
   static constexpr std::size_t kMaxLent = 256;  // runs held at once
@@ -87,7 +87,7 @@ class OutputFile {
 
   int fd_ = -1;
   std::string path_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::unique_ptr<ReadBuffer> buffer_;
   std::size_t buffered_ = 0;
   struct Lent {
     const std::uint8_t* data;
