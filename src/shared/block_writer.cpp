@@ -52,7 +52,10 @@ void BlockWriter::copy(OutputFile& output, std::span<const std::uint8_t> bytes) 
 void BlockWriter::handOver(std::unique_ptr<ReadBuffer>& block) {
   Block& walked = blocks_[filling_ % kDepth];
   if (!writer_.joinable()) {
-    write(walked);
+    lendRuns(walked);
+    releaseOutputs();
+    walked.runs.clear();
+    walked.copies.clear();
     throwFailure();
     return;
   }
@@ -78,35 +81,33 @@ void BlockWriter::throwFailure() {
 }
 
 void BlockWriter::work() {
+  std::uint64_t lentFrom = 0;  // the first block whose runs are lent and not yet written
   for (std::uint64_t j = 0;; ++j) {
     await(handed_, [this, j] {
       return quit_.load(std::memory_order_acquire) || handed_.load(std::memory_order_acquire) > j;
     });
     if (quit_.load(std::memory_order_acquire)) return;  // everything handed over is written
-    write(blocks_[j % kDepth]);
+    lendRuns(blocks_[j % kDepth]);
+    // The runs of a few blocks make longer writes, which cost the kernel
+    // less; but a block goes out at once when no other waits behind it.
+    if (j + 1 - lentFrom < kBlocksPerWrite && handed_.load(std::memory_order_acquire) > j + 1) continue;
+    releaseOutputs();
+    for (; lentFrom <= j; ++lentFrom) {
+      blocks_[lentFrom % kDepth].runs.clear();
+      blocks_[lentFrom % kDepth].copies.clear();
+    }
     written_.store(j + 1, std::memory_order_release);
     wakeAll(written_);
   }
 }
 
-// The runs go to their outputs in order; then each output writes them, in
-// one gathered write where they are many. An output that failed gets no more
-// runs; the others get all of theirs, and none is left holding runs of a
-// buffer about to be read over.
-void BlockWriter::write(Block& block) {
-  const auto failed = [this](OutputFile* output) {
-    return std::find(failedOutputs_.begin(), failedOutputs_.end(), output) != failedOutputs_.end();
-  };
-  const auto fail = [this](OutputFile* output) {
-    failedOutputs_.push_back(output);
-    if (!failed_.load(std::memory_order_relaxed)) {
-      failure_ = std::current_exception();
-      failed_.store(true, std::memory_order_release);
-    }
-  };
-  touched_.clear();
+// The runs go to their outputs in order, and later each output writes them,
+// in one gathered write where they are many. An output that failed gets no
+// more runs; the others get all of theirs, and none is left holding runs of
+// a buffer about to be read over.
+void BlockWriter::lendRuns(const Block& block) {
   for (const Run& run : block.runs) {
-    if (failed(run.output)) continue;
+    if (std::find(failedOutputs_.begin(), failedOutputs_.end(), run.output) != failedOutputs_.end()) continue;
     if (std::find(touched_.begin(), touched_.end(), run.output) == touched_.end()) touched_.push_back(run.output);
     try {
       run.output->lend(run.data ? run.data : block.copies.data() + run.copyAt, run.size);
@@ -114,6 +115,9 @@ void BlockWriter::write(Block& block) {
       fail(run.output);
     }
   }
+}
+
+void BlockWriter::releaseOutputs() {
   for (OutputFile* output : touched_) {
     try {
       output->release();
@@ -121,8 +125,15 @@ void BlockWriter::write(Block& block) {
       fail(output);
     }
   }
-  block.runs.clear();
-  block.copies.clear();
+  touched_.clear();
+}
+
+void BlockWriter::fail(OutputFile* output) {
+  failedOutputs_.push_back(output);
+  if (!failed_.load(std::memory_order_relaxed)) {
+    failure_ = std::current_exception();
+    failed_.store(true, std::memory_order_release);
+  }
 }
 
 }  // namespace kx

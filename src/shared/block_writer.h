@@ -24,7 +24,9 @@ class OutputFile;
 // The pass lends each run of a block to its output here; the runs are
 // written from where they lie, so handOver() takes the walked block and
 // gives back, to read the next one into, a buffer whose runs are all out.
-// Where no thread can be had, handOver() writes the block's runs itself.
+// The writer writes two blocks' runs at a time when the second is already
+// there: longer writes cost the kernel less. Where no thread can be had,
+// handOver() writes the block's runs itself.
 //
 // A failed write throws, naming the file and the reason, from the next
 // handOver() or from finish(), once; that output gets no more runs, the
@@ -47,7 +49,8 @@ class BlockWriter {
   void finish();
 
  private:
-  static constexpr std::uint64_t kDepth = 3;  // blocks handed over and not yet written
+  static constexpr std::uint64_t kDepth = 6;  // blocks handed over and not yet written: rides out a stall
+  static constexpr std::uint64_t kBlocksPerWrite = 2;  // blocks whose runs go out together
   struct Run {
     OutputFile* output;
     const std::uint8_t* data;  // nullptr: `size` bytes of Block::copies from `copyAt`
@@ -61,7 +64,9 @@ class BlockWriter {
   };
 
   void work();
-  void write(Block& block);
+  void lendRuns(const Block& block);
+  void releaseOutputs();
+  void fail(OutputFile* output);  // in a handler: the exception is the failure
   void throwFailure();
 
   std::array<Block, kDepth> blocks_;
