@@ -13,14 +13,14 @@ namespace kx {
 
 namespace {
 
-// Appends to an output only while it exists: a box checked after the run
-// began has none. A payload run is lent, not copied: it stays in the block
-// until the writer has written it.
-void appendRun(const ScanState& scan, ProgramState& state, int output, std::span<const std::uint8_t> run) {
-  if (auto& file = state.outputs[static_cast<std::size_t>(output)]) scan.writer->lend(*file, run);
+// An output exists only while its box was checked when the run began: a box
+// checked later has none. Payload runs are lent, not copied: they stay in the
+// block until the writer has written them.
+OutputFile* openOutput(ProgramState& state, int output) {
+  return state.outputs[static_cast<std::size_t>(output)].get();
 }
-void appendCopy(const ScanState& scan, ProgramState& state, int output, std::span<const std::uint8_t> bytes) {
-  if (auto& file = state.outputs[static_cast<std::size_t>(output)]) scan.writer->copy(*file, bytes);
+void appendRun(const ScanState& scan, ProgramState& state, int output, std::span<const std::uint8_t> run) {
+  if (OutputFile* file = openOutput(state, output)) scan.writer->lend(*file, run);
 }
 
 void reportVideo(const ScanState& scan, std::span<const std::uint8_t> run, LogSink& log) {
@@ -75,7 +75,7 @@ void routeDemux(std::span<const std::uint8_t> run, ScanState& scan, RunContext c
                                          0,
                                          0,
                                          0};
-        appendCopy(scan, state, subpictureOutput(slot), header);
+        if (OutputFile* file = openOutput(state, subpictureOutput(slot))) scan.writer->copy(*file, header);
         scan.pendingPts = 0;
       }
       appendRun(scan, state, subpictureOutput(slot), run);

@@ -29,7 +29,7 @@ BlockWriter::BlockWriter() {
 
 BlockWriter::~BlockWriter() {
   if (!writer_.joinable()) return;
-  await(written_, [this] { return written_.load(std::memory_order_acquire) == filling_; });
+  awaitAllWritten();
   quit_.store(true, std::memory_order_release);
   handed_.fetch_add(1, std::memory_order_acq_rel);  // the change that wakes a sleeping writer
   wakeAll(handed_);
@@ -70,8 +70,12 @@ void BlockWriter::handOver(std::unique_ptr<ReadBuffer>& block) {
 }
 
 void BlockWriter::finish() {
-  if (writer_.joinable()) await(written_, [this] { return written_.load(std::memory_order_acquire) == filling_; });
+  if (writer_.joinable()) awaitAllWritten();
   throwFailure();
+}
+
+void BlockWriter::awaitAllWritten() {
+  await(written_, [this] { return written_.load(std::memory_order_acquire) == filling_; });
 }
 
 void BlockWriter::throwFailure() {

@@ -67,6 +67,7 @@ class BlockWriter {
   void lendRuns(const Block& block);
   void releaseOutputs();
   void fail(OutputFile* output);  // in a handler: the exception is the failure
+  void awaitAllWritten();
   void throwFailure();
 
   std::array<Block, kDepth> blocks_;

@@ -14,8 +14,9 @@ namespace kx {
 
 // Who reads which block of a pass.
 enum class ReadSplit {
-  // The worker reads every block, a few ahead: for a pass that writes, whose
-  // own work is about as long as the reading.
+  // The worker reads every block, a few ahead. No pass reads this way now:
+  // a pass that writes reads for itself and leaves the second core to its
+  // BlockWriter (CallerReadsAll), which measured faster.
   WorkerReadsAll,
   // The worker reads two blocks of every three and the caller the third: for
   // a pass that only reads. Its own work is small next to the kernel's copy
