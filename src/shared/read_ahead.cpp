@@ -30,6 +30,7 @@ std::uint64_t ReadAhead::blockOfWorker(std::uint64_t j) const {
 
 std::size_t ReadAhead::take(std::unique_ptr<ReadBuffer>& block) {
   if (ended_) return 0;
+  returnBorrowed(block);
   const std::uint64_t n = next_++;
   const std::int64_t wanted = blockSize(n);
   const std::size_t length =
@@ -42,6 +43,20 @@ std::size_t ReadAhead::take(std::unique_ptr<ReadBuffer>& block) {
   return length;
 }
 
+// The worker's buffer goes back to its slot and the caller's own comes back
+// to it. A buffer that changed sides would be read into by one core while
+// the other core's cache still holds its bytes: each read would first have
+// to take every line of it from the other core, which costs about as much
+// as the copy itself.
+void ReadAhead::returnBorrowed(std::unique_ptr<ReadBuffer>& block) {
+  if (!borrowing_) return;
+  borrowing_ = false;
+  const std::uint64_t j = taken_.load(std::memory_order_relaxed);
+  block.swap(blocks_[j % kDepth]);
+  taken_.store(j + 1, std::memory_order_release);
+  wakeAll(taken_);
+}
+
 std::size_t ReadAhead::takeFromWorker(std::unique_ptr<ReadBuffer>& block) {
   const std::uint64_t j = taken_.load(std::memory_order_relaxed);
   await(produced_, [this, j] { return produced_.load(std::memory_order_acquire) > j; });
@@ -49,9 +64,9 @@ std::size_t ReadAhead::takeFromWorker(std::unique_ptr<ReadBuffer>& block) {
   const std::size_t length = lengths_[slot];
   // Only the worker's last block can be empty; error_ is settled by then.
   if (length == 0 && error_) std::rethrow_exception(error_);
+  // Lent until the next take(): the slot keeps the caller's own buffer meanwhile.
   block.swap(blocks_[slot]);
-  taken_.store(j + 1, std::memory_order_release);
-  wakeAll(taken_);
+  borrowing_ = true;
   return length;
 }
 

@@ -48,7 +48,8 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // The next block in `block` (a buffer swapped in, or read into in place),
+  // The next block in `block` (a buffer of the worker's, lent until the next
+  // take(), or the caller's own, read into in place),
   // and its length: kReadBufferSize but for the last, and 0 after the file
   // ended early. An error of a read is thrown here, where a plain read would
   // have thrown it. Not to be called again after the last block.
@@ -60,6 +61,7 @@ class ReadAhead {
   std::int64_t blockSize(std::uint64_t n) const;
   std::uint64_t blockOfWorker(std::uint64_t j) const;  // the file block of the worker's j-th read
   std::size_t takeFromWorker(std::unique_ptr<ReadBuffer>& block);
+  void returnBorrowed(std::unique_ptr<ReadBuffer>& block);
 
   ReadAtFn readAt_;
   const std::int64_t start_;
@@ -69,13 +71,14 @@ class ReadAhead {
   std::array<std::size_t, kDepth> lengths_{};
   std::exception_ptr error_;  // goes with the last block the worker hands on
 
-  // The worker's reads handed on and taken; slot j % kDepth belongs to the
-  // worker while produced_ <= j < taken_ + kDepth.
+  // The worker's reads handed on and given back; slot j % kDepth belongs to
+  // the worker while produced_ <= j < taken_ + kDepth.
   std::atomic<std::uint64_t> produced_{0};
   std::atomic<std::uint64_t> taken_{0};
   std::atomic<bool> quit_{false};
   std::uint64_t next_ = 0;  // the caller's next block
   bool ended_ = false;      // the caller's side: a block came back short
+  bool borrowing_ = false;  // the caller holds the buffer of slot taken_ % kDepth
   std::thread worker_;      // last, so that it starts after everything it uses
 };
 

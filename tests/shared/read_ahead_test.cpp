@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +141,29 @@ TEST(ReadAhead, StartsAtItsOffset) {
     const Bytes got = takeAll(ahead, 3 * kBlock, lengths);
     EXPECT_TRUE(got == Bytes(file.bytes.begin() + 1000, file.bytes.begin() + 1000 + 3 * kBlock));
   }
+}
+
+// A buffer read into on one core and then on the other would first have to
+// come over from the other core's cache, so neither side reads into a buffer
+// the other side reads into.
+TEST(ReadAhead, EachSideReadsIntoItsOwnBuffers) {
+  const Bytes bytes = pattern(20 * kBlock);
+  std::mutex mutex;
+  std::set<const std::uint8_t*> callerTargets, workerTargets;
+  const std::thread::id caller = std::this_thread::get_id();
+  const ReadAhead::ReadAtFn reader = [&](std::uint8_t* into, std::size_t count, std::int64_t offset) {
+    {
+      const std::lock_guard lock(mutex);
+      (std::this_thread::get_id() == caller ? callerTargets : workerTargets).insert(into);
+    }
+    std::memcpy(into, bytes.data() + offset, count);
+    return count;
+  };
+  ReadAhead ahead(reader, 0, static_cast<std::int64_t>(bytes.size()), ReadSplit::WorkerReadsTwoOfThree);
+  std::vector<std::size_t> lengths;
+  EXPECT_TRUE(takeAll(ahead, static_cast<std::int64_t>(bytes.size()), lengths) == bytes);
+  EXPECT_EQ(callerTargets.size(), 1u);
+  for (const std::uint8_t* target : callerTargets) EXPECT_EQ(workerTargets.count(target), 0u);
 }
 
 TEST(ReadAhead, StopsAtOnceWhenItsOwnerStopsEarly) {
