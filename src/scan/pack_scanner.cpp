@@ -96,7 +96,13 @@ void PackScanner::run() {
   // A demux pass reads, walks and counts on this thread and writes on another.
   std::optional<BlockWriter> writer;
   if (!scanning()) s_.writer = &writer.emplace();
-  const ReadSplit split = scanning() ? ReadSplit::WorkerReadsTwoOfThree : ReadSplit::CallerReadsAll;
+  // A scan that counts frames reads every video byte: bytes read on this
+  // core cost it less than bytes brought over from the core that read them,
+  // so it reads for itself. One that only walks the pack headers leaves most
+  // of the reading to a second thread.
+  const bool countsFrames = window.optionChecked(OptionBox::CountFrames);
+  const ReadSplit split =
+      scanning() && !countsFrames ? ReadSplit::WorkerReadsTwoOfThree : ReadSplit::CallerReadsAll;
   while (source.position() < size && !state.cancelRequested) {
     const auto n = static_cast<std::int32_t>(source.readBlock(state.readBuffer, split));
     if (n == 0) break;  // the file shrank under us

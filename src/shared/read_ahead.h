@@ -19,12 +19,14 @@ enum class ReadSplit {
   // BlockWriter (CallerReadsAll), which measured faster.
   WorkerReadsAll,
   // The worker reads two blocks of every three and the caller the third: for
-  // a pass that only reads. Its own work is small next to the kernel's copy
-  // into the buffer, and two cores copy faster than one; the caller also
-  // parses every block, so it takes the smaller share of the copying.
+  // a pass that reads little more than the pack headers of what it reads.
+  // Its own work is small next to the kernel's copy into the buffer, and two
+  // cores copy faster than one; the caller also parses every block, so it
+  // takes the smaller share of the copying.
   WorkerReadsTwoOfThree,
-  // No worker: the caller reads every block, while a BlockWriter writes on
-  // a thread of its own.
+  // No worker: the caller reads every block. For a pass that reads every
+  // payload byte (counting frames) or writes them (a BlockWriter writes on
+  // a thread of its own): bytes it read itself are in its own core's cache.
   CallerReadsAll,
 };
 
