@@ -14,13 +14,21 @@ namespace kx {
 namespace {
 
 // An output exists only while its box was checked when the run began: a box
-// checked later has none. Payload runs are lent, not copied: they stay in the
-// block until the writer has written them.
+// checked later has none.
 OutputFile* openOutput(ProgramState& state, int output) {
   return state.outputs[static_cast<std::size_t>(output)].get();
 }
-void appendRun(const ScanState& scan, ProgramState& state, int output, std::span<const std::uint8_t> run) {
+
+// Video runs are lent to the writer's thread, which writes them from where
+// they lie once the block is handed over. Audio and sub-picture runs are
+// small, and their outputs copy them into a buffer in any case: this thread
+// does that itself, which leaves the writer's thread, the busier of the
+// two, only the video.
+void lendVideo(const ScanState& scan, ProgramState& state, int output, std::span<const std::uint8_t> run) {
   if (OutputFile* file = openOutput(state, output)) scan.writer->lend(*file, run);
+}
+void writeHere(ProgramState& state, int output, std::span<const std::uint8_t> bytes) {
+  if (OutputFile* file = openOutput(state, output)) file->write(bytes.data(), bytes.size());
 }
 
 void reportVideo(const ScanState& scan, std::span<const std::uint8_t> run, LogSink& log) {
@@ -54,10 +62,10 @@ void routeDemux(std::span<const std::uint8_t> run, ScanState& scan, RunContext c
   auto& window = ctx.window;
   switch (scan.kind) {
     case PacketKind::Video:
-      if (window.boxChecked(videoBox(scan.videoSlot))) appendRun(scan, state, videoOutput(scan.videoSlot), run);
+      if (window.boxChecked(videoBox(scan.videoSlot))) lendVideo(scan, state, videoOutput(scan.videoSlot), run);
       break;
     case PacketKind::Audio:
-      if (window.boxChecked(audioBox(scan.audioSlot))) appendRun(scan, state, audioOutput(scan.audioSlot), run);
+      if (window.boxChecked(audioBox(scan.audioSlot))) writeHere(state, audioOutput(scan.audioSlot), run);
       break;
     case PacketKind::Subpicture: {
       const std::int32_t slot = scan.subpictureSlot;
@@ -75,10 +83,10 @@ void routeDemux(std::span<const std::uint8_t> run, ScanState& scan, RunContext c
                                          0,
                                          0,
                                          0};
-        if (OutputFile* file = openOutput(state, subpictureOutput(slot))) scan.writer->copy(*file, header);
+        writeHere(state, subpictureOutput(slot), header);
         scan.pendingPts = 0;
       }
-      appendRun(scan, state, subpictureOutput(slot), run);
+      writeHere(state, subpictureOutput(slot), run);
       break;
     }
     default: break;

@@ -38,15 +38,7 @@ BlockWriter::~BlockWriter() {
 
 void BlockWriter::lend(OutputFile& output, std::span<const std::uint8_t> run) {
   if (run.empty()) return;
-  blocks_[filling_ % kDepth].runs.push_back({&output, run.data(), static_cast<std::uint32_t>(run.size()), 0});
-}
-
-void BlockWriter::copy(OutputFile& output, std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return;
-  Block& block = blocks_[filling_ % kDepth];
-  const auto at = static_cast<std::uint32_t>(block.copies.size());
-  block.copies.insert(block.copies.end(), bytes.begin(), bytes.end());
-  block.runs.push_back({&output, nullptr, static_cast<std::uint32_t>(bytes.size()), at});
+  blocks_[filling_ % kDepth].runs.push_back({&output, run.data(), static_cast<std::uint32_t>(run.size())});
 }
 
 void BlockWriter::handOver(std::unique_ptr<ReadBuffer>& block) {
@@ -55,7 +47,6 @@ void BlockWriter::handOver(std::unique_ptr<ReadBuffer>& block) {
     lendRuns(walked);
     releaseOutputs();
     walked.runs.clear();
-    walked.copies.clear();
     throwFailure();
     return;
   }
@@ -96,10 +87,7 @@ void BlockWriter::work() {
     // less; but a block goes out at once when no other waits behind it.
     if (j + 1 - lentFrom < kBlocksPerWrite && handed_.load(std::memory_order_acquire) > j + 1) continue;
     releaseOutputs();
-    for (; lentFrom <= j; ++lentFrom) {
-      blocks_[lentFrom % kDepth].runs.clear();
-      blocks_[lentFrom % kDepth].copies.clear();
-    }
+    for (; lentFrom <= j; ++lentFrom) blocks_[lentFrom % kDepth].runs.clear();
     written_.store(j + 1, std::memory_order_release);
     wakeAll(written_);
   }
@@ -114,7 +102,7 @@ void BlockWriter::lendRuns(const Block& block) {
     if (std::find(failedOutputs_.begin(), failedOutputs_.end(), run.output) != failedOutputs_.end()) continue;
     if (std::find(touched_.begin(), touched_.end(), run.output) == touched_.end()) touched_.push_back(run.output);
     try {
-      run.output->lend(run.data ? run.data : block.copies.data() + run.copyAt, run.size);
+      run.output->lend(run.data, run.size);
     } catch (...) {  // a full list of lent runs was written, and failed
       fail(run.output);
     }

@@ -40,8 +40,6 @@ class BlockWriter {
 
   // A run that stays unchanged in the block being walked until handOver().
   void lend(OutputFile& output, std::span<const std::uint8_t> run);
-  // A few bytes from elsewhere, placed among the runs.
-  void copy(OutputFile& output, std::span<const std::uint8_t> bytes);
   // The walked block, with its runs, goes to the writer; `block` gets a
   // buffer to read the next block into.
   void handOver(std::unique_ptr<ReadBuffer>& block);
@@ -53,14 +51,12 @@ class BlockWriter {
   static constexpr std::uint64_t kBlocksPerWrite = 2;  // blocks whose runs go out together
   struct Run {
     OutputFile* output;
-    const std::uint8_t* data;  // nullptr: `size` bytes of Block::copies from `copyAt`
+    const std::uint8_t* data;
     std::uint32_t size;
-    std::uint32_t copyAt;
   };
   struct Block {
     std::unique_ptr<ReadBuffer> buffer;
     std::vector<Run> runs;
-    std::vector<std::uint8_t> copies;
   };
 
   void work();

@@ -20,8 +20,8 @@ namespace {
 using fixtures::Bytes;
 
 // Runs of a few sizes, from a byte to most of a block, to three outputs in
-// turn, and now and then a few copied bytes; every buffer the caller gets
-// back is spoiled at once, as the next read would.
+// turn; every buffer the caller gets back is spoiled at once, as the next
+// read would.
 TEST(BlockWriter, KeepsEveryOutputsRunsInOrderAcrossBlocks) {
   const fixtures::ScratchDir folder("kestrix-writer-");
   std::array<OutputFile, 3> outputs;
@@ -44,11 +44,6 @@ TEST(BlockWriter, KeepsEveryOutputsRunsInOrderAcrossBlocks) {
         writer.lend(outputs[k], run);
         expected[k].insert(expected[k].end(), run.begin(), run.end());
         used += size;
-        if (r % 5 == 4) {
-          const std::uint8_t header[] = {'S', 'P', next, 0};
-          writer.copy(outputs[k], header);
-          expected[k].insert(expected[k].end(), std::begin(header), std::end(header));
-        }
       }
       writer.handOver(buffer);
       buffer->fill(0xEE);
