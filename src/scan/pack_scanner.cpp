@@ -93,7 +93,8 @@ void PackScanner::run() {
   auto& window = ctx_.window;
   auto& source = state.source;
   const std::int64_t size = source.size();
-  // A demux pass reads, walks and counts on this thread and writes on another.
+  // A demux pass reads, walks, counts and writes the small outputs on this
+  // thread, and writes the video on another.
   std::optional<BlockWriter> writer;
   if (!scanning()) s_.writer = &writer.emplace();
   // A scan that counts frames reads every video byte: bytes read on this

@@ -18,7 +18,7 @@ class OutputFile;
 // Writes the payload runs of a pass's blocks on a thread of its own, while
 // the pass reads and walks the next block. Reading, walking and counting
 // frames on one side and writing on the other split a demux or rebuild pass
-// about evenly between two cores, and every byte crosses from one core to
+// about evenly between two cores, and every byte it writes crosses from one core to
 // the other once.
 //
 // The pass lends each run of a block to its output here; the runs are
