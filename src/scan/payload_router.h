@@ -10,7 +10,8 @@ namespace kx {
 
 // Decides what one payload run, in place in the read block, is for: reports
 // and frame counting in scan mode; in demux mode frame counting and the
-// checked stream's output, through the pass's BlockWriter (scan.writer).
+// checked stream's output, a video run lent to the pass's BlockWriter
+// (scan.writer), an audio or sub-picture run copied into its output here.
 void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& scan, RunContext ctx);
 
 }  // namespace kx

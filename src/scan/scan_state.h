@@ -52,7 +52,7 @@ struct ScanState {
   bool scrambledShown = false;  // the warning about encrypted packets has been logged
   bool inValidPack = false;     // the last pack header read past has the MPEG-2 marker bits
   std::uint8_t packOffsetDue = 0;  // a pack header crossed the block end: the offset of its next byte
-  BlockWriter* writer = nullptr;   // a demux pass's: writes the payload runs
+  BlockWriter* writer = nullptr;   // a demux pass's: writes the video runs
 };
 
 }  // namespace kx
