@@ -6,6 +6,7 @@
 
 #include "shared/files.h"
 #include "shared/spin_wait.h"
+#include "shared/thread_placement.h"
 
 namespace kx {
 
@@ -21,7 +22,7 @@ BlockWriter::BlockWriter() {
   touched_.reserve(64);
   failedOutputs_.reserve(64);
   try {
-    writer_ = std::thread([this] { work(); });
+    writer_ = startBesideCaller([this] { work(); });
   } catch (const std::system_error&) {
     // No thread to be had (a process limit): handOver() writes.
   }

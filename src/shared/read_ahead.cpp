@@ -4,13 +4,14 @@
 #include <utility>
 
 #include "shared/spin_wait.h"
+#include "shared/thread_placement.h"
 
 namespace kx {
 
 ReadAhead::ReadAhead(ReadAtFn readAt, std::int64_t start, std::int64_t bytes, ReadSplit split)
     : readAt_(std::move(readAt)), start_(start), bytes_(bytes), split_(split) {
   for (auto& block : blocks_) block = std::make_unique<ReadBuffer>();
-  worker_ = std::thread([this] { work(); });
+  worker_ = startBesideCaller([this] { work(); });
 }
 
 ReadAhead::~ReadAhead() {
