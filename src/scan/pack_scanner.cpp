@@ -97,11 +97,15 @@ void PackScanner::run() {
   // thread, and writes the video on another.
   std::optional<BlockWriter> writer;
   if (!scanning()) s_.writer = &writer.emplace();
+  // A fast check of a file past its limit ends stopped, and a stopped scan
+  // keeps no frame counts: Read EVO's first look at a feature skips the
+  // counting it would throw away.
+  s_.countsDropped = scanning() && window.optionChecked(OptionBox::FastCheck) && size > kFastCheckLimit;
   // A scan that counts frames reads every video byte: bytes read on this
   // core cost it less than bytes brought over from the core that read them,
   // so it reads for itself. One that only walks the pack headers leaves most
   // of the reading to a second thread.
-  const bool countsFrames = window.optionChecked(OptionBox::CountFrames);
+  const bool countsFrames = window.optionChecked(OptionBox::CountFrames) && !s_.countsDropped;
   const ReadSplit split =
       scanning() && !countsFrames ? ReadSplit::WorkerReadsTwoOfThree : ReadSplit::CallerReadsAll;
   while (source.position() < size && !state.cancelRequested) {
@@ -121,6 +125,10 @@ void PackScanner::run() {
     if (writer) writer->handOver(state.readBuffer);
   }
   if (writer) writer->finish();
+  // Also when the scan ended short of the limit after all (the file shrank,
+  // or the fast check was turned off meanwhile): counts of part of the
+  // frames would be wrong ones.
+  if (s_.countsDropped) state.frameCounts = {};
 }
 
 void PackScanner::showProgress(std::int64_t position, std::int64_t size) {

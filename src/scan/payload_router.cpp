@@ -122,7 +122,7 @@ void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& s
   timePayload(static_cast<std::int32_t>(run.size()), scan, ctx.state.timings);
 
   auto& window = ctx.window;
-  if (kind == PacketKind::Video && window.optionChecked(OptionBox::CountFrames) &&
+  if (kind == PacketKind::Video && !scan.countsDropped && window.optionChecked(OptionBox::CountFrames) &&
       (mode == PassMode::Scan || window.boxChecked(videoBox(scan.videoSlot))))
     countFrames(run, scan.videoSlot, scan.videoType, scan.pictureWindows, ctx.state.frameCounts);
 

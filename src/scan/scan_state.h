@@ -53,6 +53,7 @@ struct ScanState {
   bool inValidPack = false;     // the last pack header read past has the MPEG-2 marker bits
   std::uint8_t packOffsetDue = 0;  // a pack header crossed the block end: the offset of its next byte
   BlockWriter* writer = nullptr;   // a demux pass's: writes the video runs
+  bool countsDropped = false;      // a fast check that its limit will stop: its frame counts go unused
 };
 
 }  // namespace kx

@@ -184,6 +184,37 @@ TEST_F(PackScannerTest, FastCheckStopsAfterTheBlockThatPasses300MillionBytes) {
   EXPECT_TRUE(state.cancelRequested);
 }
 
+// A fast check that stops a large file would count only the frames of its
+// first 300 MB: it keeps no counts, also when it reads to the end after all
+// (here because the check is turned off during the scan).
+TEST_F(PackScannerTest, AFastCheckOfALargeFileKeepsNoFrameCounts) {
+  const std::string path =
+      dir.write("big.EVO", packsOf({pesPacket(0xE0, {.pts = 1, .dts = 1}, {0, 0, 1, 0, 7, 0, 0, 1, 0})}));
+  const std::int64_t size = 300154880 + 2048;
+  std::filesystem::resize_file(path, size);  // sparse
+  const struct {
+    bool fastCheck;
+    bool turnedOffDuringTheScan;
+    std::int64_t endPosition;
+    std::int32_t frames;
+  } cases[] = {
+      {true, false, 300154880, 0},
+      {true, true, size, 0},
+      {false, false, size, 2},
+  };
+  for (const auto& c : cases) {
+    window.setOption(OptionBox::FastCheck, c.fastCheck);
+    window.onProcessEvents = [&] {
+      if (c.turnedOffDuringTheScan) window.setOption(OptionBox::FastCheck, false);
+    };
+    state.frameCounts = {};
+    state.source.open(path);
+    runPass(PassMode::Scan, ctx);
+    EXPECT_EQ(state.source.position(), c.endPosition) << c.fastCheck << c.turnedOffDuringTheScan;
+    EXPECT_EQ(state.frameCounts[0], c.frames) << c.fastCheck << c.turnedOffDuringTheScan;
+  }
+}
+
 TEST_F(PackScannerTest, ScrambledPacketsAreKeptButWarnedAboutOncePerScan) {
   Bytes scrambled = pesPacket(0xBD, {.pts = 1}, {0x80, 1, 0, 1, 'x'});
   scrambled[6] = 0x81 | 0x10;  // PES_scrambling_control 01
