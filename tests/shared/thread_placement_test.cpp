@@ -30,11 +30,11 @@ TEST(ThreadPlacement, LeavingACpuMovesTheThreadAndKeepsItsCpus) {
     cpu_set_t after = allowedCpus();
     EXPECT_TRUE(CPU_EQUAL(&after, &before));
 
-    // A CPU it does not run on, and an unknown one, change nothing.
-    const int here = currentCpu();
+    // A CPU it does not run on, and an unknown one, leave its CPUs alone too.
     leaveCpu(cpu);
     leaveCpu(-1);
-    EXPECT_EQ(currentCpu(), here);
+    after = allowedCpus();
+    EXPECT_TRUE(CPU_EQUAL(&after, &before));
   }).join();
 }
 
