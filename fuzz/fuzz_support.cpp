@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "scan/read_evo_run.h"
-#include "shared/source_selection.h"
+#include "model/source_selection.h"
 
 namespace kx::fuzz {
 

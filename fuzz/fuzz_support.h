@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "shared/headless_window.h"
-#include "shared/run_context.h"
+#include "model/headless_window.h"
+#include "model/run_context.h"
 
 namespace kx::fuzz {
 

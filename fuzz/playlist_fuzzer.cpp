@@ -4,8 +4,8 @@
 
 #include "fuzz_support.h"
 #include "playlist/playlist_reader.h"
-#include "shared/error.h"
-#include "shared/source_selection.h"
+#include "base/error.h"
+#include "model/source_selection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kx::ProgramState state;

@@ -6,7 +6,7 @@
 
 #include "fuzz_support.h"
 #include "runs/rebuild_run.h"
-#include "shared/boxes.h"
+#include "model/boxes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 #include <QString>
 #include <array>
 
-#include "shared/boxes.h"
+#include "model/boxes.h"
 
 class QCheckBox;
 class QLabel;

@@ -23,9 +23,9 @@
 #include "runs/rebuild_run.h"
 #include "scan/read_evo_run.h"
 #include "settings_store.h"
-#include "shared/paths.h"
-#include "shared/run_flags.h"
-#include "shared/source_selection.h"
+#include "base/paths.h"
+#include "model/run_flags.h"
+#include "model/source_selection.h"
 
 namespace kx {
 

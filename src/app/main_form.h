@@ -5,8 +5,8 @@
 
 #include "form_controls.h"
 #include "qt_window_ops.h"
-#include "shared/program_state.h"
-#include "shared/run_context.h"
+#include "model/program_state.h"
+#include "model/run_context.h"
 
 class QFileDialog;
 class QIcon;

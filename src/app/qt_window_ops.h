@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "form_controls.h"
-#include "shared/window_ops.h"
+#include "model/window_ops.h"
 
 class QTreeWidgetItem;
 class QWidget;

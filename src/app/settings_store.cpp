@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "main_form.h"
-#include "shared/error.h"
+#include "base/error.h"
 
 namespace kx {
 

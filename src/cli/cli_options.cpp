@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "shared/boxes.h"
+#include "model/boxes.h"
 
 namespace kx::cli {
 

@@ -2,8 +2,8 @@
 #include <iostream>
 
 #include "cli/console.h"
-#include "shared/headless_window.h"
-#include "shared/program_state.h"
+#include "model/headless_window.h"
+#include "model/program_state.h"
 
 namespace kx::cli {
 

@@ -7,7 +7,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "shared/native_path.h"
+#include "base/native_path.h"
 #else
 #include <unistd.h>
 

@@ -13,9 +13,9 @@
 #include "runs/matroska_run.h"
 #include "runs/rebuild_run.h"
 #include "scan/read_evo_run.h"
-#include "shared/boxes.h"
-#include "shared/error.h"
-#include "shared/source_selection.h"
+#include "model/boxes.h"
+#include "base/error.h"
+#include "model/source_selection.h"
 
 namespace kx::cli {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "shared/files.h"
-#include "shared/paths.h"
+#include "base/files.h"
+#include "base/paths.h"
 
 namespace kx {
 

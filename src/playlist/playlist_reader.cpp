@@ -7,7 +7,7 @@
 
 #include "playlist/tag_scanner.h"
 #include "playlist/title_streams.h"
-#include "shared/files.h"
+#include "base/files.h"
 
 namespace kx {
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "playlist/xpl_attributes.h"
-#include "shared/run_context.h"
+#include "model/run_context.h"
 
 namespace kx {
 

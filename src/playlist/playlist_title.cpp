@@ -5,9 +5,9 @@
 #include "playlist/tag_scanner.h"
 #include "playlist/title_lines.h"
 #include "playlist/xpl_attributes.h"
-#include "shared/files.h"
-#include "shared/paths.h"
-#include "shared/read_buffer.h"
+#include "base/files.h"
+#include "base/paths.h"
+#include "base/read_buffer.h"
 
 namespace kx {
 

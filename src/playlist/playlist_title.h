@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/log_sink.h"
+#include "model/log_sink.h"
 
 namespace kx {
 

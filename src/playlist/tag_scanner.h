@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shared/text_decoding.h"
+#include "base/text_decoding.h"
 
 namespace kx {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "shared/paths.h"
+#include "base/paths.h"
 
 namespace kx {
 

@@ -6,8 +6,8 @@
 
 #include "playlist/title_lines.h"
 #include "playlist/xpl_attributes.h"
-#include "shared/boxes.h"
-#include "shared/paths.h"
+#include "model/boxes.h"
+#include "base/paths.h"
 
 namespace kx {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/run_context.h"
+#include "model/run_context.h"
 
 namespace kx {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shared/error.h"
+#include "base/error.h"
 
 namespace kx {
 

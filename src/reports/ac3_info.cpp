@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "shared/bit_reader.h"
+#include "base/bit_reader.h"
 
 namespace kx {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "shared/cpu_features.h"
+#include "base/cpu_features.h"
 
 namespace kx {
 

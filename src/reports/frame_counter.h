@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "shared/stream_kinds.h"
+#include "model/stream_kinds.h"
 
 namespace kx {
 

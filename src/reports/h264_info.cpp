@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "shared/hex_text.h"
+#include "base/hex_text.h"
 
 namespace kx {
 namespace {

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string>
 
-#include "shared/hex_text.h"
+#include "base/hex_text.h"
 
 namespace kx {
 namespace {

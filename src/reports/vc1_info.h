@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <span>
 
-#include "shared/log_sink.h"
+#include "model/log_sink.h"
 
 namespace kx {
 

@@ -8,8 +8,8 @@
 #include "scan/pack_scanner.h"
 #include "scan/read_evo_run.h"
 #include "scan/source_parts.h"
-#include "shared/boxes.h"
-#include "shared/error.h"
+#include "model/boxes.h"
+#include "base/error.h"
 
 namespace kx {
 

@@ -13,11 +13,11 @@
 #include "runs/output_names.h"
 #include "scan/pack_scanner.h"
 #include "scan/source_parts.h"
-#include "shared/boxes.h"
-#include "shared/child_process.h"
-#include "shared/error.h"
-#include "shared/paths.h"
-#include "shared/time_text.h"
+#include "model/boxes.h"
+#include "base/child_process.h"
+#include "base/error.h"
+#include "base/paths.h"
+#include "base/time_text.h"
 
 namespace kx {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/stream_timing.h"
+#include "model/stream_timing.h"
 
 namespace kx {
 

@@ -1,6 +1,6 @@
 #include "runs/output_names.h"
 
-#include "shared/paths.h"
+#include "base/paths.h"
 
 namespace kx {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "shared/boxes.h"
+#include "model/boxes.h"
 
 namespace kx {
 

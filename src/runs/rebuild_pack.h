@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shared/run_context.h"
+#include "model/run_context.h"
 
 namespace kx {
 

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <string>
 
-#include "shared/block_writer.h"
-#include "shared/paths.h"
-#include "shared/time_text.h"
+#include "base/block_writer.h"
+#include "base/paths.h"
+#include "base/time_text.h"
 
 namespace kx {
 

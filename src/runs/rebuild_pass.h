@@ -1,7 +1,7 @@
 #pragma once
 #include "runs/rebuild_pack.h"
-#include "shared/files.h"
-#include "shared/run_context.h"
+#include "base/files.h"
+#include "model/run_context.h"
 
 namespace kx {
 

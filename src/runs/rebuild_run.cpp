@@ -4,8 +4,8 @@
 
 #include "runs/rebuild_pass.h"
 #include "scan/source_parts.h"
-#include "shared/error.h"
-#include "shared/files.h"
+#include "base/error.h"
+#include "base/files.h"
 
 namespace kx {
 

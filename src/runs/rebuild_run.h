@@ -1,5 +1,5 @@
 #pragma once
-#include "shared/run_context.h"
+#include "model/run_context.h"
 
 namespace kx {
 

@@ -9,10 +9,10 @@
 #include "scan/pack_header.h"
 #include "scan/payload_router.h"
 #include "scan/scan_state.h"
-#include "shared/block_writer.h"
-#include "shared/cpu_features.h"
-#include "shared/hex_text.h"
-#include "shared/time_text.h"
+#include "base/block_writer.h"
+#include "base/cpu_features.h"
+#include "base/hex_text.h"
+#include "base/time_text.h"
 
 namespace kx {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "shared/run_context.h"
+#include "model/run_context.h"
 
 namespace kx {
 

@@ -5,9 +5,9 @@
 #include "reports/h264_info.h"
 #include "reports/mpeg2_info.h"
 #include "reports/vc1_info.h"
-#include "shared/block_writer.h"
-#include "shared/boxes.h"
-#include "shared/hex_text.h"
+#include "base/block_writer.h"
+#include "model/boxes.h"
+#include "base/hex_text.h"
 
 namespace kx {
 

@@ -4,7 +4,7 @@
 
 #include "scan/pack_scanner.h"
 #include "scan/scan_state.h"
-#include "shared/run_context.h"
+#include "model/run_context.h"
 
 namespace kx {
 

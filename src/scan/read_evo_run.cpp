@@ -5,8 +5,8 @@
 
 #include "scan/pack_scanner.h"
 #include "scan/source_parts.h"
-#include "shared/boxes.h"
-#include "shared/time_text.h"
+#include "model/boxes.h"
+#include "base/time_text.h"
 
 namespace kx {
 

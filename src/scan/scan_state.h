@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "reports/frame_counter.h"
-#include "shared/stream_kinds.h"
+#include "model/stream_kinds.h"
 
 namespace kx {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "scan/pack_header.h"
-#include "shared/files.h"
-#include "shared/paths.h"
+#include "base/files.h"
+#include "base/paths.h"
 
 namespace kx {
 

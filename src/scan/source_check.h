@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared/run_context.h"
+#include "model/run_context.h"
 
 namespace kx {
 

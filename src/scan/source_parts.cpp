@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "scan/source_check.h"
-#include "shared/paths.h"
-#include "shared/time_text.h"
+#include "base/paths.h"
+#include "base/time_text.h"
 
 namespace kx {
 

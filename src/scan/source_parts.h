@@ -2,8 +2,8 @@
 #include <functional>
 #include <string>
 
-#include "shared/files.h"
-#include "shared/run_context.h"
+#include "base/files.h"
+#include "model/run_context.h"
 
 namespace kx {
 

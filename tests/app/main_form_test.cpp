@@ -21,8 +21,8 @@
 #include "fixtures/ps_builder.h"
 #include "form_harness.h"
 #include "logo_widget.h"
-#include "shared/run_flags.h"
-#include "shared/source_selection.h"
+#include "model/run_flags.h"
+#include "model/source_selection.h"
 
 using namespace kx;
 using namespace kx::test;

@@ -14,7 +14,7 @@
 #include "fixtures/ffmpeg_media.h"
 #include "form_harness.h"
 #include "runs/matroska_run.h"
-#include "shared/boxes.h"
+#include "model/boxes.h"
 
 using namespace kx;
 using namespace kx::test;

@@ -15,7 +15,7 @@
 
 #include "form_harness.h"
 #include "logo_widget.h"
-#include "shared/source_selection.h"
+#include "model/source_selection.h"
 
 using namespace kx;
 using namespace kx::test;

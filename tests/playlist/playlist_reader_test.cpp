@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "fixtures/scratch_dir.h"
-#include "shared/boxes.h"
-#include "shared/error.h"
-#include "shared/headless_window.h"
+#include "model/boxes.h"
+#include "base/error.h"
+#include "model/headless_window.h"
 
 namespace kx {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/error.h"
+#include "base/error.h"
 
 namespace kx {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fixtures/bytes.h"
-#include "shared/log_sink.h"
+#include "model/log_sink.h"
 
 namespace kx::test {
 

@@ -30,10 +30,10 @@
 #include "fixtures/noise.h"
 #include "fixtures/ps_builder.h"
 #include "fixtures/scratch_dir.h"
-#include "shared/error.h"
-#include "shared/headless_window.h"
-#include "shared/program_state.h"
-#include "shared/source_selection.h"
+#include "base/error.h"
+#include "model/headless_window.h"
+#include "model/program_state.h"
+#include "model/source_selection.h"
 
 namespace kx::test {
 

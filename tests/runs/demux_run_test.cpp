@@ -15,9 +15,9 @@
 #include "playlist/playlist_reader.h"
 #include "runs/output_names.h"
 #include "scan/read_evo_run.h"
-#include "shared/error.h"
-#include "shared/headless_window.h"
-#include "shared/source_selection.h"
+#include "base/error.h"
+#include "model/headless_window.h"
+#include "model/source_selection.h"
 
 namespace kx {
 namespace {

@@ -8,7 +8,7 @@
 #include "fixtures/headless_session.h"
 #include "rebuild_fixture.h"
 #include "runs/rebuild_run.h"
-#include "shared/boxes.h"
+#include "model/boxes.h"
 
 namespace kx::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "fixtures/headless_session.h"
 #include "rebuild_fixture.h"
-#include "shared/boxes.h"
+#include "model/boxes.h"
 
 namespace kx::test {
 namespace {

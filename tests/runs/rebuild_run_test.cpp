@@ -6,9 +6,9 @@
 
 #include "fixtures/headless_session.h"
 #include "rebuild_fixture.h"
-#include "shared/boxes.h"
-#include "shared/error.h"
-#include "shared/run_flags.h"
+#include "model/boxes.h"
+#include "base/error.h"
+#include "model/run_flags.h"
 
 namespace kx::test {
 namespace {

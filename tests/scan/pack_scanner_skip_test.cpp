@@ -10,9 +10,9 @@
 #include "fixtures/ps_builder.h"
 #include "fixtures/scratch_dir.h"
 #include "scan/pack_scanner.h"
-#include "shared/boxes.h"
-#include "shared/headless_window.h"
-#include "shared/program_state.h"
+#include "model/boxes.h"
+#include "model/headless_window.h"
+#include "model/program_state.h"
 
 namespace kx::test {
 namespace {

@@ -5,7 +5,7 @@
 #include "fixtures/headless_session.h"
 #include "fixtures/ps_builder.h"
 #include "fixtures/scratch_dir.h"
-#include "shared/boxes.h"
+#include "model/boxes.h"
 
 namespace kx::test {
 namespace {

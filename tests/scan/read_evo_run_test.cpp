@@ -7,8 +7,8 @@
 #include "fixtures/headless_session.h"
 #include "fixtures/ps_builder.h"
 #include "fixtures/scratch_dir.h"
-#include "shared/boxes.h"
-#include "shared/error.h"
+#include "model/boxes.h"
+#include "base/error.h"
 
 namespace kx::test {
 namespace {

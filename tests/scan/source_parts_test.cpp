@@ -4,7 +4,7 @@
 
 #include "fixtures/headless_session.h"
 #include "fixtures/scratch_dir.h"
-#include "shared/paths.h"
+#include "base/paths.h"
 
 namespace kx::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "shared/stream_timing.h"
+#include "model/stream_timing.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include "fixtures/ps_builder.h"
 #include "fixtures/scratch_dir.h"
 #include "scan/pack_scanner.h"
-#include "shared/headless_window.h"
-#include "shared/program_state.h"
+#include "model/headless_window.h"
+#include "model/program_state.h"
 
 namespace kx {
 namespace {

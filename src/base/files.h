@@ -1,0 +1,108 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/error.h"
+#include "base/read_ahead.h"
+#include "base/read_buffer.h"
+
+namespace kx {
+
+// A file opened for reading with 64-bit positions (EVO files are often
+// larger than 4 GiB). Failures throw kx::Error naming the file and the reason.
+class SourceFile {
+ public:
+  SourceFile() = default;
+  ~SourceFile();
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+
+  void open(const std::string& path);
+  void close() noexcept;
+  bool isOpen() const { return fd_ >= 0; }
+
+  const std::string& path() const { return path_; }
+  std::int64_t size() const { return size_; }
+  std::int64_t position() const { return position_; }
+
+  // Reads up to `count` bytes, fewer only at the end of the file.
+  std::size_t read(std::uint8_t* into, std::size_t count);
+
+  // The passes' read: the next block of up to kReadBufferSize bytes, not past
+  // the size the file had when it was opened, in `block`; 0 at the end.
+  // Files of more than a block are read with a second thread, split between
+  // it and the caller as `split` says (one choice for a whole pass). Not to
+  // be mixed with read() on the same opened file.
+  std::size_t readBlock(std::unique_ptr<ReadBuffer>& block, ReadSplit split);
+
+ private:
+  std::size_t readFullyAt(std::uint8_t* into, std::size_t count, std::int64_t offset) const;
+
+  std::unique_ptr<ReadAhead> ahead_;
+  int fd_ = -1;
+  std::string path_;
+  std::int64_t size_ = 0;
+  std::int64_t position_ = 0;
+};
+
+// A created (or truncated) output file. Small appends are gathered in a
+// buffer so that each output receives large writes; a failed write throws
+// kx::Error naming the file and the system's reason.
+class OutputFile {
+ public:
+  static constexpr std::size_t kBufferSize = kReadBufferSize;  // a block from the passes' pool
+  // Lent bytes that add up to this much go out from where they lie.
+  static constexpr std::size_t kWriteInPlace = 64 * 1024;
+  static constexpr std::size_t kMaxLent = 256;  // runs held at once
+  // Gathered writes end on a multiple of this in the file, the bytes past it
+  // waiting in the buffer: the kernel then caches the output in large pages,
+  // which costs it less than the small pages unaligned writes leave.
+  static constexpr std::size_t kWriteUnit = 64 * 1024;
+
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void create(const std::string& path);
+  void write(const std::uint8_t* data, std::size_t count);
+  // Appends bytes that stay unchanged where they lie until release(), so a
+  // long payload run need not be copied into the buffer: the kernel takes it
+  // from where it lies. Bytes written after lent ones follow them.
+  void lend(const std::uint8_t* data, std::size_t count);
+  // Before lent bytes change: writes them out from where they lie when they
+  // are many, else copies them into the buffer.
+  void release();
+  // Writes what is buffered and closes; throws on a failed write.
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+
+ private:
+  void flush();
+  void writeAll(const std::uint8_t* data, std::size_t count);
+  Error writeError(const std::string& why) const;
+
+  int fd_ = -1;
+  std::string path_;
+  std::unique_ptr<ReadBuffer> buffer_;
+  std::size_t buffered_ = 0;
+  struct Lent {
+    const std::uint8_t* data;
+    std::size_t count;
+  };
+  std::unique_ptr<Lent[]> lent_;
+  std::size_t lentRuns_ = 0;
+  std::size_t lentBytes_ = 0;
+  std::int64_t written_ = 0;  // bytes in the file
+};
+
+bool fileExists(const std::string& path);
+
+// True when both names lead to the same file on disk (the same device and
+// inode), so an output can never truncate the file it is about to read.
+bool sameFile(const std::string& a, const std::string& b);
+
+}  // namespace kx

@@ -1,0 +1,75 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "base/files.h"
+#include "base/read_buffer.h"
+#include "model/stream_kinds.h"
+#include "model/stream_timing.h"
+
+namespace kx {
+
+// The output files of a Demux run: one per video slot, per audio slot and
+// per sub-picture slot that has a box.
+inline constexpr int kSubpictureOutputCount = 16;
+constexpr int videoOutput(int slot) { return slot; }
+constexpr int audioOutput(int slot) { return kVideoSlotCount + slot; }
+constexpr int subpictureOutput(int slot) { return audioOutput(kAudioSlotCount) + slot; }
+inline constexpr int kOutputCount = subpictureOutput(kSubpictureOutputCount);
+
+constexpr int outputCount(StreamGroup group) {
+  constexpr int kCounts[] = {kVideoSlotCount, kAudioSlotCount, kSubpictureOutputCount};
+  return kCounts[static_cast<int>(group)];
+}
+constexpr int firstOutput(StreamGroup group) {
+  constexpr int kFirsts[] = {videoOutput(0), audioOutput(0), subpictureOutput(0)};
+  return kFirsts[static_cast<int>(group)];
+}
+constexpr StreamGroup outputGroup(int output) {
+  if (output < audioOutput(0)) return StreamGroup::Video;
+  return output < subpictureOutput(0) ? StreamGroup::Audio : StreamGroup::Subpicture;
+}
+constexpr int outputSlot(int output) { return output - firstOutput(outputGroup(output)); }
+
+// State that the runs share and that lives as long as the window.
+struct ProgramState {
+  ProgramState();
+
+  std::unique_ptr<ReadBuffer> readBuffer;
+  SourceFile source;
+
+  // -1 for an empty slot, otherwise the id that first claimed it (or 1 for a
+  // slot that the playlist named).
+  std::array<std::int32_t, 16> videoIds{};
+  std::array<std::int32_t, kAudioSlotCount> audioIds{};
+  std::array<std::int32_t, kSubpictureSlotCount> subpictureIds{};
+
+  std::array<std::int32_t, kVideoSlotCount> frameCounts{};  // per video slot
+
+  // Each video and audio stream's time stamps in the last pass (reset when a
+  // pass starts).
+  StreamTimings timings{};
+
+  bool cancelRequested = false;
+  // A demux or rebuild pass is writing: Cancel asks the user first.
+  bool askBeforeCancel = false;
+
+  std::array<std::unique_ptr<OutputFile>, kOutputCount> outputs;
+
+  std::string evoDir, evoFileName, evoBaseName, xplDir, xplFileName;
+
+  // Playlist attribute texts by item index 1..8 (stored at 0..7).
+  std::array<std::string, 8> videoAttributes, audioAttributes, subpictureAttributes;
+
+  ReadBuffer& buffer() { return *readBuffer; }
+  // A group's slot table: videoIds, audioIds or subpictureIds.
+  std::span<const std::int32_t> slotIds(StreamGroup group) const;
+  void resetStreamTables();
+  // Closes every open output; the first failure is rethrown after all are closed.
+  void closeOutputs();
+};
+
+}  // namespace kx

@@ -1,0 +1,33 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "model/stream_kinds.h"
+
+namespace kx {
+
+// When a stream's time stamps say it begins and ends, measured during a pass
+// from the PTS of its PES packets (33 bits, 90 kHz) and its payload bytes.
+struct StreamTiming {
+  bool stamped = false;           // a packet of the stream carried a PTS
+  std::uint64_t firstPts = 0;     // of the first packet that carries one
+  std::uint64_t lastPts = 0;      // of the latest such packet
+  std::uint64_t maxPts = 0;       // the latest picture shown, for reordered video
+  std::uint64_t minStep = 0;      // smallest rise from one stamp to the next: one frame
+  std::int64_t bytes = 0;         // payload bytes so far
+  std::int64_t bytesAtFirst = 0;  // payload bytes before the first stamped packet
+  std::int64_t bytesAtLast = 0;   // and before the latest one
+
+  // A packet's PTS, taken before its payload is counted.
+  void stamp(std::uint64_t pts);
+  // Where the stream's content ends on the PTS clock: for video the latest
+  // picture plus one frame; for audio the latest stamp plus the bytes after
+  // it at the stream's own rate of bytes per tick.
+  std::uint64_t endPts(bool video) const;
+};
+
+// Video slots 0-1, then audio slots 0-15: the numbering of the outputs.
+inline constexpr int kTimedStreamCount = kVideoSlotCount + kAudioSlotCount;
+using StreamTimings = std::array<StreamTiming, kTimedStreamCount>;
+
+}  // namespace kx
