@@ -11,6 +11,7 @@
 #include "playlist/playlist_title.h"
 #include "runs/mkvmerge_command.h"
 #include "runs/output_names.h"
+#include "runs/part_timeline.h"
 #include "scan/pack_scanner.h"
 #include "scan/source_parts.h"
 #include "model/boxes.h"
@@ -25,8 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The streams a run writes: video 0-1, audio 00-15 and sub-pictures 00-15,
-// by output number, each checked box one work file per part.
+// What the demux of one part left: video 0-1, audio 00-15 and sub-pictures
+// 00-15 by output number, each checked box one work file; the run keeps one
+// per part, in order.
 struct PartResult {
   std::string source;
   std::array<std::string, kOutputCount> files;  // empty: box not checked
@@ -61,7 +63,10 @@ class MatroskaRun {
   void createPartOutputs(int part);
   void keepPartResult(int part);
   MatroskaJob planJob();
-  void appendSecondPart(MatroskaTrack& track, int output, const char* extension, int reference, bool video);
+  int referenceVideo() const;
+  std::vector<StreamTiming> partVideos(int reference) const;
+  bool holdsStream(const PartResult& part, int output, const StreamKind* kind) const;
+  MatroskaTrack describeTrack(int output, int reference, bool& defaultAudio) const;
   void placeBeside(int output);
   bool runMkvmerge(const MatroskaJob& job);
   std::string renamed(const std::string& file, const char* extension);
@@ -171,75 +176,95 @@ std::string MatroskaRun::renamed(const std::string& file, const char* extension)
   return to;
 }
 
-MatroskaJob MatroskaRun::planJob() {
-  auto& window = ctx_.window;
+// The first checked video output with time stamps in the first part: the
+// clock that every track's delay is measured against.
+int MatroskaRun::referenceVideo() const {
   const PartResult& first = results_[0];
-  int reference = -1;
-  for (int output = videoOutput(0); output < videoOutput(kVideoSlotCount) && reference < 0; ++output)
-    if (!first.files[output].empty() && idOf(first, output) >= 0 && first.timings[output].stamped) reference = output;
-  if (reference < 0) throw Error("The source holds no video stream with time stamps: a Matroska file needs one.");
+  for (int output = videoOutput(0); output < videoOutput(kVideoSlotCount); ++output)
+    if (!first.files[output].empty() && idOf(first, output) >= 0 && first.timings[output].stamped) return output;
+  throw Error("The source holds no video stream with time stamps: a Matroska file needs one.");
+}
+
+// The parts whose reference video is stamped, from the first on: a part
+// without it can not be placed, nor can the parts after it.
+std::vector<StreamTiming> MatroskaRun::partVideos(int reference) const {
+  std::vector<StreamTiming> videos;
+  for (const PartResult& part : results_) {
+    if (!part.timings[reference].stamped) break;
+    videos.push_back(part.timings[reference]);
+  }
+  return videos;
+}
+
+// Whether a part holds the output's stream as the first part does: of the
+// same kind and with time stamps.
+bool MatroskaRun::holdsStream(const PartResult& part, int output, const StreamKind* kind) const {
+  const std::int32_t id = idOf(part, output);
+  return id >= 0 && findKind(outputGroup(output), id) == kind && part.timings[output].stamped;
+}
+
+MatroskaJob MatroskaRun::planJob() {
+  const int reference = referenceVideo();
+  const std::vector<StreamTiming> videos = partVideos(reference);
+  const PartTimeline timeline(videos);
+  const int placedParts = static_cast<int>(videos.size());
 
   MatroskaJob job;
   job.output = unfinished_;
   if (title_.found) job.title = title_.name;
   bool defaultAudio = false;
+  const PartResult& first = results_[0];
   for (int output = 0; output < kOutputCount; ++output) {
     if (first.files[output].empty()) continue;
     const StreamGroup group = outputGroup(output);
-    const bool video = group == StreamGroup::Video;
-    const std::string caption = window.boxCaption(boxOfOutput(output));
     if (group == StreamGroup::Subpicture) {
       beside_.push_back(output);
       continue;
     }
+    const std::string caption = ctx_.window.boxCaption(boxOfOutput(output));
     const std::int32_t id = idOf(first, output);
     const StreamKind* kind = findKind(group, id);
     if (id < 0 || (kind && !first.timings[output].stamped)) {
-      window.log(caption + " holds no stream with time stamps in " + fileNamePart(first.source) + "; left out.");
+      ctx_.window.log(caption + " holds no stream with time stamps in " + fileNamePart(first.source) + "; left out.");
       continue;
     }
     if (!kind || !kind->matroskaExtension) {
       beside_.push_back(output);
       continue;
     }
-    MatroskaTrack track;
-    track.file = renamed(first.files[output], kind->matroskaExtension);
-    track.name = caption;
-    if (video) {
-      track.isDefault = output == reference;
-    } else {
-      const auto slot = static_cast<std::size_t>(outputSlot(output));
-      track.language = title_.audioLanguages[slot];
-      if (!title_.audioDescriptions[slot].empty()) track.name = title_.audioDescriptions[slot];
-      track.isDefault = !defaultAudio;
-      defaultAudio = true;
+    MatroskaTrack track = describeTrack(output, reference, defaultAudio);
+    PartTimeline::Track clock(timeline, group == StreamGroup::Video);
+    for (int part = 0; part < static_cast<int>(results_.size()); ++part) {
+      const PartResult& result = results_[static_cast<std::size_t>(part)];
+      if (part >= placedParts || !holdsStream(result, output, kind)) {
+        ctx_.window.log(caption + " is not in " + fileNamePart(result.source) +
+                        " as in the first part: the track ends with the first part.");
+        break;
+      }
+      const std::int64_t sync = clock.syncMs(part, result.timings[output]);
+      track.pieces.push_back({renamed(result.files[output], kind->matroskaExtension), sync});
+      ctx_.window.log(caption + ": delay " + signedMs(sync) + (part > 0 ? " in " + fileNamePart(result.source) : ""));
     }
-    track.syncMs = delayMs(first.timings[output].firstPts, first.timings[reference].firstPts);
-    window.log(caption + ": delay " + signedMs(track.syncMs));
-    if (results_.size() > 1) appendSecondPart(track, output, kind->matroskaExtension, reference, video);
     job.tracks.push_back(std::move(track));
   }
   return job;
 }
 
-void MatroskaRun::appendSecondPart(MatroskaTrack& track, int output, const char* extension, int reference,
-                                   bool video) {
-  const PartResult& first = results_[0];
-  const PartResult& second = results_[1];
-  const std::int32_t id1 = idOf(first, output);
-  const std::int32_t id2 = idOf(second, output);
-  const std::string caption = ctx_.window.boxCaption(boxOfOutput(output));
-  const std::string part = fileNamePart(second.source);
-  const StreamGroup group = outputGroup(output);
-  if (id2 < 0 || findKind(group, id2) != findKind(group, id1) || !second.timings[output].stamped ||
-      !second.timings[reference].stamped) {
-    ctx_.window.log(caption + " is not in " + part + " as in the first part: the track ends with the first part.");
-    return;
+// A track's name, language and default flag: the first video that is the
+// reference and the first audio track are the defaults.
+MatroskaTrack MatroskaRun::describeTrack(int output, int reference, bool& defaultAudio) const {
+  MatroskaTrack track;
+  track.name = ctx_.window.boxCaption(boxOfOutput(output));
+  if (outputGroup(output) == StreamGroup::Video) {
+    track.isDefault = output == reference;
+    return track;
   }
-  track.appended = renamed(second.files[output], extension);
-  track.appendedSyncMs = seamSyncMs(first.timings[reference], first.timings[output], video, second.timings[reference],
-                                    second.timings[output]);
-  ctx_.window.log(caption + ": delay " + signedMs(track.appendedSyncMs) + " in " + part);
+  const auto slot = static_cast<std::size_t>(outputSlot(output));
+  track.language = title_.audioLanguages[slot];
+  if (!title_.audioDescriptions[slot].empty()) track.name = title_.audioDescriptions[slot];
+  track.isDefault = !defaultAudio;
+  defaultAudio = true;
+  return track;
 }
 
 // LPCM and sub-picture streams go beside the Matroska file, named as Demux

@@ -1,7 +1,6 @@
 #include "runs/mkvmerge_command.h"
 
 #include <charconv>
-#include <cmath>
 
 namespace kx {
 
@@ -11,24 +10,14 @@ std::vector<std::string> mkvmergeArguments(const std::string& mkvmerge, const Ma
   if (!job.chapters.empty()) args.insert(args.end(), {"--chapters", job.chapters});
   for (const auto& t : job.tracks) {
     if (!t.language.empty()) args.insert(args.end(), {"--language", "0:" + t.language});
-    args.insert(args.end(), {"--track-name", "0:" + t.name, "--default-track-flag",
-                             std::string("0:") + (t.isDefault ? "yes" : "no"), "--sync",
-                             "0:" + std::to_string(t.syncMs), t.file});
-    if (!t.appended.empty())
-      args.insert(args.end(), {"+", "--sync", "0:" + std::to_string(t.appendedSyncMs), t.appended});
+    args.insert(args.end(),
+                {"--track-name", "0:" + t.name, "--default-track-flag", std::string("0:") + (t.isDefault ? "yes" : "no")});
+    for (std::size_t i = 0; i < t.pieces.size(); ++i) {
+      if (i > 0) args.push_back("+");
+      args.insert(args.end(), {"--sync", "0:" + std::to_string(t.pieces[i].syncMs), t.pieces[i].file});
+    }
   }
   return args;
-}
-
-std::int64_t delayMs(std::uint64_t trackPts, std::uint64_t videoPts) {
-  const double ticks = static_cast<double>(static_cast<std::int64_t>(trackPts - videoPts));
-  return static_cast<std::int64_t>(std::llround(ticks / 90.0));
-}
-
-std::int64_t seamSyncMs(const StreamTiming& video1, const StreamTiming& track1, bool trackIsVideo,
-                        const StreamTiming& video2, const StreamTiming& track2) {
-  const std::int64_t shortfall = delayMs(video1.endPts(true), track1.endPts(trackIsVideo));
-  return shortfall + delayMs(track2.firstPts, video2.firstPts);
 }
 
 std::string signedMs(std::int64_t ms) { return (ms >= 0 ? "+" : "") + std::to_string(ms) + " ms"; }

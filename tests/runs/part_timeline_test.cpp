@@ -1,0 +1,48 @@
+#include "runs/part_timeline.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kx {
+namespace {
+
+// A stream stamped from `first`, its content ending at `end` (ticks).
+StreamTiming timing(std::uint64_t first, std::uint64_t end) {
+  StreamTiming t;
+  t.stamp(first);
+  t.stamp(end);  // one step: a video's end is its last stamp plus that step
+  t.minStep = 0;
+  return t;
+}
+
+// Three parts of 2 s, 1 s and 3 s of video on clocks of their own. An
+// audio track starts 90 ms after each part's video and ends 100 ms before
+// it: each appended piece must close that gap and add its own delay.
+TEST(PartTimeline, EachJoinFollowsTheVideoOfThePartBefore) {
+  const std::vector<StreamTiming> videos = {timing(90000, 90000 + 180000), timing(900000, 900000 + 90000),
+                                            timing(27000, 27000 + 270000)};
+  const PartTimeline timeline(videos);
+  EXPECT_EQ(timeline.partStart(0), 0);
+  EXPECT_EQ(timeline.partStart(1), 180000);
+  EXPECT_EQ(timeline.partStart(2), 270000);
+
+  PartTimeline::Track audio(timeline, false);
+  EXPECT_EQ(audio.syncMs(0, timing(90000 + 8100, 90000 + 180000 - 9000)), 90);
+  EXPECT_EQ(audio.syncMs(1, timing(900000 + 3600, 900000 + 90000 - 9000)), 100 + 40);
+  EXPECT_EQ(audio.syncMs(2, timing(27000 - 1800, 27000 + 270000)), 100 - 20);
+
+  PartTimeline::Track video(timeline, true);
+  for (int part = 0; part < 3; ++part) EXPECT_EQ(video.syncMs(part, videos[static_cast<std::size_t>(part)]), 0);
+
+  // A track that only the second part holds starts where that part does.
+  PartTimeline::Track late(timeline, false);
+  EXPECT_EQ(late.syncMs(1, timing(900000 + 4500, 900000 + 90000)), 2000 + 50);
+  // and one that skips the second part waits through it.
+  PartTimeline::Track gap(timeline, false);
+  EXPECT_EQ(gap.syncMs(0, timing(90000, 90000 + 90000)), 0);
+  EXPECT_EQ(gap.syncMs(2, timing(27000, 27000 + 9000)), 2000);
+}
+
+}  // namespace
+}  // namespace kx
