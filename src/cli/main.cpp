@@ -74,6 +74,9 @@ void writeTitleChapters(RunContext ctx, const std::string& playlist, const std::
   const PlaylistTitle title = readPlaylistTitle(playlist, ctx.state.evoBaseName, ctx.window);
   if (!title.found)
     throw Error("The playlist \"" + playlist + "\" names no title for the source, so it gives no chapters.");
+  if (title.chaptersRefused)
+    throw Error("The playlist \"" + playlist + "\" counts its times at a timeBase that is neither 60fps nor 50fps, "
+                "so it gives no chapters.");
   writeChapterFile(path, title.chapters);
   ctx.window.log(std::to_string(title.chapters.size()) + " chapters written to " + path);
 }

@@ -36,14 +36,6 @@ std::string languageOf(std::string_view langcode) {
   return letters ? code : std::string();
 }
 
-int framesPerSecondOf(std::string_view timeBase) {
-  int fps = 0;
-  const auto [end, ec] = std::from_chars(timeBase.data(), timeBase.data() + timeBase.size(), fps);
-  return ec == std::errc() && fps > 0 && fps <= 1000 && std::string_view(end, timeBase.data() + timeBase.size()) == "fps"
-             ? fps
-             : 60;
-}
-
 // A stream element of the clip: its slot, and the track number by which the
 // navigation list gives its language.
 struct ClipStream {
@@ -52,35 +44,26 @@ struct ClipStream {
   std::string langcode;  // on the element itself, used when the navigation list has none
 };
 
-void takeChapter(const std::string& line, PlaylistTitle& title, LogSink& log) {
+// A clock that is guessed would put every mark in the wrong place, so an
+// unknown timeBase gives no chapters, said once.
+void takeChapter(const std::string& line, std::string_view timeBase, PlaylistTitle& title, LogSink& log) {
+  if (!title.rate) {
+    if (!title.chaptersRefused)
+      log.log("Chapters passed over: the timeBase \"" + std::string(timeBase) + "\" is neither 60fps nor 50fps");
+    title.chaptersRefused = true;
+    return;
+  }
   const std::string time = attr(line, "titleTimeBegin");
   std::string name = attr(line, "displayName");
-  const std::int64_t ns = chapterNanoseconds(time, title.framesPerSecond);
-  if (ns < 0) {
+  const std::optional<std::int64_t> ns = playlistTimeNs(time, *title.rate);
+  if (!ns) {
     log.log("Chapter \"" + name + "\" passed over: its time \"" + time + "\" is not HH:MM:SS:FF");
     return;
   }
-  title.chapters.push_back({ns, std::move(name)});
+  title.chapters.push_back({*ns, std::move(name)});
 }
 
 }  // namespace
-
-std::int64_t chapterNanoseconds(std::string_view text, int framesPerSecond) {
-  std::int64_t fields[4] = {};
-  std::size_t pos = 0;
-  for (int k = 0; k < 4; ++k) {
-    const std::size_t end = k < 3 ? text.find(':', pos) : text.size();
-    if (end == std::string_view::npos || end == pos || end - pos > 2) return -1;
-    for (std::size_t i = pos; i < end; ++i) {
-      if (text[i] < '0' || text[i] > '9') return -1;
-      fields[k] = fields[k] * 10 + (text[i] - '0');
-    }
-    pos = end + 1;
-  }
-  if (fields[1] > 59 || fields[2] > 59 || fields[3] >= framesPerSecond) return -1;
-  const std::int64_t seconds = (fields[0] * 60 + fields[1]) * 60 + fields[2];
-  return seconds * 1000000000 + fields[3] * 1000000000 / framesPerSecond;
-}
 
 std::string unescapeXml(std::string_view text) {
   static constexpr std::pair<std::string_view, char> kNamed[] = {
@@ -138,7 +121,8 @@ PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::s
   if (match < 0) return title;
   const TitleLines at = titleAround(lines, match);
   title.found = true;
-  if (at.titleSet >= 0) title.framesPerSecond = framesPerSecondOf(attr(lines[at.titleSet], "timeBase"));
+  const std::string timeBase = at.titleSet >= 0 ? attr(lines[at.titleSet], "timeBase") : std::string();
+  title.rate = playlistRate(timeBase);
 
   std::vector<ClipStream> audio, subtitles;
   std::array<std::string, 64> audioTrackLanguages, subtitleTrackLanguages;  // by track number
@@ -164,7 +148,7 @@ PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::s
     } else if (has(upper, "<SUBTITLETRACK ")) {
       keepTrackLanguage(subtitleTrackLanguages, line);
     } else if (has(upper, "<CHAPTER ")) {
-      takeChapter(line, title, log);
+      takeChapter(line, timeBase, title, log);
     }
   }
   const auto assign = [](const std::vector<ClipStream>& streams, const std::array<std::string, 64>& byTrack,

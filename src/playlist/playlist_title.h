@@ -1,11 +1,13 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "model/log_sink.h"
+#include "playlist/playlist_clock.h"
 
 namespace kx {
 
@@ -19,7 +21,8 @@ struct ChapterMark {
 struct PlaylistTitle {
   bool found = false;
   std::string name;         // the title's displayName
-  int framesPerSecond = 60;  // the title set's timeBase
+  std::optional<PlaylistRate> rate;  // the title set's timeBase; none when it is neither 60fps nor 50fps
+  bool chaptersRefused = false;      // the title has chapters, but counted at a clock that is not known
   // By stream slot (streamNumber - 1): ISO 639-1 code such as "en", or empty.
   std::array<std::string, 16> audioLanguages;
   std::array<std::string, 32> subtitleLanguages;
@@ -29,16 +32,13 @@ struct PlaylistTitle {
 
 // Reads the playlist file and takes the title whose lines first mention
 // `baseName`, by the rule Read XPL uses. Chapters whose time is not
-// HH:MM:SS:FF are passed over with a log line. Throws kx::Error when the
-// file can not be read.
+// HH:MM:SS:FF are passed over with a log line; a title set whose timeBase
+// is not known gives no chapters at all, with a log line. Throws kx::Error
+// when the file can not be read.
 PlaylistTitle readPlaylistTitle(const std::string& path, const std::string& baseName, LogSink& log);
 
 // The same over tag lines as the tag scanner cuts them.
 PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::string& baseName, LogSink& log);
-
-// "HH:MM:SS:FF" with FF counting frames at `framesPerSecond`; -1 when the
-// text is not of that form or a field is out of range.
-std::int64_t chapterNanoseconds(std::string_view text, int framesPerSecond);
 
 // Attribute text with the XML entities (&amp; &lt; &gt; &quot; &apos; and
 // numeric ones) turned back into characters, numeric ones as UTF-8.

@@ -87,12 +87,17 @@ TEST_F(MatroskaCli, TwoPartFeatureBecomesOneFileInSyncWithLanguagesNamesAndChapt
         R"("track_name": "H.264.stream.0")", R"("title": "Test Feature")", R"("num_entries": 3)"})
     EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
 
-  // Chapters at 0, 0.5 and 1.5 s (frames counted at 60 per second).
+  // Chapters at 30 and 90 counts of 1001/60000 s: 0.5005 and 1.5015 s, to
+  // the nanosecond in mkvmerge's own chapters; the simple form cuts to ms.
   const std::string chapters = run({"mkvextract", mkv, "chapters", "--simple", "-"}, "chapters.txt");
   EXPECT_EQ(chapters,
             "CHAPTER01=00:00:00.000\nCHAPTER01NAME=Opening\n"
             "CHAPTER02=00:00:00.500\nCHAPTER02NAME=Middle\n"
-            "CHAPTER03=00:00:01.500\nCHAPTER03NAME=Second part\n");
+            "CHAPTER03=00:00:01.501\nCHAPTER03NAME=Second part\n");
+  const std::string xml = run({"mkvextract", mkv, "chapters", "-"}, "chapters.xml");
+  for (const std::string start : {"00:00:00.000000000", "00:00:00.500500000", "00:00:01.501500000"})
+    EXPECT_NE(xml.find("<ChapterTimeStart>" + start + "</ChapterTimeStart>"), std::string::npos) << start << "\n"
+                                                                                                 << xml;
 
   // Each audio track's first packet at its delay, and part 2's first audio
   // packet within one audio frame of where its own stamps put it: 40 ms

@@ -55,7 +55,7 @@ TEST(PlaylistTitle, TakesNameLanguagesDescriptionsAndChaptersOfTheSourcesTitle) 
   const PlaylistTitle title = titleFromTagLines(kTitleLines, "FEATURE_1", log);
   ASSERT_TRUE(title.found);
   EXPECT_EQ(title.name, "Tom & Jerry");
-  EXPECT_EQ(title.framesPerSecond, 50);
+  EXPECT_EQ(title.rate, PlaylistRate::Fps50);
   EXPECT_EQ(title.audioLanguages[0], "en");
   EXPECT_EQ(title.audioLanguages[2], "fr");  // the navigation list over the element's own code
   EXPECT_EQ(title.audioLanguages[1], "en");  // no list entry for track 3: the element's code
@@ -76,28 +76,22 @@ TEST(PlaylistTitle, NotFoundWhenNoLineNamesTheSource) {
     EXPECT_FALSE(titleFromTagLines(kTitleLines, base, log).found) << base;
 }
 
-TEST(PlaylistTitle, ChapterTimes) {
-  struct Case {
-    std::string_view text;
-    int fps;
-    std::int64_t ns;
-  };
-  constexpr Case kCases[] = {
-      {"00:00:00:00", 60, 0},
-      {"00:00:01:30", 60, 1500000000},
-      {"00:00:00:59", 60, 983333333},
-      {"01:58:03:12", 60, 7083200000000},
-      {"00:00:00:49", 50, 980000000},
-      {"00:00:00:50", 50, -1},  // a frame that the time base does not have
-      {"00:60:00:00", 60, -1},
-      {"00:00:60:00", 60, -1},
-      {"00:10:00", 60, -1},
-      {"00:10:00:00:00", 60, -1},
-      {"00:1a:00:00", 60, -1},
-      {"000:10:00:00", 60, -1},
-      {"", 60, -1},
-  };
-  for (const auto& c : kCases) EXPECT_EQ(chapterNanoseconds(c.text, c.fps), c.ns) << c.text << " at " << c.fps;
+// A clock that is not known gives no chapters at all, said once; the rest
+// of the title is still taken.
+TEST(PlaylistTitle, UnknownTimeBaseGivesNoChapters) {
+  for (const std::string timeBase : {"24fps", "60", ""}) {
+    std::vector<std::string> lines = kTitleLines;
+    lines[2] = timeBase.empty() ? "  <TitleSet>" : "  <TitleSet timeBase=\"" + timeBase + "\">";
+    Lines log;
+    const PlaylistTitle title = titleFromTagLines(lines, "FEATURE_1", log);
+    ASSERT_TRUE(title.found) << timeBase;
+    EXPECT_EQ(title.name, "Tom & Jerry") << timeBase;
+    EXPECT_FALSE(title.rate) << timeBase;
+    EXPECT_TRUE(title.chaptersRefused) << timeBase;
+    EXPECT_TRUE(title.chapters.empty()) << timeBase;
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Chapters passed over: the timeBase \"" + timeBase +
+                                                  "\" is neither 60fps nor 50fps"});
+  }
 }
 
 TEST(ChapterFile, MatroskaXmlAndOgmText) {
