@@ -7,7 +7,6 @@ namespace kx {
 
 namespace {
 
-constexpr std::size_t kSegmentHeaderSize = 13;
 // Run-length bytes in an object's first fragment and in each later one: what
 // BDSup2Sub writes, a little below the 65535-byte segment limit.
 constexpr std::size_t kFirstFragmentRuns = 0xFFE4, kLaterFragmentRuns = 0xFFEB;
