@@ -18,11 +18,14 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   // Waits at most `timeoutMs` for output and appends the complete lines that
-  // came (without line ends); false once the output has ended.
+  // came (without line ends); false once the child has ended and what it
+  // wrote is read. A child that closes its output and goes on running keeps
+  // this returning true every `timeoutMs`, so a caller that polls it can
+  // still end the child.
   bool readLines(std::vector<std::string>& lines, int timeoutMs);
   // Waits for the child's end: its exit status, or -1 when a signal ended it.
   int wait();
-  // Ends the child at once.
+  // Ends the child at once, whatever it is doing.
   void kill();
 
  private:

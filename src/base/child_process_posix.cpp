@@ -59,27 +59,62 @@ ChildProcess::~ChildProcess() {
   delete handle_;
 }
 
+namespace {
+
+// Moves the complete lines of `pending` to `lines`. mkvmerge ends its
+// progress lines with a carriage return on a terminal.
+void takeLines(std::string& pending, std::vector<std::string>& lines) {
+  for (std::size_t end; (end = pending.find_first_of("\r\n")) != std::string::npos;) {
+    if (end > 0) lines.push_back(pending.substr(0, end));
+    pending.erase(0, end + 1);
+  }
+}
+
+// Reads what the pipe holds, waiting `timeoutMs` at most; false when
+// nothing came or the output has ended (the pipe is then closed).
+bool readPipe(int& pipe, std::string& pending, std::vector<std::string>& lines, int timeoutMs) {
+  pollfd ready{pipe, POLLIN, 0};
+  const int got = ::poll(&ready, 1, timeoutMs);
+  if (got <= 0) return got < 0 && errno == EINTR;
+  char chunk[4096];
+  const ssize_t n = ::read(pipe, chunk, sizeof chunk);
+  if (n < 0 && errno == EINTR) return true;
+  if (n > 0) {
+    pending.append(chunk, static_cast<std::size_t>(n));
+    takeLines(pending, lines);
+    return true;
+  }
+  ::close(pipe);
+  pipe = -1;
+  return false;
+}
+
+int exitStatus(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+
+}  // namespace
+
 bool ChildProcess::readLines(std::vector<std::string>& lines, int timeoutMs) {
   Handle& h = *handle_;
-  if (h.output < 0) return false;
-  pollfd ready{h.output, POLLIN, 0};
-  const int got = ::poll(&ready, 1, timeoutMs);
-  if (got < 0 && errno == EINTR) return true;
-  if (got <= 0) return got == 0;
-  char chunk[4096];
-  const ssize_t n = ::read(h.output, chunk, sizeof chunk);
-  if (n < 0 && errno == EINTR) return true;
-  if (n > 0) h.pending.append(chunk, static_cast<std::size_t>(n));
-  // mkvmerge ends its progress lines with a carriage return on a terminal.
-  for (std::size_t end; (end = h.pending.find_first_of("\r\n")) != std::string::npos;) {
-    if (end > 0) lines.push_back(h.pending.substr(0, end));
-    h.pending.erase(0, end + 1);
+  if (h.output >= 0)
+    readPipe(h.output, h.pending, lines, timeoutMs);
+  else if (!h.waited)
+    ::poll(nullptr, 0, timeoutMs);  // the child closed its output: only its end is awaited
+  if (!h.waited) {
+    int raw = 0;
+    if (::waitpid(h.pid, &raw, WNOHANG) != h.pid) return true;
+    h.waited = true;
+    h.status = exitStatus(raw);
   }
-  if (n > 0) return true;
+  // The child has ended: what it wrote last is taken without waiting, even
+  // when a process it started still holds the pipe open.
+  while (h.output >= 0 && readPipe(h.output, h.pending, lines, 0)) {
+  }
+  if (h.output >= 0) {
+    ::close(h.output);
+    h.output = -1;
+  }
   if (!h.pending.empty()) lines.push_back(std::move(h.pending));
   h.pending.clear();
-  ::close(h.output);
-  h.output = -1;
   return false;
 }
 
@@ -90,7 +125,7 @@ int ChildProcess::wait() {
   while (::waitpid(h.pid, &raw, 0) < 0 && errno == EINTR) {
   }
   h.waited = true;
-  h.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  h.status = exitStatus(raw);
   return h.status;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "model/boxes.h"
 
@@ -26,6 +27,11 @@ std::vector<int> parseBoxList(const std::string& list) {
   return boxes;
 }
 
+void takeInput(CliOptions& o, const std::string& arg) {
+  if (!o.input.empty()) throw UsageError("more than one input file given");
+  o.input = arg;
+}
+
 }  // namespace
 
 CliOptions parseOptions(const std::vector<std::string>& args) {
@@ -42,7 +48,10 @@ CliOptions parseOptions(const std::vector<std::string>& args) {
   if (command == kCommands.end()) throw UsageError("unknown command '" + first + "'");
   o.command = command->second;
 
+  // "--name=value" carries its value; "--name value" has it in the next argument.
+  std::optional<std::string> attached;
   const auto value = [&](const std::string& option) -> std::string {
+    if (attached) return *std::exchange(attached, std::nullopt);
     if (i >= args.size()) throw UsageError(option + " needs a value");
     return args[i++];
   };
@@ -54,9 +63,22 @@ CliOptions parseOptions(const std::vector<std::string>& args) {
   const auto scanning = {Command::Scan, Command::Demux, Command::Rebuild, Command::Mkv};
   const auto writing = {Command::Demux, Command::Rebuild, Command::Mkv};
 
+  bool optionsEnded = false;  // after "--" every argument is a file
   while (i < args.size()) {
-    const std::string arg = args[i++];
-    if (arg == "--help" || arg == "-h") {
+    std::string arg = args[i++];
+    if (!optionsEnded && arg.starts_with("--")) {
+      if (arg == "--") {
+        optionsEnded = true;
+        continue;
+      }
+      if (const std::size_t equals = arg.find('='); equals != std::string::npos) {
+        attached = arg.substr(equals + 1);
+        arg.resize(equals);
+      }
+    }
+    if (optionsEnded) {
+      takeInput(o, arg);
+    } else if (arg == "--help" || arg == "-h") {
       o.command = Command::Help;
       return o;
     } else if (arg == "--no-continue") {
@@ -104,11 +126,10 @@ CliOptions parseOptions(const std::vector<std::string>& args) {
       flag({Command::Xpl}, arg), o.showMemo = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw UsageError("unknown option '" + arg + "'");
-    } else if (o.input.empty()) {
-      o.input = arg;
     } else {
-      throw UsageError("more than one input file given");
+      takeInput(o, arg);
     }
+    if (attached) throw UsageError(arg + " takes no value");
   }
   if (o.input.empty()) throw UsageError(std::string(o.command == Command::Xpl ? "PLAYLIST" : "SOURCE") + " is missing");
   for (const auto* ext : {&o.videoExt, &o.audioExt, &o.subExt})
@@ -120,7 +141,9 @@ const char* const kHelpText =
     R"(Usage: kestrix-cli COMMAND INPUT [OPTIONS]
 
 Kestrix for the command line: the runs of the window, headless. Standard output
-carries the Status log line for line, and nothing else.
+carries the Status log line for line, and nothing else. An option's value may
+follow it (--output-dir out) or be joined to it (--output-dir=out); after "--"
+every argument is a file name, even one that begins with "-".
 
 Commands:
   scan SOURCE       Read EVO: list the streams of an EVO or VOB file.
@@ -159,9 +182,11 @@ Options of demux and mkv:
 
 Options of mkv:
   --output FILE       the Matroska file (default: the playlist title's name, else
-                      SOURCE's base name, + ".mkv" in the output folder)
-  --keep-streams      keep the demuxed streams in the work folder
-                      (OUTPUT-FOLDER/NAME.streams) after success
+                      SOURCE's name less its extension, + ".mkv" in the output
+                      folder); LPCM and sub-picture streams go beside it
+  --keep-streams      keep the demuxed streams in the work folder beside the
+                      Matroska file (NAME.streams, or NAME.streams-2 and on when
+                      that is taken) after success
 
 Options of xpl:
   --source SOURCE     the source whose title is looked for (as choosing it would)
@@ -180,10 +205,12 @@ Progress goes to standard error as a live line when that is a terminal.
 Ctrl-C acts as the Cancel button and takes effect at the next 4 MiB of the
 source that a pass reaches: the pass stops there, what it wrote is kept and
 closed, and the run goes on to no further file or pass. Read XPL is not stopped.
+mkv stops mkvmerge at once and removes everything it wrote. SIGTERM and SIGHUP
+(a closed terminal) act as Ctrl-C.
 
 Exit status: 0 done (also when Ctrl-C came too late to stop anything), 1 error
 (the message names the file and the reason), 2 usage error, 130 stopped by
-Ctrl-C.
+Ctrl-C, 143 by SIGTERM, 129 by SIGHUP.
 )";
 
 }  // namespace kx::cli

@@ -18,15 +18,34 @@ namespace kx::cli {
 
 namespace {
 
-// Set by a signal handler on POSIX and by the console's own handler thread
-// on Windows; lock-free, so both may touch it.
-std::atomic<bool> gInterrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+// The exit status that the first interruption calls for (0: none yet). Set
+// by a signal handler on POSIX and by the console's own handler thread on
+// Windows; lock-free, so both may touch it. The handlers do nothing else:
+// the run sees it as a Cancel and cleans up on its own way out.
+std::atomic<int> gInterruptStatus{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// The statuses of a shell's convention, 128 + the signal's number.
+constexpr int kHangUpStatus = 129, kInterruptStatus = 130, kTerminateStatus = 143;
+
+void noteInterrupt(int status) {
+  int none = 0;
+  gInterruptStatus.compare_exchange_strong(none, status);
+}
 
 #ifdef _WIN32
+std::atomic<bool> gFinished{false};
+
 BOOL WINAPI onConsoleEvent(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;  // closing, logoff: the default ends the program
-  gInterrupted = true;
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    noteInterrupt(kInterruptStatus);
+    return TRUE;
+  }
+  // A closed console, a logoff or a shutdown end the program as soon as
+  // this returns: it waits (Windows allows some 5 seconds) for the run to
+  // clean up and the program to finish.
+  noteInterrupt(kHangUpStatus);
+  for (int waited = 0; waited < 4500 && !gFinished; waited += 50) ::Sleep(50);
   return TRUE;
 }
 
@@ -42,7 +61,9 @@ bool enableEscapes(DWORD stream) {
          ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 #else
-extern "C" void onInterrupt(int) { gInterrupted = true; }
+extern "C" void onSignal(int signal) {
+  noteInterrupt(signal == SIGHUP ? kHangUpStatus : signal == SIGTERM ? kTerminateStatus : kInterruptStatus);
+}
 #endif
 
 }  // namespace
@@ -61,7 +82,9 @@ Console::Console() {
 #else
   outputIsTerminal_ = ::isatty(STDOUT_FILENO) == 1;
   errorIsTerminal_ = ::isatty(STDERR_FILENO) == 1;
-  std::signal(SIGINT, onInterrupt);
+  // A closed terminal (SIGHUP) and `kill` or `timeout` (SIGTERM) end a run as
+  // Ctrl-C does, so that it removes what it leaves unfinished.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, onSignal);
 #endif
 }
 
@@ -69,6 +92,7 @@ Console::~Console() {
   clearLine();
 #ifdef _WIN32
   if (restoreCodePage_ != 0) ::SetConsoleOutputCP(restoreCodePage_);
+  gFinished = true;
 #endif
 }
 
@@ -92,7 +116,9 @@ void Console::clearLine() {
   shownLength_ = 0;
 }
 
-bool Console::interrupted() { return gInterrupted; }
+bool Console::interrupted() { return gInterruptStatus != 0; }
+
+int Console::interruptStatus() { return gInterruptStatus; }
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
 #ifdef _WIN32

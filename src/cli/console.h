@@ -11,7 +11,7 @@ namespace kx::cli {
 // text overwrites.
 class Console {
  public:
-  // Catches Ctrl-C from now on; on Windows also lets the console show UTF-8
+  // Catches Ctrl-C and the signals that end a program from now on; on Windows also lets the console show UTF-8
   // text and its escape sequences, as it was again when this ends.
   Console();
   ~Console();
@@ -26,8 +26,12 @@ class Console {
   // Empties the live line, leaving the cursor at its start.
   void clearLine();
 
-  // Ctrl-C (or, on Windows, Ctrl-Break) seen since the console was set up.
+  // Ctrl-C, SIGTERM or SIGHUP (on Windows Ctrl-C, Ctrl-Break or the console
+  // closed) seen since the console was set up.
   static bool interrupted();
+  // The exit status the first of them calls for: 130 for Ctrl-C, 143 for
+  // SIGTERM, 129 for SIGHUP or a closed console; 0 when none came.
+  static int interruptStatus();
 
  private:
   bool outputIsTerminal_ = false;

@@ -1,4 +1,5 @@
 // kestrix-cli: the runs of the Kestrix window, driven from the command line.
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "scan/read_evo_run.h"
 #include "model/boxes.h"
 #include "base/error.h"
+#include "base/files.h"
 #include "model/source_selection.h"
 
 namespace kx::cli {
@@ -51,6 +53,26 @@ bool anyBoxDemuxed(const CliWindow& w) {
   for (int box = 0; box < kBoxCount; ++box)
     if (demuxesBox(w, box)) return true;
   return false;
+}
+
+// Why no stream is to be written, in words that say what is true: the user
+// unchecked them all, the playlist named none for the source, or the scan
+// found none.
+Error nothingToWrite(const CliOptions& o, RunContext ctx, const std::string& what) {
+  const std::string so = ", so there is nothing to " + what + ".";
+  for (int box = 0; box < kBoxCount; ++box)
+    if (ctx.window.boxEnabled(box)) return Error("No stream is checked" + so);
+  if (o.playlist) return Error("The playlist names no stream for " + ctx.state.evoBaseName + so);
+  std::error_code ec;
+  const std::string name = "\"" + ctx.state.evoFileName + "\"";
+  if (std::filesystem::file_size(o.input, ec) == 0 && !ec) return Error(name + " is empty" + so);
+  return Error("No stream was found in " + name + so);
+}
+
+// An output of `xpl` must not be the playlist it reads, nor the source.
+void refuseReadFile(const std::string& output, const std::string& read, const char* what) {
+  if (output == read || sameFile(output, read))
+    throw Error("Cannot create file \"" + output + "\". It is the " + what + " being read.");
 }
 
 void chooseSource(RunContext ctx, const std::string& path) {
@@ -105,17 +127,21 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
       if (o.command == Command::Rebuild) {
         runRebuild(ctx);
       } else if (o.command == Command::Mkv) {
-        if (!anyBoxDemuxed(w)) throw Error("No stream is checked, so there is nothing to put into a Matroska file.");
+        if (!anyBoxDemuxed(w)) throw nothingToWrite(o, ctx, "put into a Matroska file");
         runMatroska(ctx, {o.output.value_or(""), o.keepStreams});
       } else if (anyBoxDemuxed(w)) {
         runDemux(ctx);
       } else {
         // As the window's disabled Demux button with no box checked; boxes
         // left checked but disabled by Read XPL write nothing either.
-        throw Error("No stream is checked, so there is nothing to demux.");
+        throw nothingToWrite(o, ctx, "demux");
       }
       break;
     case Command::Xpl:
+      if (o.chapters) {
+        refuseReadFile(*o.chapters, o.input, "playlist");
+        if (o.source) refuseReadFile(*o.chapters, *o.source, "source");
+      }
       if (o.source) chooseSource(ctx, *o.source);
       choosePlaylist(ctx, o.input);
       runReadXpl(ctx);
@@ -162,7 +188,7 @@ int run(const std::vector<std::string>& args) {
     for (const auto& line : window.memo) std::cout << line << '\n';
   std::cout.flush();
   // A run that finished before Ctrl-C took effect exits as it finished.
-  return window.cancelled() || !wentOn ? 130 : 0;
+  return window.cancelled() || !wentOn ? Console::interruptStatus() : 0;
 }
 
 }  // namespace

@@ -35,6 +35,15 @@ std::string escapeXml(std::string_view text) {
   return out;
 }
 
+// The OGM form is one line per key: a line break in a name would start a
+// line of its own, read as another key.
+std::string oneLine(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == '\n' || c == '\r') c = ' ';
+  return out;
+}
+
 std::string twoDigits(std::size_t n) {
   char text[24];
   std::snprintf(text, sizeof text, "%02zu", n);
@@ -66,7 +75,7 @@ std::string ogmChaptersText(std::span<const ChapterMark> chapters) {
   for (std::size_t i = 0; i < chapters.size(); ++i) {
     const std::string key = "CHAPTER" + twoDigits(i + 1);
     text += key + "=" + clock(chapters[i].nanoseconds, 3) + "\n";
-    text += key + "NAME=" + chapters[i].name + "\n";
+    text += key + "NAME=" + oneLine(chapters[i].name) + "\n";
   }
   return text;
 }

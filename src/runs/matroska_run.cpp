@@ -44,10 +44,38 @@ std::int32_t idOf(const PartResult& part, int output) {
   return outputGroup(output) == StreamGroup::Video ? part.videoIds[slot] : part.audioIds[slot];
 }
 
-std::int64_t freeBytes(const std::string& folder) {
+// The free space where `folder` is or will be made: of the nearest folder
+// that exists.
+std::int64_t freeBytes(const fs::path& folder) {
   std::error_code ec;
-  const auto info = fs::space(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+  fs::path existing = folder;
+  while (!fs::is_directory(existing, ec) && existing.has_relative_path()) existing = existing.parent_path();
+  const auto info = fs::space(existing, ec);
   return ec ? -1 : static_cast<std::int64_t>(info.available);
+}
+
+// The absolute path, so that mkvmerge can not read it as an option.
+std::string absolutePath(const std::string& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(fs::path(path), ec);
+  return ec ? path : absolute.lexically_normal().string();
+}
+
+// The file name less its extension: "movie.mpeg" gives "movie", "VTS_01_1"
+// stays as it is.
+std::string nameLessExtension(const std::string& path) {
+  const std::string name = fileNamePart(path);
+  const std::size_t extension = extensionPart(name).size();
+  return extension < name.size() ? name.substr(0, name.size() - extension) : name;
+}
+
+// "NAME", then "NAME-2", "NAME-3"...
+std::string numbered(const std::string& name, int number) {
+  return number == 1 ? name : name + "-" + std::to_string(number);
+}
+
+bool sameOutput(const std::string& a, const std::string& b) {
+  return absolutePath(a) == absolutePath(b) || sameFile(a, b);
 }
 
 std::string mbytes(std::int64_t bytes) { return std::to_string(wholeMbytes(bytes)) + " Mbytes"; }
@@ -59,6 +87,11 @@ class MatroskaRun {
 
  private:
   void prepare();
+  void checkVideo() const;
+  std::vector<std::string> possibleSideFiles() const;
+  std::string sideFileName(int output) const;
+  void checkOutputs() const;
+  void makeWorkDir();
   void demuxParts();
   void createPartOutputs(int part);
   void keepPartResult(int part);
@@ -68,6 +101,7 @@ class MatroskaRun {
   bool holdsStream(const PartResult& part, int output, const StreamKind* kind) const;
   MatroskaTrack describeTrack(int output, int reference, bool& defaultAudio) const;
   void placeBeside(int output);
+  std::vector<std::string> mkvmergeCommand(MatroskaJob job);
   bool runMkvmerge(const MatroskaJob& job);
   std::string renamed(const std::string& file, const char* extension);
   void cleanUp();
@@ -77,9 +111,11 @@ class MatroskaRun {
   std::string mkvmerge_;
   SourceParts parts_;
   PlaylistTitle title_;
-  std::string output_, workDir_, unfinished_;
-  bool madeWorkDir_ = false;
-  std::vector<std::string> workFiles_;  // everything this run put into the work folder
+  std::string playlist_;  // empty: none read
+  std::string output_, sideBase_, workDir_, unfinished_;
+  std::vector<std::string> madeFolders_;  // the work folder, then the folders made for the output, innermost first
+  std::vector<std::string> workFiles_;    // everything this run put into the work folder
+  std::vector<std::string> sideFiles_;    // the files this run wrote beside the Matroska file
   std::vector<PartResult> results_;
   std::vector<int> beside_;  // outputs demuxed beside the Matroska file
   bool succeeded_ = false;
@@ -91,24 +127,22 @@ void MatroskaRun::prepare() {
   const auto found = findProgram("mkvmerge");
   if (!found) throw Error(kMkvmergeMissing);
   mkvmerge_ = *found;
-  bool videoChecked = false;
-  for (int slot = 0; slot < kVideoSlotCount; ++slot) videoChecked = videoChecked || demuxesBox(window, videoBox(slot));
-  if (!videoChecked) throw Error("No video stream is checked: a Matroska file needs one.");
+  checkVideo();
 
   parts_ = sourceParts(ctx_);
-
-  const std::string playlist = window.editText(Edit::XplFile);
-  if (!playlist.empty() && fileExists(playlist)) {
-    title_ = readPlaylistTitle(playlist, state.evoBaseName, window);
+  playlist_ = window.editText(Edit::XplFile);
+  if (!playlist_.empty() && fileExists(playlist_)) {
+    title_ = readPlaylistTitle(playlist_, state.evoBaseName, window);
     if (!title_.found)
       window.log("The playlist does not name " + state.evoBaseName + ": no languages and no chapters are taken.");
+  } else {
+    playlist_.clear();
   }
   const std::string name =
-      safeFileNameComponent(title_.found && !title_.name.empty() ? title_.name : state.evoBaseName);
+      safeFileNameComponent(title_.found && !title_.name.empty() ? title_.name : nameLessExtension(parts_.first));
   const std::string folder = withTrailingSeparator(window.editText(Edit::Workdir));
   output_ = options_.output.empty() ? folder + name + ".mkv" : options_.output;
-  workDir_ = folderPart(output_) + name + ".streams";
-  unfinished_ = withTrailingSeparator(workDir_) + fileNamePart(output_);
+  sideBase_ = folderPart(output_) + fileNamePart(parts_.outputBase);
   SourceFile source;  // the source is opened here so that a missing one fails before anything is made
   source.open(parts_.first);
   std::int64_t sources = source.size();
@@ -117,18 +151,88 @@ void MatroskaRun::prepare() {
     source.open(parts_.second);
     sources += source.size();
   }
-  if (!parts_.partThatIs(output_).empty())
-    throw Error("Cannot create file \"" + output_ + "\". It is the source being read.");
+  checkOutputs();
 
   // The streams can not hold more than the source, and the Matroska file
   // holds about what the streams do.
-  const std::int64_t available = freeBytes(folderPart(output_));
+  const std::int64_t available = freeBytes(fs::path(absolutePath(folderPart(output_).empty() ? "." : folderPart(output_))));
   if (available >= 0 && available < 2 * sources)
     throw Error("Not enough free space for \"" + output_ + "\": the run writes up to " + mbytes(2 * sources) +
                 " (the streams, then the Matroska file), and " + mbytes(available) + " are free.");
+  makeWorkDir();
+}
+
+// A Matroska file needs a video stream: says whether none is checked or
+// none was found.
+void MatroskaRun::checkVideo() const {
+  auto& window = ctx_.window;
+  bool checked = false, enabled = false;
+  for (int slot = 0; slot < kVideoSlotCount; ++slot) {
+    checked = checked || demuxesBox(window, videoBox(slot));
+    enabled = enabled || window.boxEnabled(videoBox(slot));
+  }
+  if (checked) return;
+  if (enabled) throw Error("No video stream is checked: a Matroska file needs one.");
+  throw Error("No video stream was found in " + ctx_.state.evoFileName + ": a Matroska file needs one.");
+}
+
+// The files that the run may write beside the Matroska file: a sub-picture
+// stream's, and an audio stream's that mkvmerge does not take (or whose
+// kind is not known yet, the playlist having named it).
+std::vector<std::string> MatroskaRun::possibleSideFiles() const {
+  auto& window = ctx_.window;
+  std::vector<std::string> names;
+  for (int output = audioOutput(0); output < kOutputCount; ++output) {
+    const int box = boxOfOutput(output);
+    if (!demuxesBox(window, box)) continue;
+    const StreamGroup group = outputGroup(output);
+    const StreamKind* kind = findKind(group, ctx_.state.slotIds(group)[static_cast<std::size_t>(outputSlot(output))]);
+    if (group == StreamGroup::Audio && kind && kind->matroskaExtension) continue;
+    names.push_back(sideFileName(output));
+  }
+  return names;
+}
+
+std::string MatroskaRun::sideFileName(int output) const {
+  auto& window = ctx_.window;
+  const Edit extension = outputGroup(output) == StreamGroup::Subpicture ? Edit::SubExt : Edit::AudioExt;
+  return outputFileName(sideBase_, window.boxCaption(boxOfOutput(output)), window.editText(extension));
+}
+
+// Every output is checked before any work: none may be a file the run
+// reads, a folder, or another output of the run.
+void MatroskaRun::checkOutputs() const {
+  const auto refuse = [](const std::string& file, const char* why) {
+    throw Error("Cannot create file \"" + file + "\". " + why);
+  };
+  std::vector<std::string> outputs = possibleSideFiles();
+  outputs.insert(outputs.begin(), output_);
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const std::string& file = outputs[i];
+    if (!parts_.partThatIs(file).empty()) refuse(file, "It is the source being read.");
+    if (!playlist_.empty() && sameOutput(file, playlist_)) refuse(file, "It is the playlist being read.");
+    std::error_code ec;
+    if (fs::is_directory(fs::path(file), ec)) refuse(file, "It is a folder.");
+    for (std::size_t j = 0; j < i; ++j)
+      if (sameOutput(file, outputs[j])) refuse(file, "It is another output of this run.");
+  }
+}
+
+// The work folder is named after the Matroska file and is this run's own:
+// a folder of that name already there (another run's, or streams kept
+// before) gets a number after its name.
+void MatroskaRun::makeWorkDir() {
+  const fs::path folder(absolutePath(folderPart(output_).empty() ? "." : folderPart(output_)));
   std::error_code ec;
-  madeWorkDir_ = fs::create_directories(workDir_, ec);
-  if (ec) throw Error("Cannot create folder \"" + workDir_ + "\". " + ec.message());
+  for (fs::path missing = folder; !fs::exists(missing, ec) && missing.has_relative_path(); missing = missing.parent_path())
+    madeFolders_.push_back(missing.string());
+  fs::create_directories(folder, ec);
+  if (ec) throw Error("Cannot create folder \"" + folder.string() + "\". " + ec.message());
+  const std::string stem = (folder / nameLessExtension(output_)).string() + ".streams";
+  for (int number = 1; !fs::create_directory(workDir_ = numbered(stem, number), ec); ++number)
+    if (ec || number == 1000) throw Error("Cannot create folder \"" + workDir_ + "\". " + (ec ? ec.message() : "Too many of that name."));
+  madeFolders_.insert(madeFolders_.begin(), workDir_);
+  unfinished_ = withTrailingSeparator(workDir_) + fileNamePart(output_);
 }
 
 // Each part is demuxed into work files of its own: the second part's
@@ -139,7 +243,6 @@ void MatroskaRun::demuxParts() {
       .prepare = [this](int part) { createPartOutputs(part); },
       .pass = [this] { runPass(PassMode::Demux, ctx_); },
       .finish = [this](int part) { keepPartResult(part); },
-      .checkKind = false,  // Read EVO, run before it, has warned about a foreign source
   };
   passOverParts(ctx_, parts_, demux);
 }
@@ -271,10 +374,9 @@ MatroskaTrack MatroskaRun::describeTrack(int output, int reference, bool& defaul
 // names them, both parts in one file.
 void MatroskaRun::placeBeside(int output) {
   auto& window = ctx_.window;
-  const int box = boxOfOutput(output);
-  const Edit extension = outputGroup(output) == StreamGroup::Subpicture ? Edit::SubExt : Edit::AudioExt;
-  const std::string name = outputFileName(parts_.outputBase, window.boxCaption(box), window.editText(extension));
+  const std::string name = sideFileName(output);
   OutputFile target;
+  sideFiles_.push_back(name);
   target.create(name);
   std::vector<std::uint8_t> block(kReadBufferSize);
   for (const auto& part : results_) {
@@ -284,7 +386,24 @@ void MatroskaRun::placeBeside(int output) {
     while (const std::size_t got = piece.read(block.data(), block.size())) target.write(block.data(), got);
   }
   target.close();
-  window.log(window.boxCaption(box) + " is not taken into the Matroska file: demuxed to " + name);
+  window.log(window.boxCaption(boxOfOutput(output)) + " is not taken into the Matroska file: demuxed to " + name);
+}
+
+// mkvmerge reads its options from a file, so that no value (a title that
+// begins with "@", a path) is ever read as an option.
+std::vector<std::string> MatroskaRun::mkvmergeCommand(MatroskaJob job) {
+  if (readAsMkvmergeOption(job.title)) {
+    ctx_.window.log("The title \"" + job.title + "\" would be read by mkvmerge as an option of its own; the file gets no title.");
+    job.title.clear();
+  }
+  const std::string optionFile = withTrailingSeparator(workDir_) + "mkvmerge-options.json";
+  const std::string text = mkvmergeOptionFile(job);
+  workFiles_.push_back(optionFile);
+  OutputFile file;
+  file.create(optionFile);
+  file.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  file.close();
+  return {mkvmerge_, "@" + optionFile};
 }
 
 bool MatroskaRun::runMkvmerge(const MatroskaJob& job) {
@@ -295,12 +414,14 @@ bool MatroskaRun::runMkvmerge(const MatroskaJob& job) {
   state.askBeforeCancel = true;
   window.setButtonEnabled(Button::Cancel, true);
   workFiles_.push_back(unfinished_);
-  ChildProcess child(mkvmergeArguments(mkvmerge_, job));
+  ChildProcess child(mkvmergeCommand(job));
   std::vector<std::string> lines, errors;
-  bool more = true;
-  while (more && !state.cancelRequested) {
+  bool running = true;
+  // Polled, not waited for: a child that closed its output may run on, and
+  // Cancel must still end it.
+  while (running && !state.cancelRequested) {
     lines.clear();
-    more = child.readLines(lines, 100);
+    running = child.readLines(lines, 100);
     for (const auto& line : lines) {
       const MkvmergeLine parsed = parseMkvmergeLine(line);
       switch (parsed.kind) {
@@ -318,8 +439,12 @@ bool MatroskaRun::runMkvmerge(const MatroskaJob& job) {
   window.setButtonEnabled(Button::Cancel, false);
   if (state.cancelRequested) return false;
   if (status == 0 || status == 1) {
+    if (!fileExists(unfinished_))
+      throw Error("Cannot create file \"" + output_ + "\". mkvmerge reported success but wrote no file.");
     if (status == 1) window.log("mkvmerge finished with warnings; the Matroska file is kept.");
-    fs::rename(unfinished_, output_);
+    std::error_code ec;
+    fs::rename(unfinished_, output_, ec);
+    if (ec) throw Error("Cannot create file \"" + output_ + "\". " + ec.message());
     return true;
   }
   std::string why;
@@ -328,17 +453,20 @@ bool MatroskaRun::runMkvmerge(const MatroskaJob& job) {
   throw Error("mkvmerge could not make \"" + output_ + "\": " + why);
 }
 
-// Removes what this run put into the work folder, except the streams when
-// they are to be kept after success, and the folder when it is left empty.
+// Removes what this run wrote, except, after success, the Matroska file,
+// the files beside it and, when they are to be kept, the streams; then the
+// folders it made, as far as they are left empty.
 void MatroskaRun::cleanUp() {
   std::error_code ignored;
   fs::remove(unfinished_, ignored);
+  if (!succeeded_)
+    for (const auto& file : sideFiles_) fs::remove(file, ignored);
   if (succeeded_ && options_.keepStreams) {
     ctx_.window.log("The demuxed streams are kept in " + workDir_);
     return;
   }
   for (const auto& file : workFiles_) fs::remove(file, ignored);
-  if (madeWorkDir_) fs::remove(workDir_, ignored);  // only when empty
+  for (const auto& folder : madeFolders_) fs::remove(folder, ignored);  // only when empty
 }
 
 void MatroskaRun::run() {

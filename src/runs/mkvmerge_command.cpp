@@ -1,11 +1,48 @@
 #include "runs/mkvmerge_command.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+
+#include "base/json_text.h"
 
 namespace kx {
 
-std::vector<std::string> mkvmergeArguments(const std::string& mkvmerge, const MatroskaJob& job) {
-  std::vector<std::string> args = {mkvmerge, "--gui-mode", "-o", job.output};
+namespace {
+
+// mkvmerge looks for these through all its arguments before it reads any
+// other option, so one of them stands for itself even as another's value.
+constexpr std::array<std::string_view, 19> kEverywhereOptions = {
+    "--debug", "--engage",       "--gui-mode",         "--flush-on-close", "--abort-on-warnings",
+    "-r",      "--output-charset", "--redirect-output", "--ui-language",   "--command-line-charset",
+    "-V",      "--version",      "-v",                 "--verbose",        "-q",
+    "--quiet", "-h",             "-?",                 "--help"};
+
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+struct MessagePrefix {
+  std::string_view prefix;
+  MkvmergeLine::Kind kind;
+};
+constexpr std::array<MessagePrefix, 4> kMessagePrefixes = {{
+    {"#GUI#warning ", MkvmergeLine::Kind::Warning},
+    {"#GUI#error ", MkvmergeLine::Kind::Error},
+    {"Warning: ", MkvmergeLine::Kind::Warning},
+    {"Error: ", MkvmergeLine::Kind::Error},
+}};
+
+}  // namespace
+
+bool readAsMkvmergeOption(std::string_view value) {
+  return std::find(kEverywhereOptions.begin(), kEverywhereOptions.end(), value) != kEverywhereOptions.end();
+}
+
+std::vector<std::string> mkvmergeOptions(const MatroskaJob& job) {
+  std::vector<std::string> args = {"--gui-mode", "-o", job.output};
   if (!job.title.empty()) args.insert(args.end(), {"--title", job.title});
   if (!job.chapters.empty()) args.insert(args.end(), {"--chapters", job.chapters});
   for (const auto& t : job.tracks) {
@@ -20,10 +57,12 @@ std::vector<std::string> mkvmergeArguments(const std::string& mkvmerge, const Ma
   return args;
 }
 
+std::string mkvmergeOptionFile(const MatroskaJob& job) { return jsonStringArray(mkvmergeOptions(job)); }
+
 std::string signedMs(std::int64_t ms) { return (ms >= 0 ? "+" : "") + std::to_string(ms) + " ms"; }
 
 MkvmergeLine parseMkvmergeLine(std::string_view line) {
-  constexpr std::string_view kProgress = "#GUI#progress ", kWarning = "#GUI#warning ", kError = "#GUI#error ";
+  constexpr std::string_view kProgress = "#GUI#progress ";
   MkvmergeLine parsed;
   if (line.starts_with(kProgress)) {
     const std::string_view number = line.substr(kProgress.size());
@@ -31,14 +70,15 @@ MkvmergeLine parseMkvmergeLine(std::string_view line) {
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), percent);
     if (ec == std::errc() && end != number.data() + number.size() && *end == '%') {
       parsed.kind = MkvmergeLine::Kind::Progress;
-      parsed.percent = percent;
+      parsed.percent = std::clamp(percent, 0, 100);
     }
-  } else if (line.starts_with(kWarning)) {
-    parsed.kind = MkvmergeLine::Kind::Warning;
-    parsed.text = line.substr(kWarning.size());
-  } else if (line.starts_with(kError)) {
-    parsed.kind = MkvmergeLine::Kind::Error;
-    parsed.text = line.substr(kError.size());
+    return parsed;
+  }
+  for (const auto& [prefix, kind] : kMessagePrefixes) {
+    if (!line.starts_with(prefix)) continue;
+    parsed.text = trimmed(line.substr(prefix.size()));
+    if (!parsed.text.empty()) parsed.kind = kind;
+    break;
   }
   return parsed;
 }

@@ -30,18 +30,28 @@ struct MatroskaJob {
   std::vector<MatroskaTrack> tracks;
 };
 
-// mkvmerge's argument vector (its path first) for the job, progress in its
-// --gui-mode form. Each piece after a track's first is appended with "+",
-// with its own sync.
-std::vector<std::string> mkvmergeArguments(const std::string& mkvmerge, const MatroskaJob& job);
+// mkvmerge's options for the job, progress in its --gui-mode form. Each
+// piece after a track's first is appended with "+", with its own sync. The
+// paths must be absolute, so that none reads as an option.
+std::vector<std::string> mkvmergeOptions(const MatroskaJob& job);
+
+// The options as mkvmerge's JSON option file (`mkvmerge @FILE`), which
+// mkvmerge reads as they stand: a value that begins with "@" is not taken
+// for another option file there.
+std::string mkvmergeOptionFile(const MatroskaJob& job);
+
+// Whether mkvmerge takes `value` for one of the options it looks for
+// wherever they stand ("--help", "-v"...), even as the value of another.
+bool readAsMkvmergeOption(std::string_view value);
 
 // "+90 ms", "-12 ms", "+0 ms".
 std::string signedMs(std::int64_t ms);
 
-// One line of mkvmerge's --gui-mode output.
+// One line of mkvmerge's --gui-mode output, or of what it says before it
+// knows that mode ("Error: ..."). An empty warning or error is Other.
 struct MkvmergeLine {
   enum class Kind { Progress, Warning, Error, Other } kind = Kind::Other;
-  int percent = 0;
+  int percent = 0;   // 0 to 100
   std::string text;  // of a warning or an error
 };
 MkvmergeLine parseMkvmergeLine(std::string_view line);

@@ -16,6 +16,7 @@
 #include "fixtures/ffmpeg_media.h"
 #include "fixtures/ps_builder.h"
 #include "fixtures/scratch_dir.h"
+#include "base/json_text.h"
 #include "runs/matroska_run.h"
 
 namespace kx {
@@ -127,8 +128,9 @@ TEST_F(MatroskaCli, TwoPartFeatureBecomesOneFileInSyncWithLanguagesNamesAndChapt
 }
 
 // A stand-in for mkvmerge on the search path, to make it fail, warn or
-// hang on purpose. It writes part of its output file first, as mkvmerge
-// does before a failure.
+// hang on purpose. It takes its options from the option file, as mkvmerge
+// does, and writes part of its output file first, as mkvmerge does before
+// a failure.
 class FakeMkvmerge : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -144,10 +146,15 @@ class FakeMkvmerge : public ::testing::Test {
   void TearDown() override {
     ::setenv("PATH", savedPath_.c_str(), 1);
   }
-  // The stand-in runs `body` after writing "partial" to the output (-o).
+  // The stand-in runs `body` with $options (the option file) and $out (the
+  // file after "-o") set, after writing "partial" to $out.
   void useMkvmerge(const std::string& body) {
     const fs::path script = dir_.path / "bin" / "mkvmerge";
-    std::ofstream(script) << "#!/bin/sh\nout=\"$3\"\necho partial > \"$out\"\n" << body << "\n";
+    std::ofstream(script) << R"(#!/bin/sh
+options="${1#@}"
+out=$(sed -n '/^  "-o",$/{n;s/^  "//;s/",$//;s/\\"/"/g;p;}' "$options")
+echo partial > "$out"
+)" << body << "\n";
     fs::permissions(script, fs::perms::owner_all);
     ::setenv("PATH", ((dir_.path / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
   }
@@ -163,84 +170,147 @@ class FakeMkvmerge : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
+  // A two-part feature of H.264 video and a sub-picture stream, which goes
+  // beside the Matroska file, `subBytes` of it in each part.
+  std::string writeSubpicturePair(std::size_t subBytes) const {
+    fs::create_directories(dir_.path / "disc");
+    const std::vector<std::uint8_t> video(6000, 0x11), sub(subBytes, 0x33);
+    for (int part = 1; part <= 2; ++part) {
+      PsBuilder b;
+      mux(b, {{Kind::H264Video, 0xE2, video, {.first = 90000, .step = 3600}, {}, 1000},
+              {Kind::Subpicture, 0x20, sub, {.first = 90000, .step = 3600}, {}, 2000}});
+      b.save((dir_.path / "disc" / ("FEATURE_" + std::to_string(part) + ".EVO")).string());
+    }
+    return (dir_.path / "disc" / "FEATURE_1.EVO").string();
+  }
 
   ScratchDir dir_{"kestrix_fakemkv_"};
   std::string savedPath_;
 };
 
-// mkvmerge's three endings: success replaces an existing file, warnings are
-// logged and the file kept, an error is reported with mkvmerge's message and
-// leaves no Matroska file behind. The work folder goes in every case.
+// mkvmerge's endings: success replaces an existing file, warnings are
+// logged and the file kept, an error is reported with mkvmerge's message
+// (in either of its forms) and leaves the older file as it was, and so
+// does a success that wrote nothing. The work folder goes in every case.
 TEST_F(FakeMkvmerge, ExitStatusDecidesWhatIsKept) {
   struct Case {
     const char* body;
     int status;
-    std::vector<std::string> files;
     const char* logged;  // in standard output (or, for an error, standard error)
   };
   const Case kCases[] = {
-      {"echo '#GUI#progress 100%'\necho whole > \"$out\"\nexit 0", 0, {"movie.mkv"}, "Created "},
-      {"echo '#GUI#warning Odd frame'\necho whole > \"$out\"\nexit 1", 0, {"movie.mkv"},
+      {"echo '#GUI#progress 100%'\necho whole > \"$out\"\nexit 0", 0, "Created "},
+      {"echo '#GUI#warning Odd frame'\necho '#GUI#warning '\necho whole > \"$out\"\nexit 1", 0,
        "mkvmerge warning: Odd frame\nmkvmerge finished with warnings; the Matroska file is kept.\n"},
-      {"echo '#GUI#progress 50%'\necho '#GUI#error No space left on device'\nexit 2", 1, {},
+      {"echo '#GUI#progress 50%'\necho '#GUI#error No space left on device'\nexit 2", 1,
        "/movie.mkv\": No space left on device\n"},  // mkvmerge's own message
-      {"kill -9 $$", 1, {}, "it was ended by a signal"},
+      {"echo \"Error: The file '$options' could not be opened for reading.\"\nexit 2", 1,
+       "/movie.mkv\": The file '" },
+      {"kill -9 $$", 1, "it was ended by a signal"},
+      {"rm \"$out\"\nexit 0", 1, "/movie.mkv\". mkvmerge reported success but wrote no file.\n"},
   };
   for (const auto& c : kCases) {
     std::ofstream(out() + "/movie.mkv") << "an older file";
-    if (c.files.empty()) fs::remove(out() + "/movie.mkv");
     useMkvmerge(c.body);
     const CliResult r = mkv();
     EXPECT_EQ(r.status, c.status) << c.body << r.err;
-    EXPECT_EQ(outFiles(), c.files) << c.body;
+    EXPECT_EQ(outFiles(), std::vector<std::string>{"movie.mkv"}) << c.body;
     EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.logged), std::string::npos) << c.body << r.out << r.err;
-    if (!c.files.empty()) {
-      EXPECT_EQ(readText(out() + "/movie.mkv"), "whole\n") << c.body;
-    }
+    EXPECT_EQ(readText(out() + "/movie.mkv"), c.status == 0 ? "whole\n" : "an older file") << c.body;
+    EXPECT_EQ(r.out.find("mkvmerge warning: \n"), std::string::npos) << "an empty warning is not logged";
   }
 }
 
-TEST_F(FakeMkvmerge, ArgumentsCarryDelaysNamesAndDefaultsWithoutAShell) {
-  // Each argument on a line of its own; a path with a blank and a quote
-  // reaches mkvmerge as one argument.
-  useMkvmerge("for a in \"$@\"; do echo \"$a\"; done > \"$(dirname \"$out\")/../../args\"\necho whole > \"$out\"");
-  const std::string odd = (dir_.path / "out" / "it's a \"movie\".mkv").string();
-  const CliResult r = mkv({"--output", odd});
+// The options reach mkvmerge in one option file, every path absolute: an
+// output folder that begins with "-", a path with a blank and quotes.
+TEST_F(FakeMkvmerge, ArgumentsCarryDelaysNamesAndDefaultsInAnOptionFile) {
+  useMkvmerge("echo \"$#\" \"$1\" > \"$(dirname \"$out\")/../../args\"\n"
+              "cp \"$options\" \"$(dirname \"$out\")/../../options.json\"\necho whole > \"$out\"");
+  fs::create_directories(dir_.path / "-out");
+  const CliResult r = mkv({"--output", "-out/it's a \"movie\".mkv"});
   ASSERT_EQ(r.status, 0) << r.err;
+  const std::string work = (dir_.path / "-out" / "it's a \"movie\".streams").string() + "/";
   const std::string args = readText((dir_.path / "args").string());
-  const std::string work = out() + "/movie.streams/";
-  EXPECT_EQ(args, "--gui-mode\n-o\n" + work + "it's a \"movie\".mkv\n"
-                  "--track-name\n0:H.264.stream.0\n--default-track-flag\n0:yes\n--sync\n0:0\n" + work + "part1.video0.h264\n"
-                  "--track-name\n0:DD.stream.00\n--default-track-flag\n0:yes\n--sync\n0:90\n" + work + "part1.audio00.ac3\n");
-  EXPECT_TRUE(fs::exists(odd));
+  EXPECT_EQ(args, "1 @" + work + "mkvmerge-options.json\n");
+  const std::vector<std::string> options = {
+      "--gui-mode", "-o", work + "it's a \"movie\".mkv",
+      "--track-name", "0:H.264.stream.0", "--default-track-flag", "0:yes", "--sync", "0:0", work + "part1.video0.h264",
+      "--track-name", "0:DD.stream.00", "--default-track-flag", "0:yes", "--sync", "0:90", work + "part1.audio00.ac3"};
+  EXPECT_EQ(readText((dir_.path / "options.json").string()), jsonStringArray(options));
+  EXPECT_TRUE(fs::exists(dir_.path / "-out" / "it's a \"movie\".mkv"));
   EXPECT_NE(r.out.find("DD.stream.00: delay +90 ms\n"), std::string::npos) << r.out;
 }
 
-TEST_F(FakeMkvmerge, CancelEndsMkvmergeAndRemovesTheUnfinishedFile) {
-  useMkvmerge("echo '#GUI#progress 10%'\nexec sleep 30");
-  bool sent = false;
-  test::CliLimits limits;
-  limits.timeout = std::chrono::seconds(20);
-  limits.whileRunning = [&](pid_t cli) {
-    if (!sent && fs::exists(out() + "/movie.streams/movie.mkv")) sent = ::kill(cli, SIGINT) == 0;
+// Ctrl-C, SIGTERM and SIGHUP (a closed terminal) end the run as Cancel
+// does, during the demux pass or while mkvmerge runs, also when mkvmerge
+// has closed its output and runs on: what the run wrote is removed, an
+// older Matroska file stays, and the exit status names the signal.
+TEST_F(FakeMkvmerge, SignalsEndTheRunAndRemoveWhatItWrote) {
+  struct Case {
+    const char* when;
+    int signal;
+    int status;
+    const char* body;
+    bool longSource;
   };
-  const CliResult r = mkv({}, limits);
-  EXPECT_TRUE(sent);
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.status, 130) << r.err;
-  EXPECT_NE(r.out.find("Cancelled: no Matroska file was made.\n"), std::string::npos) << r.out;
-  EXPECT_EQ(outFiles(), std::vector<std::string>{});
+  const Case kCases[] = {
+      {"mkvmerge running", SIGINT, 130, "echo '#GUI#progress 10%'\nexec sleep 30", false},
+      {"mkvmerge with its output closed", SIGINT, 130, "exec >/dev/null 2>&1\nexec sleep 30", false},
+      {"mkvmerge running", SIGTERM, 143, "echo '#GUI#progress 10%'\nexec sleep 30", false},
+      {"mkvmerge running", SIGHUP, 129, "echo '#GUI#progress 10%'\nexec sleep 30", false},
+      {"the demux pass", SIGTERM, 143, "echo whole > \"$out\"", true},
+  };
+  const std::string source = (dir_.path / "movie.EVO").string();
+  const auto sourceSize = fs::file_size(source);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.when) + ", signal " + std::to_string(c.signal));
+    fs::resize_file(source, c.longSource ? std::uintmax_t{1} << 30 : sourceSize);  // zeros, sparse
+    std::ofstream(out() + "/movie.mkv") << "an older file";
+    useMkvmerge(c.body);
+    // The signal goes when the run has begun what the case is about.
+    const std::string mark = out() + (c.longSource ? "/movie.streams/part1.video0" : "/movie.streams/movie.mkv");
+    bool sent = false;
+    test::CliLimits limits;
+    limits.timeout = std::chrono::seconds(20);
+    limits.whileRunning = [&](pid_t cli) {
+      if (!sent && fs::exists(mark)) sent = ::kill(cli, c.signal) == 0;
+    };
+    const CliResult r = mkv({}, limits);
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.out.find("Cancelled: no Matroska file was made.\n"), std::string::npos) << r.out;
+    if (c.longSource) {
+      EXPECT_EQ(r.out.find(": delay"), std::string::npos) << "stopped in the pass\n" << r.out;
+    }
+    EXPECT_EQ(outFiles(), std::vector<std::string>{"movie.mkv"});
+    EXPECT_EQ(readText(out() + "/movie.mkv"), "an older file");
+  }
 }
 
 TEST_F(FakeMkvmerge, RefusedBeforeAnythingIsWritten) {
   useMkvmerge("echo whole > \"$out\"");
+  const std::string playlist = (dir_.path / "VPLST000.XPL").string();
+  const std::string playlistText = R"(<Playlist>
+<Title displayName="Main">
+<Clip src="file:///dvddisc/HVDVD_TS/movie.MAP"/>
+<Video track="1"/>
+<Audio streamNumber="1"/>
+</Title>
+</Playlist>
+)";
+  std::ofstream(playlist) << playlistText;
+  const std::string movie = (dir_.path / "movie.EVO").string();
   struct Case {
     std::vector<std::string> args;
     const char* message;
   };
   const Case kCases[] = {
       {{"--only", "audio00"}, "No video stream is checked: a Matroska file needs one."},
-      {{"--output", (dir_.path / "movie.EVO").string()}, "It is the source being read."},
+      {{"--output", movie}, "It is the source being read."},
+      {{"--xpl", playlist, "--output", playlist}, "It is the playlist being read."},
+      {{"--output", out()}, "/out\". It is a folder."},
+      {{"--output=" + out() + "/"}, "/out/\". It is a folder."},
   };
   for (const auto& c : kCases) {
     const CliResult r = mkv(c.args);
@@ -248,6 +318,16 @@ TEST_F(FakeMkvmerge, RefusedBeforeAnythingIsWritten) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(outFiles(), std::vector<std::string>{}) << c.message;
   }
+  // The chapters of Read XPL, aimed at the playlist or the source.
+  for (const auto& [target, what] : {std::pair{playlist, "playlist"}, std::pair{movie, "source"}}) {
+    const CliResult r = runCli({"xpl", playlist, "--source", movie, "--chapters", target}, dir_.path.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kestrix-cli: Cannot create file \"" + target + "\". It is the " + what + " being read.\n");
+    EXPECT_EQ(r.out, "") << "refused before Read XPL";
+  }
+  EXPECT_EQ(readText(playlist), playlistText);
+  EXPECT_EQ(fs::file_size(movie), fs::file_size(dir_.path / "movie.EVO"));
+
   ::setenv("PATH", (dir_.path / "out").string().c_str(), 1);  // no mkvmerge anywhere
   const CliResult missing = mkv();
   EXPECT_EQ(missing.status, 1);

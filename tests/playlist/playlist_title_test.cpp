@@ -122,5 +122,12 @@ TEST(ChapterFile, MatroskaXmlAndOgmText) {
             "CHAPTER02NAME=Caf\xC3\xA9 & <3>\n");
 }
 
+// A line break in a chapter name can not add a line, and so a key, to the
+// OGM form.
+TEST(ChapterFile, LineBreaksInANameStayOnItsLine) {
+  const std::vector<ChapterMark> chapters = {{0, "One\nCHAPTER09=00:00:09.000\r\nTwo"}};
+  EXPECT_EQ(ogmChaptersText(chapters), "CHAPTER01=00:00:00.000\nCHAPTER01NAME=One CHAPTER09=00:00:09.000  Two\n");
+}
+
 }  // namespace
 }  // namespace kx
