@@ -26,8 +26,10 @@ std::string utf8Text(std::wstring_view wide) {
 }
 
 std::filesystem::path nativePath(const std::string& utf8) { return std::filesystem::path(wideText(utf8)); }
+std::string utf8Path(const std::filesystem::path& path) { return utf8Text(path.native()); }
 #else
 std::filesystem::path nativePath(const std::string& utf8) { return std::filesystem::path(utf8); }
+std::string utf8Path(const std::filesystem::path& path) { return path.native(); }
 #endif
 
 }  // namespace kx

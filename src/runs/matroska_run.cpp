@@ -17,6 +17,7 @@
 #include "model/boxes.h"
 #include "base/child_process.h"
 #include "base/error.h"
+#include "base/native_path.h"
 #include "base/paths.h"
 #include "base/time_text.h"
 
@@ -46,9 +47,9 @@ std::int32_t idOf(const PartResult& part, int output) {
 
 // The free space where `folder` is or will be made: of the nearest folder
 // that exists.
-std::int64_t freeBytes(const fs::path& folder) {
+std::int64_t freeBytes(const std::string& folder) {
   std::error_code ec;
-  fs::path existing = folder;
+  fs::path existing = nativePath(folder);
   while (!fs::is_directory(existing, ec) && existing.has_relative_path()) existing = existing.parent_path();
   const auto info = fs::space(existing, ec);
   return ec ? -1 : static_cast<std::int64_t>(info.available);
@@ -57,8 +58,8 @@ std::int64_t freeBytes(const fs::path& folder) {
 // The absolute path, so that mkvmerge can not read it as an option.
 std::string absolutePath(const std::string& path) {
   std::error_code ec;
-  const fs::path absolute = fs::absolute(fs::path(path), ec);
-  return ec ? path : absolute.lexically_normal().string();
+  const fs::path absolute = fs::absolute(nativePath(path.empty() ? "." : path), ec);
+  return ec ? path : utf8Path(absolute.lexically_normal());
 }
 
 // The file name less its extension: "movie.mpeg" gives "movie", "VTS_01_1"
@@ -131,12 +132,11 @@ void MatroskaRun::prepare() {
 
   parts_ = sourceParts(ctx_);
   playlist_ = window.editText(Edit::XplFile);
-  if (!playlist_.empty() && fileExists(playlist_)) {
+  if (!playlist_.empty() && !fileExists(playlist_)) playlist_.clear();
+  if (!playlist_.empty()) {
     title_ = readPlaylistTitle(playlist_, state.evoBaseName, window);
     if (!title_.found)
       window.log("The playlist does not name " + state.evoBaseName + ": no languages and no chapters are taken.");
-  } else {
-    playlist_.clear();
   }
   const std::string name =
       safeFileNameComponent(title_.found && !title_.name.empty() ? title_.name : nameLessExtension(parts_.first));
@@ -155,7 +155,7 @@ void MatroskaRun::prepare() {
 
   // The streams can not hold more than the source, and the Matroska file
   // holds about what the streams do.
-  const std::int64_t available = freeBytes(fs::path(absolutePath(folderPart(output_).empty() ? "." : folderPart(output_))));
+  const std::int64_t available = freeBytes(absolutePath(folderPart(output_)));
   if (available >= 0 && available < 2 * sources)
     throw Error("Not enough free space for \"" + output_ + "\": the run writes up to " + mbytes(2 * sources) +
                 " (the streams, then the Matroska file), and " + mbytes(available) + " are free.");
@@ -212,7 +212,7 @@ void MatroskaRun::checkOutputs() const {
     if (!parts_.partThatIs(file).empty()) refuse(file, "It is the source being read.");
     if (!playlist_.empty() && sameOutput(file, playlist_)) refuse(file, "It is the playlist being read.");
     std::error_code ec;
-    if (fs::is_directory(fs::path(file), ec)) refuse(file, "It is a folder.");
+    if (fs::is_directory(nativePath(file), ec)) refuse(file, "It is a folder.");
     for (std::size_t j = 0; j < i; ++j)
       if (sameOutput(file, outputs[j])) refuse(file, "It is another output of this run.");
   }
@@ -222,17 +222,20 @@ void MatroskaRun::checkOutputs() const {
 // a folder of that name already there (another run's, or streams kept
 // before) gets a number after its name.
 void MatroskaRun::makeWorkDir() {
-  const fs::path folder(absolutePath(folderPart(output_).empty() ? "." : folderPart(output_)));
+  const std::string folder = absolutePath(folderPart(output_));
   std::error_code ec;
-  for (fs::path missing = folder; !fs::exists(missing, ec) && missing.has_relative_path(); missing = missing.parent_path())
-    madeFolders_.push_back(missing.string());
-  fs::create_directories(folder, ec);
-  if (ec) throw Error("Cannot create folder \"" + folder.string() + "\". " + ec.message());
-  const std::string stem = (folder / nameLessExtension(output_)).string() + ".streams";
-  for (int number = 1; !fs::create_directory(workDir_ = numbered(stem, number), ec); ++number)
-    if (ec || number == 1000) throw Error("Cannot create folder \"" + workDir_ + "\". " + (ec ? ec.message() : "Too many of that name."));
+  for (fs::path missing = nativePath(folder); !fs::exists(missing, ec) && missing.has_relative_path();
+       missing = missing.parent_path())
+    madeFolders_.push_back(utf8Path(missing));
+  fs::create_directories(nativePath(folder), ec);
+  if (ec) throw Error("Cannot create folder \"" + folder + "\". " + ec.message());
+  const std::string stem = withTrailingSeparator(folder) + nameLessExtension(output_) + ".streams";
+  for (int number = 1; !fs::create_directory(nativePath(workDir_ = numbered(stem, number)), ec); ++number)
+    if (ec || number == 1000)
+      throw Error("Cannot create folder \"" + workDir_ + "\". " + (ec ? ec.message() : "Too many of that name."));
   madeFolders_.insert(madeFolders_.begin(), workDir_);
-  unfinished_ = withTrailingSeparator(workDir_) + fileNamePart(output_);
+  // Not the output's own name, which might be that of a work file.
+  unfinished_ = withTrailingSeparator(workDir_) + "unfinished-" + fileNamePart(output_);
 }
 
 // Each part is demuxed into work files of its own: the second part's
@@ -443,7 +446,7 @@ bool MatroskaRun::runMkvmerge(const MatroskaJob& job) {
       throw Error("Cannot create file \"" + output_ + "\". mkvmerge reported success but wrote no file.");
     if (status == 1) window.log("mkvmerge finished with warnings; the Matroska file is kept.");
     std::error_code ec;
-    fs::rename(unfinished_, output_, ec);
+    fs::rename(nativePath(unfinished_), nativePath(output_), ec);
     if (ec) throw Error("Cannot create file \"" + output_ + "\". " + ec.message());
     return true;
   }
@@ -458,15 +461,15 @@ bool MatroskaRun::runMkvmerge(const MatroskaJob& job) {
 // folders it made, as far as they are left empty.
 void MatroskaRun::cleanUp() {
   std::error_code ignored;
-  fs::remove(unfinished_, ignored);
+  fs::remove(nativePath(unfinished_), ignored);
   if (!succeeded_)
-    for (const auto& file : sideFiles_) fs::remove(file, ignored);
+    for (const auto& file : sideFiles_) fs::remove(nativePath(file), ignored);
   if (succeeded_ && options_.keepStreams) {
     ctx_.window.log("The demuxed streams are kept in " + workDir_);
     return;
   }
-  for (const auto& file : workFiles_) fs::remove(file, ignored);
-  for (const auto& folder : madeFolders_) fs::remove(folder, ignored);  // only when empty
+  for (const auto& file : workFiles_) fs::remove(nativePath(file), ignored);
+  for (const auto& folder : madeFolders_) fs::remove(nativePath(folder), ignored);  // only when empty
 }
 
 void MatroskaRun::run() {

@@ -127,6 +127,22 @@ TEST_F(MatroskaCli, TwoPartFeatureBecomesOneFileInSyncWithLanguagesNamesAndChapt
   }
 }
 
+// A title that begins with "@" and an output folder that begins with "-"
+// reach mkvmerge as they are: neither is read as an option or option file.
+TEST_F(MatroskaCli, ATitleOrFolderThatLooksLikeAnOptionIsTakenAsItIs) {
+  std::string playlist = readText(pair_.playlist);
+  const std::string title = "displayName=\"Test Feature\"";
+  playlist.replace(playlist.find(title), title.size(), "displayName=\"@Home\"");
+  std::ofstream(pair_.playlist, std::ios::trunc) << playlist;
+  fs::create_directories(dir_.path / "-out");
+  const CliResult r = runCli({"mkv", pair_.part1, "--xpl", pair_.playlist, "--output-dir", "-out"}, dir_.path.string());
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  const std::string mkv = (dir_.path / "-out" / "@Home.mkv").string();
+  const std::string json = run({"mkvmerge", "-J", mkv}, "identify.json");
+  EXPECT_NE(json.find(R"("title": "@Home")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("codec": "AVC/H.264/MPEG-4p10")"), std::string::npos) << json;
+}
+
 // A stand-in for mkvmerge on the search path, to make it fail, warn or
 // hang on purpose. It takes its options from the option file, as mkvmerge
 // does, and writes part of its output file first, as mkvmerge does before
@@ -164,12 +180,13 @@ echo partial > "$out"
     return runCli(args, dir_.path.string(), limits);
   }
   std::string out() const { return (dir_.path / "out").string(); }
-  std::vector<std::string> outFiles() const {
+  static std::vector<std::string> filesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(out())) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
+  std::vector<std::string> outFiles() const { return filesIn(out()); }
   // A two-part feature of H.264 video and a sub-picture stream, which goes
   // beside the Matroska file, `subBytes` of it in each part.
   std::string writeSubpicturePair(std::size_t subBytes) const {
@@ -233,7 +250,7 @@ TEST_F(FakeMkvmerge, ArgumentsCarryDelaysNamesAndDefaultsInAnOptionFile) {
   const std::string args = readText((dir_.path / "args").string());
   EXPECT_EQ(args, "1 @" + work + "mkvmerge-options.json\n");
   const std::vector<std::string> options = {
-      "--gui-mode", "-o", work + "it's a \"movie\".mkv",
+      "--gui-mode", "-o", work + "unfinished-it's a \"movie\".mkv",
       "--track-name", "0:H.264.stream.0", "--default-track-flag", "0:yes", "--sync", "0:0", work + "part1.video0.h264",
       "--track-name", "0:DD.stream.00", "--default-track-flag", "0:yes", "--sync", "0:90", work + "part1.audio00.ac3"};
   EXPECT_EQ(readText((dir_.path / "options.json").string()), jsonStringArray(options));
@@ -268,7 +285,7 @@ TEST_F(FakeMkvmerge, SignalsEndTheRunAndRemoveWhatItWrote) {
     std::ofstream(out() + "/movie.mkv") << "an older file";
     useMkvmerge(c.body);
     // The signal goes when the run has begun what the case is about.
-    const std::string mark = out() + (c.longSource ? "/movie.streams/part1.video0" : "/movie.streams/movie.mkv");
+    const std::string mark = out() + (c.longSource ? "/movie.streams/part1.video0" : "/movie.streams/unfinished-movie.mkv");
     bool sent = false;
     test::CliLimits limits;
     limits.timeout = std::chrono::seconds(20);
@@ -333,6 +350,148 @@ TEST_F(FakeMkvmerge, RefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, std::string("kestrix-cli: ") + kMkvmergeMissing + "\n");
   EXPECT_EQ(missing.out, "") << "nothing is scanned without mkvmerge";
+}
+
+// The Matroska file takes the source's name less its extension, in the
+// output folder; what goes beside it goes beside --output. An option's
+// value may be joined to it with "=", and after "--" a name that begins
+// with "-" is the source.
+TEST_F(FakeMkvmerge, NamesAndPlacesOfTheOutputs) {
+  useMkvmerge("echo whole > \"$out\"");
+  const std::string movie = (dir_.path / "movie.EVO").string();
+  struct Case {
+    const char* source;
+    const char* mkv;
+  };
+  for (const Case c : {Case{"movie.mpeg", "movie.mkv"}, Case{"VTS_01_1", "VTS_01_1.mkv"}, Case{"-a.b.vob", "-a.b.mkv"}}) {
+    fs::copy_file(movie, dir_.path / c.source);
+    const CliResult r = runCli({"mkv", "--output-dir=out", "--", c.source}, dir_.path.string());
+    EXPECT_EQ(r.status, 0) << c.source << r.err;
+    EXPECT_EQ(outFiles(), std::vector<std::string>{c.mkv}) << c.source;
+    fs::remove(out() + "/" + c.mkv);
+  }
+
+  // The sub-picture stream of both parts goes beside the Matroska file,
+  // named as Demux names it.
+  const std::string feature = writeSubpicturePair(3000);
+  fs::create_directories(dir_.path / "elsewhere");
+  const CliResult r = runCli({"mkv", feature, "--output-dir", out(), "--output", "elsewhere/feature.mkv"},
+                             dir_.path.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(outFiles(), std::vector<std::string>{});
+  const std::string side = "FEATURE_1_2.Subpicture.00.sup";
+  EXPECT_EQ(filesIn((dir_.path / "elsewhere").string()), (std::vector<std::string>{side, "feature.mkv"}));
+  EXPECT_NE(r.out.find("demuxed to elsewhere/" + side + "\n"), std::string::npos) << r.out;
+
+  // A Matroska file named like it would replace it: refused before the work.
+  const CliResult clash = runCli({"mkv", feature, "--output", "elsewhere/" + side}, dir_.path.string());
+  EXPECT_EQ(clash.status, 1);
+  EXPECT_EQ(clash.err, "kestrix-cli: Cannot create file \"elsewhere/" + side + "\". It is another output of this run.\n");
+}
+
+// A work folder of that name already there (streams an earlier run kept)
+// is left as it is: the run takes a folder of its own and removes only that.
+TEST_F(FakeMkvmerge, WorkFolderIsTheRunsOwn) {
+  useMkvmerge("echo whole > \"$out\"");
+  const fs::path earlier = dir_.path / "out" / "movie.streams";
+  fs::create_directories(earlier);
+  std::ofstream(earlier / "part1.video0.h264") << "kept by an earlier run";
+  const CliResult r = mkv({"--keep-streams"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readText((earlier / "part1.video0.h264").string()), "kept by an earlier run");
+  EXPECT_EQ(filesIn(earlier.string()), std::vector<std::string>{"part1.video0.h264"});
+  EXPECT_NE(r.out.find("The demuxed streams are kept in " + out() + "/movie.streams-2\n"), std::string::npos) << r.out;
+  EXPECT_EQ(filesIn(out() + "/movie.streams-2"),
+            (std::vector<std::string>{"mkvmerge-options.json", "part1.audio00.ac3", "part1.video0.h264"}));
+
+  // Without --keep-streams the run's own folder goes, the earlier one stays.
+  fs::remove_all(out() + "/movie.streams-2");
+  const CliResult again = mkv();
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(outFiles(), (std::vector<std::string>{"movie.mkv", "movie.streams"}));
+  EXPECT_EQ(readText((earlier / "part1.video0.h264").string()), "kept by an earlier run");
+}
+
+// A side file that a full disk cuts short is removed with the rest: the
+// sub-picture streams of both parts fit the limit each, but not together.
+TEST_F(FakeMkvmerge, AFullDiskLeavesNothingBehind) {
+  useMkvmerge("echo whole > \"$out\"");
+  const std::string feature = writeSubpicturePair(40000);
+  const CliResult r = runCli({"mkv", feature, "--output-dir", out()}, dir_.path.string(), {.fileSize = 60000});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.err.find("/out/FEATURE_1_2.Subpicture.00.sup\". File too large"), std::string::npos) << r.err;
+  EXPECT_EQ(outFiles(), std::vector<std::string>{});
+}
+
+// The free space is asked of the nearest folder there is, when the output's
+// folder is yet to be made; nothing is made when it does not suffice.
+TEST_F(FakeMkvmerge, FreeSpaceOfTheNearestFolder) {
+  useMkvmerge("echo whole > \"$out\"");
+  fs::resize_file(dir_.path / "movie.EVO", std::uintmax_t{4} << 40);  // 4 TiB of zeros, sparse
+  const CliResult r = mkv({"--output", out() + "/new/deeper/movie.mkv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.starts_with("kestrix-cli: Not enough free space for \"" + out() + "/new/deeper/movie.mkv\"")) << r.err;
+  EXPECT_EQ(outFiles(), std::vector<std::string>{});
+}
+
+// When there is nothing to take, the words say why.
+TEST_F(FakeMkvmerge, NothingToTakeIsSaidAsItIs) {
+  useMkvmerge("echo whole > \"$out\"");
+  const Bytes movie = readBytes((dir_.path / "movie.EVO").string());
+  Bytes mp4 = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm'};
+  mp4.resize(4096);
+  PsBuilder audioOnly;
+  const std::vector<std::uint8_t> audio(3000, 0x22);
+  mux(audioOnly, {{Kind::Ac3, 0x80, audio, {.first = 90000, .step = 2880}, {}, 500}});
+  std::ofstream(dir_.path / "VPLST000.XPL") << R"(<Playlist>
+<Title displayName="Other">
+<Clip src="file:///dvddisc/HVDVD_TS/OTHER.MAP"/>
+<Video track="1"/>
+</Title>
+</Playlist>
+)";
+  struct Case {
+    std::string source;
+    Bytes bytes;
+    std::vector<std::string> more;
+    std::string error;
+  };
+  const std::string so = ", so there is nothing to put into a Matroska file.\n";
+  const Case kCases[] = {
+      {"empty.EVO", {}, {}, "\"empty.EVO\" is empty" + so},
+      {"clip.mp4", mp4, {}, "No stream was found in \"clip.mp4\"" + so},
+      {"movie.EVO", movie, {"--xpl", "VPLST000.XPL"}, "The playlist names no stream for movie" + so},
+      {"movie.EVO", movie, {"--skip", "video0,audio00"}, "No stream is checked" + so},
+      {"audio.EVO", audioOnly.bytes(), {}, "No video stream was found in audio.EVO: a Matroska file needs one.\n"},
+  };
+  for (const auto& c : kCases) {
+    writeBytes((dir_.path / c.source).string(), c.bytes);
+    std::vector<std::string> args = {"mkv", c.source, "--output-dir", "out"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const CliResult r = runCli(args, dir_.path.string());
+    EXPECT_EQ(r.status, 1) << c.source;
+    EXPECT_EQ(r.err, "kestrix-cli: " + c.error);
+    EXPECT_EQ(outFiles(), std::vector<std::string>{}) << c.source;
+  }
+}
+
+// A source that does not begin as a program stream is warned about by the
+// Matroska run too, as by Read EVO before it.
+TEST_F(FakeMkvmerge, AForeignFileIsWarnedAbout) {
+  useMkvmerge("echo whole > \"$out\"");
+  Bytes odd = {0x1A, 0x45, 0xDF, 0xA3};
+  odd.resize(kBlockSize);  // then the program stream, past what the check reads
+  const Bytes movie = readBytes((dir_.path / "movie.EVO").string());
+  odd.insert(odd.end(), movie.begin(), movie.end());
+  writeBytes((dir_.path / "odd.EVO").string(), odd);
+  const CliResult r = runCli({"mkv", "odd.EVO", "--output-dir", "out"}, dir_.path.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string warning =
+      "Warning: \"odd.EVO\" is not an MPEG program stream (it looks like a Matroska or WebM file); what follows may "
+      "be noise.\n";
+  const std::size_t first = r.out.find(warning);
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(warning, first + 1), std::string::npos) << "warned by the Matroska run too\n" << r.out;
 }
 
 }  // namespace
