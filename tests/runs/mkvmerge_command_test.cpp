@@ -47,10 +47,10 @@ TEST(MkvmergeOptionFile, EveryValueIsOneJsonString) {
   job.output = "/out/@Home \"cut\".mkv";
   job.title = "@Home";
   job.chapters = "/work/chapters.xml";
-  job.tracks.push_back({.file = "/work/part1.video0.h264", .appended = "/work/part2.video0.h264",
-                        .language = "", .name = "--help\\\n", .isDefault = true, .syncMs = 0, .appendedSyncMs = -12});
-  job.tracks.push_back({.file = "/work/part1.audio00.ac3", .appended = "", .language = "en", .name = "English",
-                        .isDefault = false, .syncMs = 90, .appendedSyncMs = 0});
+  job.tracks.push_back({.pieces = {{"/work/part1.video0.h264", 0}, {"/work/part2.video0.h264", -12}},
+                        .language = "", .name = "--help\\\n", .isDefault = true});
+  job.tracks.push_back({.pieces = {{"/work/part1.audio00.ac3", 90}}, .language = "en", .name = "English",
+                        .isDefault = false});
   EXPECT_EQ(mkvmergeOptionFile(job),
             "[\n"
             "  \"--gui-mode\",\n  \"-o\",\n  \"/out/@Home \\\"cut\\\".mkv\",\n"
