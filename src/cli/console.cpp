@@ -83,8 +83,10 @@ Console::Console() {
   outputIsTerminal_ = ::isatty(STDOUT_FILENO) == 1;
   errorIsTerminal_ = ::isatty(STDERR_FILENO) == 1;
   // A closed terminal (SIGHUP) and `kill` or `timeout` (SIGTERM) end a run as
-  // Ctrl-C does, so that it removes what it leaves unfinished.
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, onSignal);
+  // Ctrl-C does, so that it removes what it leaves unfinished. A signal the
+  // program was started to ignore (`nohup`) stays ignored.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    if (std::signal(signal, onSignal) == SIG_IGN) std::signal(signal, SIG_IGN);
 #endif
 }
 
