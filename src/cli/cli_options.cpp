@@ -11,7 +11,7 @@ namespace kx::cli {
 namespace {
 
 const std::map<std::string, Command> kCommands = {
-    {"scan", Command::Scan}, {"demux", Command::Demux}, {"rebuild", Command::Rebuild}, {"xpl", Command::Xpl}, {"mkv", Command::Mkv}};
+    {"scan", Command::Scan}, {"demux", Command::Demux}, {"rebuild", Command::Rebuild}, {"xpl", Command::Xpl}, {"mkv", Command::Mkv}, {"pgs", Command::Pgs}};
 
 std::vector<int> parseBoxList(const std::string& list) {
   std::vector<int> boxes;
@@ -117,7 +117,7 @@ CliOptions parseOptions(const std::vector<std::string>& args) {
     } else if (arg == "--chapters") {
       flag({Command::Xpl}, arg), o.chapters = value(arg);
     } else if (arg == "--output") {
-      flag({Command::Mkv}, arg), o.output = value(arg);
+      flag({Command::Mkv, Command::Pgs}, arg), o.output = value(arg);
     } else if (arg == "--keep-streams") {
       flag({Command::Mkv}, arg), o.keepStreams = true;
     } else if (arg == "--tree") {
@@ -131,7 +131,9 @@ CliOptions parseOptions(const std::vector<std::string>& args) {
     }
     if (attached) throw UsageError(arg + " takes no value");
   }
-  if (o.input.empty()) throw UsageError(std::string(o.command == Command::Xpl ? "PLAYLIST" : "SOURCE") + " is missing");
+  if (o.input.empty())
+    throw UsageError(std::string(o.command == Command::Xpl ? "PLAYLIST" : o.command == Command::Pgs ? "INPUT" : "SOURCE") +
+                     " is missing");
   for (const auto* ext : {&o.videoExt, &o.audioExt, &o.subExt})
     if (*ext && (*ext)->size() > 5) throw UsageError("an extension has at most 5 characters");
   return o;
@@ -158,8 +160,13 @@ Commands:
                     Dolby, DTS-HD and MLP audio streams, made by mkvmerge
                     (MKVToolNix): languages, track names and chapters from the
                     playlist, each track's delay from its first time stamp, the
-                    two parts of a feature joined in sync. LPCM and sub-picture
-                    streams are demuxed beside it.
+                    two parts of a feature joined in sync, sub-pictures as PGS
+                    subtitle tracks. LPCM streams are demuxed beside it.
+  pgs INPUT         Convert a sub-picture file that Demux wrote ("SP" records)
+                    into a PGS subtitle file (.sup, as on Blu-ray discs), the
+                    records' time stamps kept; captions that do not decode are
+                    skipped with a line in the log. No record or no decodable
+                    caption: exit 1, and no file is made.
 
 Options of scan, demux and rebuild (the Options page; all on by default):
   --no-continue       do not go on with FEATURE_2.EVO after FEATURE_1.EVO
@@ -187,6 +194,10 @@ Options of mkv:
   --keep-streams      keep the demuxed streams in the work folder beside the
                       Matroska file (NAME.streams, or NAME.streams-2 and on when
                       that is taken) after success
+
+Options of pgs:
+  --output FILE       the PGS file (default: INPUT with ".pgs.sup" in place of
+                      its extension)
 
 Options of xpl:
   --source SOURCE     the source whose title is looked for (as choosing it would)

@@ -12,11 +12,11 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Version, Scan, Demux, Rebuild, Xpl, Mkv };
+enum class Command { Help, Version, Scan, Demux, Rebuild, Xpl, Mkv, Pgs };
 
 struct CliOptions {
   Command command = Command::Help;
-  std::string input;  // SOURCE, or PLAYLIST for xpl
+  std::string input;  // SOURCE, PLAYLIST for xpl, INPUT for pgs
 
   // The Options page, all on by default as at the window's first start.
   bool continueSecond = true, fastCheck = true, countFrames = true, details = true;
@@ -25,7 +25,7 @@ struct CliOptions {
   std::optional<std::string> playlist;  // --xpl with demux and rebuild
   std::optional<std::string> source;    // --source with xpl
   std::optional<std::string> chapters;  // --chapters with xpl
-  std::optional<std::string> output;    // --output with mkv
+  std::optional<std::string> output;    // --output with mkv and pgs
   bool keepStreams = false;             // --keep-streams with mkv
   std::optional<std::vector<int>> only;  // boxes by number
   std::vector<int> skip;

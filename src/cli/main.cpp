@@ -14,10 +14,13 @@
 #include "runs/matroska_run.h"
 #include "runs/rebuild_run.h"
 #include "scan/read_evo_run.h"
+#include "subtitles/pgs_conversion.h"
 #include "model/boxes.h"
 #include "base/error.h"
 #include "base/files.h"
 #include "model/source_selection.h"
+#include "base/files.h"
+#include "base/paths.h"
 
 namespace kx::cli {
 namespace {
@@ -103,6 +106,21 @@ void writeTitleChapters(RunContext ctx, const std::string& playlist, const std::
   ctx.window.log(std::to_string(title.chapters.size()) + " chapters written to " + path);
 }
 
+// INPUT's name with ".pgs.sup" in place of its extension.
+std::string pgsOutputFor(const std::string& input) {
+  const std::string extension = extensionPart(input);
+  return input.substr(0, input.size() - extension.size()) + ".pgs.sup";
+}
+
+void convertToPgs(const CliOptions& o, CliWindow& w) {
+  const std::string output = o.output.value_or(pgsOutputFor(o.input));
+  if (fileNamePart(output).empty()) throw Error("Cannot create file \"" + output + "\". It names a folder.");
+  if (output == o.input || sameFile(o.input, output))
+    throw Error("Cannot create file \"" + output + "\". It is the file being converted.");
+  convertRecordFile(o.input, output, w);
+  logRunDone(w);
+}
+
 // Returns false when Ctrl-C, seen after Read EVO or Read XPL, stopped the
 // run before it went on.
 bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
@@ -137,6 +155,7 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
         throw nothingToWrite(o, ctx, "demux");
       }
       break;
+    case Command::Pgs: convertToPgs(o, w); break;
     case Command::Xpl:
       if (o.chapters) {
         refuseReadFile(*o.chapters, o.input, "playlist");

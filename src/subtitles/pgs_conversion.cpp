@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "base/hex_text.h"
+#include "base/paths.h"
+#include "base/time_text.h"
 
 namespace kx {
 
@@ -98,6 +99,28 @@ void PgsConversion::unit(std::span<const std::uint8_t> bytes, std::uint32_t pts)
                end ? std::optional(static_cast<std::uint32_t>(*end)) : std::nullopt, out_);
   ++captions_;
   flushOut();
+}
+
+void convertRecordFile(const std::string& input, const std::string& output, LogSink& log) {
+  SourceFile source;  // opened first, so that a missing input leaves nothing behind
+  source.open(input);
+  log.log("Opening file " + input);
+  log.log("File size: " + std::to_string(wholeMbytes(source.size())) + " Mbytes.");
+  source.close();
+  PgsConversion conversion(output, fileNamePart(input), log);
+  try {
+    conversion.add(input);
+    if (conversion.records() == 0)
+      throw Error("The file \"" + input + "\" holds no sub-picture record: it is not a sub-picture file that Demux wrote.");
+    if (conversion.captions() == 0)
+      throw Error("No sub-picture unit in \"" + input + "\" could be decoded: no PGS file was made.");
+    conversion.finish();
+  } catch (...) {
+    conversion.discard();
+    throw;
+  }
+  log.log(std::to_string(conversion.captions()) + " captions written to " + output +
+          (conversion.skippedCaptions() ? ", " + std::to_string(conversion.skippedCaptions()) + " skipped" : ""));
 }
 
 }  // namespace kx

@@ -56,6 +56,11 @@ class PgsConversion : private UnitSink {
   bool toldTwoBit_ = false, toldUnknownCommand_ = false;
 };
 
+// `kestrix-cli pgs`: converts one record file, its time stamps kept, into a
+// PGS file. Throws kx::Error, leaving no output, when the input holds no
+// record or no unit that decodes.
+void convertRecordFile(const std::string& input, const std::string& output, LogSink& log);
+
 // A time on the 90 kHz clock as the log shows caption times: 0:01:02.345.
 std::string captionTimeText(std::int64_t ticks);
 
