@@ -10,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "base/native_path.h"
@@ -297,6 +298,25 @@ bool fileExists(const std::string& path) {
   std::error_code ignored;
   const auto native = nativePath(path);
   return std::filesystem::exists(native, ignored) && !std::filesystem::is_directory(native, ignored);
+}
+
+bool folderExists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::is_directory(nativePath(path), ignored);
+}
+
+std::vector<std::string> namesInFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code failed;
+  for (std::filesystem::directory_iterator it(nativePath(folder), failed), end; !failed && it != end;
+       it.increment(failed)) {
+#ifdef _WIN32
+    names.push_back(utf8Text(it->path().filename().wstring()));
+#else
+    names.push_back(it->path().filename().string());
+#endif
+  }
+  return names;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "base/read_ahead.h"
@@ -100,6 +101,11 @@ class OutputFile {
 };
 
 bool fileExists(const std::string& path);
+bool folderExists(const std::string& path);
+
+// The names of the files and folders in `folder`, as UTF-8, in the order
+// the system lists them; none when the folder can not be read.
+std::vector<std::string> namesInFolder(const std::string& folder);
 
 // True when both names lead to the same file on disk (the same device and
 // inode), so an output can never truncate the file it is about to read.

@@ -1,0 +1,150 @@
+#include "disc/disc_folder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "base/error.h"
+#include "base/files.h"
+#include "base/paths.h"
+#include "disc/title_reader.h"
+
+namespace kx {
+
+namespace {
+
+constexpr std::string_view kEvoFolder = "HVDVD_TS";
+constexpr std::string_view kPlaylistFolder = "ADV_OBJ";
+
+std::string quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
+
+std::string withoutTrailingSeparators(std::string path) {
+  while (path.size() > 1 && (path.back() == '/' || path.back() == kPathSeparator)) path.pop_back();
+  return path;
+}
+
+// `name` inside `folder` (which ends with a separator) as a folder with a
+// trailing separator; empty when there is none.
+std::string childFolder(const std::string& folder, std::string_view name) {
+  const std::optional<std::string> found = nameIgnoringCase(namesInFolder(folder), name);
+  return found && folderExists(folder + *found) ? withTrailingSeparator(folder + *found) : std::string();
+}
+
+std::string playlistName(int number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "VPLST%03d.XPL", number);
+  return name;
+}
+
+bool isPlaylistName(std::string_view name) {
+  const std::string upper = upperAscii(name);
+  return upper.size() == 12 && upper.starts_with("VPLST") && upper.ends_with(".XPL");
+}
+
+std::vector<std::string> playlistsIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (std::string& name : namesInFolder(folder))
+    if (isPlaylistName(name)) names.push_back(std::move(name));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+DiscLocation locateInFolder(const std::string& folder, std::optional<int> playlistNumber) {
+  DiscLocation at;
+  const std::string name = upperAscii(fileNamePart(folder));
+  at.root = name == kEvoFolder || name == kPlaylistFolder ? folderPart(folder) : withTrailingSeparator(folder);
+  at.evoFolder = childFolder(at.root, kEvoFolder);
+  const std::string playlists = childFolder(at.root, kPlaylistFolder);
+  if (playlists.empty())
+    throw Error("No playlist in " + quoted(at.root) + ": it has no " + std::string(kPlaylistFolder) +
+                " folder (Kestrix reads the titles of Advanced Content discs)");
+  at.playlists = playlistsIn(playlists);
+  const std::string wanted = playlistName(playlistNumber.value_or(0));
+  const std::optional<std::string> found = nameIgnoringCase(at.playlists, wanted);
+  if (!found)
+    throw Error("No playlist " + quoted(playlists + wanted) +
+                (at.playlists.empty() ? std::string(": the folder holds no VPLST*.XPL")
+                                      : ": the folder holds " + listed(at.playlists)));
+  at.playlist = playlists + *found;
+  return at;
+}
+
+DiscLocation locatePlaylistFile(const std::string& path) {
+  DiscLocation at;
+  at.playlist = path;
+  const std::string folder = folderPart(path);
+  const std::string folderName = upperAscii(fileNamePart(withoutTrailingSeparators(folder)));
+  at.root = folderName == kPlaylistFolder ? folderPart(withoutTrailingSeparators(folder)) : folder;
+  at.evoFolder = childFolder(at.root.empty() ? "." + std::string(1, kPathSeparator) : at.root, kEvoFolder);
+  if (at.evoFolder.empty() && folderName != kPlaylistFolder) at.evoFolder = folder;
+  at.playlists = playlistsIn(folder.empty() ? "." : folder);
+  return at;
+}
+
+std::string evoPathOf(const std::string& evoFolder, const std::vector<std::string>& names, const std::string& stem) {
+  if (evoFolder.empty() || stem.empty()) return {};
+  const std::optional<std::string> found = nameIgnoringCase(names, stem + ".EVO");
+  return found && fileExists(evoFolder + *found) ? evoFolder + *found : std::string();
+}
+
+}  // namespace
+
+std::optional<std::string> nameIgnoringCase(const std::vector<std::string>& names, std::string_view wanted) {
+  if (std::find(names.begin(), names.end(), wanted) != names.end()) return std::string(wanted);
+  const std::string upper = upperAscii(wanted);
+  for (const std::string& name : names)
+    if (upperAscii(name) == upper) return name;
+  return std::nullopt;
+}
+
+bool isDiscPath(const std::string& path) {
+  return folderExists(path) || upperAscii(extensionPart(path)) == ".XPL";
+}
+
+DiscLocation locateDisc(const std::string& path, std::optional<int> playlistNumber) {
+  const std::string trimmed = withoutTrailingSeparators(path);
+  if (folderExists(trimmed)) return locateInFolder(trimmed, playlistNumber);
+  if (!fileExists(trimmed)) throw Error(quoted(path) + " does not exist");
+  if (upperAscii(extensionPart(trimmed)) != ".XPL")
+    throw Error(quoted(path) + " is neither a disc folder nor a playlist (.XPL)");
+  if (playlistNumber)
+    throw Error("--playlist picks a playlist of a disc folder, and " + quoted(path) + " is a playlist already");
+  return locatePlaylistFile(trimmed);
+}
+
+Disc openDisc(const std::string& path, std::optional<int> playlistNumber, LogSink& log) {
+  Disc disc;
+  disc.location = locateDisc(path, playlistNumber);
+  disc.playlist = readTitlesFile(disc.location.playlist, log);
+  if (disc.playlist.titles.empty()) throw Error("The playlist " + quoted(disc.location.playlist) + " holds no title");
+  const std::vector<std::string> names =
+      disc.location.evoFolder.empty() ? std::vector<std::string>{} : namesInFolder(disc.location.evoFolder);
+  for (DiscTitle& title : disc.playlist.titles)
+    for (TitleClip& clip : title.clips) clip.evoPath = evoPathOf(disc.location.evoFolder, names, clip.stem);
+  return disc;
+}
+
+const DiscTitle& pickTitle(const Disc& disc, std::string_view selector) {
+  const std::vector<DiscTitle>& titles = disc.playlist.titles;
+  if (selector == "main") {
+    const std::size_t main = mainTitleIndex(titles);
+    if (main == titles.size())
+      throw Error("The playlist " + quoted(disc.location.playlist) + " has no title with video, so no main title");
+    return titles[main];
+  }
+  int number = 0;
+  const auto [end, ec] = std::from_chars(selector.data(), selector.data() + selector.size(), number);
+  const bool isNumber = ec == std::errc() && end == selector.data() + selector.size();
+  for (const DiscTitle& title : titles)
+    if (isNumber ? title.number == number : title.id == selector) return title;
+  throw Error("The playlist " + quoted(disc.location.playlist) + " has no title \"" + std::string(selector) +
+              "\" (titles 1 to " + std::to_string(titles.back().number) + ", or an id, or main)");
+}
+
+}  // namespace kx

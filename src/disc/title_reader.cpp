@@ -1,0 +1,249 @@
+#include "disc/title_reader.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "base/files.h"
+#include "base/read_buffer.h"
+#include "disc/xml_tag.h"
+#include "playlist/tag_scanner.h"
+#include "playlist/xpl_attributes.h"
+
+namespace kx {
+
+namespace {
+
+// Clip kinds that no retail disc carries and Kestrix does not read.
+constexpr std::string_view kOtherClips[] = {"SecondaryAudioVideoClip", "SubstituteAudioVideoClip",
+                                            "SubstituteAudioClip"};
+// Children of a title whose contents say nothing about its video.
+constexpr std::string_view kPassedOver[] = {"ApplicationSegment", "AdvancedSubtitleSegment", "TitleResource",
+                                            "ScheduledControlList"};
+
+template <std::size_t N>
+bool isOneOf(const XmlTag& tag, const std::string_view (&names)[N]) {
+  return std::find(std::begin(names), std::end(names), tag.name) != std::end(names);
+}
+
+std::string text(const XmlTag& tag, std::string_view name) { return xmlAttribute(tag, name).value_or(""); }
+
+int number(const XmlTag& tag, std::string_view name, int fallback) {
+  const std::optional<std::string> value = xmlAttribute(tag, name);
+  return value ? parseXplInt(*value).value_or(fallback) : fallback;
+}
+
+bool flag(const XmlTag& tag, std::string_view name) { return text(tag, name) == "true"; }
+
+// "file:///dvddisc/HVDVD_TS/FEATURE_1.MAP" gives "FEATURE_1".
+std::string stemOf(std::string_view src) {
+  const std::size_t slash = src.find_last_of("/\\");
+  std::string_view name = slash == std::string_view::npos ? src : src.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
+bool hasTrack(const std::vector<ClipStream>& streams, int track) {
+  return std::any_of(streams.begin(), streams.end(), [&](const ClipStream& s) { return s.track == track; });
+}
+
+std::string clipWords(const DiscTitle& title, std::size_t k) {
+  return "clip " + std::to_string(k + 1) + " (" + title.clips[k].stem + ")";
+}
+
+// mkvmerge appends a track only where every part has it, and a title that
+// swaps angles has no one picture: such titles are refused, not guessed.
+std::string refusalOf(const DiscTitle& title) {
+  for (std::size_t k = 1; k < title.clips.size(); ++k) {
+    const TitleClip& first = title.clips[0];
+    const TitleClip& clip = title.clips[k];
+    for (const auto& [streams, firstStreams, kind] :
+         {std::tuple{&clip.audio, &first.audio, "audio"}, std::tuple{&clip.subtitles, &first.subtitles, "subtitle"}})
+      for (const ClipStream& s : *firstStreams)
+        if (!hasTrack(*streams, s.track))
+          return clipWords(title, k) + " lacks " + kind + " track " + std::to_string(s.track) + " that " +
+                 clipWords(title, 0) + " has";
+    if (clip.titleBeginNs < title.clips[k - 1].titleEndNs - 1000000)
+      return clipWords(title, k) + " overlaps " + clipWords(title, k - 1);
+  }
+  return {};
+}
+
+}  // namespace
+
+TitleReader::TitleReader(std::string fileName, LogSink& log) : fileName_(std::move(fileName)), log_(log) {}
+
+void TitleReader::takeLine(std::string_view line) {
+  // The tag scanner ends a line at every ">", so a comment holding tags
+  // arrives in pieces; it ends with a piece ending in "-->", or with the
+  // text line that its final ">" closes outside any tag.
+  const std::size_t start = line.find_first_not_of(' ');
+  const std::string_view trimmed = start == std::string_view::npos ? std::string_view{} : line.substr(start);
+  if (inComment_) {
+    if (trimmed.ends_with("-->") || !trimmed.starts_with('<')) inComment_ = false;
+    return;
+  }
+  if (trimmed.starts_with("<!--")) {
+    inComment_ = !trimmed.ends_with("-->");
+    return;
+  }
+  takeTag(parseXmlTag(trimmed));
+}
+
+void TitleReader::takeTag(const XmlTag& tag) {
+  if (tag.kind == XmlTag::Kind::Other) return;
+  if (!sawElement_) {
+    sawElement_ = true;
+    if (!tag.is("Playlist"))
+      throw Error("\"" + fileName_ + "\" is not an HD DVD playlist: its first element is <" + std::string(tag.name) +
+                  ">, not <Playlist>");
+  }
+  if (skipDepth_ > 0) {
+    if (tag.kind == XmlTag::Kind::Open) ++skipDepth_;
+    if (tag.kind == XmlTag::Kind::Close) --skipDepth_;
+    return;
+  }
+  if (tag.is("TitleSet") && tag.opens()) {
+    const std::string timeBase = text(tag, "timeBase");
+    rate_ = playlistRate(timeBase);
+    if (!rate_)
+      throw Error("\"" + fileName_ + "\": the title set's timeBase \"" + timeBase + "\" is neither 60fps nor 50fps");
+    result_.timeBase = timeBase;
+  } else if (tag.is("FirstPlayTitle")) {
+    if (tag.opens()) result_.hasFirstPlayTitle = true;
+    if (tag.kind == XmlTag::Kind::Open) skipDepth_ = 1;
+  } else if (tag.is("Title")) {
+    if (tag.opens()) openTitle(tag);
+    if (tag.kind != XmlTag::Kind::Open) closeTitle();
+  } else if (title_) {
+    takeTitleChild(tag);
+  }
+}
+
+void TitleReader::openTitle(const XmlTag& tag) {
+  if (title_) closeTitle();  // an unclosed title ends where the next begins
+  if (!rate_) throw Error("\"" + fileName_ + "\": a title stands outside a title set with a timeBase");
+  title_.emplace();
+  title_->number = number(tag, "titleNumber", static_cast<int>(result_.titles.size()) + 1);
+  title_->id = text(tag, "id");
+  title_->displayName = text(tag, "displayName");
+  const std::string duration = text(tag, "titleDuration");
+  const std::optional<std::int64_t> ns = playlistTimeNs(duration, *rate_);
+  title_->durationNs = ns.value_or(-1);
+  if (!ns) log_.log(titleWords() + ": titleDuration \"" + duration + "\" is not HH:MM:SS:FF; the end of its last clip is taken");
+  inClip_ = false;
+  list_ = List::None;
+}
+
+void TitleReader::takeTitleChild(const XmlTag& tag) {
+  if (tag.is("PrimaryAudioVideoClip")) {
+    if (tag.opens()) openClip(tag);
+    inClip_ = tag.kind == XmlTag::Kind::Open;
+  } else if (inClip_) {
+    takeClipChild(tag);
+  } else if (isOneOf(tag, kOtherClips) || isOneOf(tag, kPassedOver)) {
+    if (isOneOf(tag, kOtherClips) && tag.opens())
+      log_.log(titleWords() + ": " + std::string(tag.name) + " passed over: Kestrix reads primary clips only");
+    if (tag.kind == XmlTag::Kind::Open) skipDepth_ = 1;
+  } else if (tag.is("ChapterList") || tag.is("TrackNavigationList")) {
+    const bool chapters = tag.is("ChapterList");
+    list_ = tag.kind == XmlTag::Kind::Open ? (chapters ? List::Chapters : List::Navigation) : List::None;
+  } else if (tag.is("Chapter") && tag.opens() && list_ == List::Chapters) {
+    const std::string time = text(tag, "titleTimeBegin");
+    std::string name = text(tag, "displayName");
+    const std::optional<std::int64_t> ns = playlistTimeNs(time, *rate_);
+    if (ns)
+      title_->chapters.push_back({*ns, std::move(name)});
+    else
+      log_.log(titleWords() + ": chapter \"" + name + "\" passed over: its time \"" + time + "\" is not HH:MM:SS:FF");
+  } else if ((tag.is("AudioTrack") || tag.is("SubtitleTrack")) && tag.opens() && list_ == List::Navigation) {
+    auto& tracks = tag.is("AudioTrack") ? title_->audioTracks : title_->subtitleTracks;
+    tracks.push_back({number(tag, "track", 0), text(tag, "langcode"), text(tag, "description"), flag(tag, "forced")});
+  }
+}
+
+void TitleReader::openClip(const XmlTag& tag) {
+  TitleClip& clip = title_->clips.emplace_back();
+  clip.src = text(tag, "src");
+  clip.stem = stemOf(clip.src);
+  clip.seamless = flag(tag, "seamless");
+  bool wellFormed = true;
+  clip.titleBeginNs = timeOf(tag, "titleTimeBegin", wellFormed);
+  clip.titleEndNs = timeOf(tag, "titleTimeEnd", wellFormed);
+  clip.clipBeginNs = xmlAttribute(tag, "clipTimeBegin") ? timeOf(tag, "clipTimeBegin", wellFormed) : 0;
+  if (clip.titleEndNs < clip.titleBeginNs && title_->refusal.empty())
+    title_->refusal = clipWords(*title_, title_->clips.size() - 1) + " ends before it begins";
+}
+
+void TitleReader::takeClipChild(const XmlTag& tag) {
+  if (!tag.opens()) return;
+  TitleClip& clip = title_->clips.back();
+  if (tag.is("Video")) {
+    clip.hasVideo = true;
+    const int angle = number(tag, "angleNumber", 1);
+    if (angle != 1 && title_->refusal.empty())
+      title_->refusal = clipWords(*title_, title_->clips.size() - 1) + " is an angle block (angleNumber " +
+                        std::to_string(angle) + ")";
+  } else if (tag.is("Audio") || tag.is("Subtitle")) {
+    auto& streams = tag.is("Audio") ? clip.audio : clip.subtitles;
+    streams.push_back(
+        {number(tag, "track", 0), number(tag, "streamNumber", 1), text(tag, "description"), text(tag, "langcode")});
+  }
+}
+
+std::int64_t TitleReader::timeOf(const XmlTag& tag, std::string_view attribute, bool& wellFormed) {
+  const std::optional<std::string> value = xmlAttribute(tag, attribute);
+  const std::optional<std::int64_t> ns = value ? playlistTimeNs(*value, *rate_) : std::nullopt;
+  if (!ns && wellFormed && title_->refusal.empty())
+    title_->refusal = clipWords(*title_, title_->clips.size() - 1) +
+                      (value ? ": " + std::string(attribute) + " \"" + *value + "\" is not HH:MM:SS:FF"
+                             : " has no " + std::string(attribute));
+  wellFormed = wellFormed && ns;
+  return ns.value_or(0);
+}
+
+void TitleReader::closeTitle() {
+  if (!title_) return;
+  DiscTitle& title = *title_;
+  std::stable_sort(title.clips.begin(), title.clips.end(),
+                   [](const TitleClip& a, const TitleClip& b) { return a.titleBeginNs < b.titleBeginNs; });
+  if (title.refusal.empty()) title.refusal = refusalOf(title);
+  if (title.durationNs < 0) title.durationNs = title.clips.empty() ? 0 : title.clips.back().titleEndNs;
+  result_.titles.push_back(std::move(title));
+  title_.reset();
+  inClip_ = false;
+  list_ = List::None;
+}
+
+std::string TitleReader::titleWords() const {
+  return "Title " + std::to_string(title_ ? title_->number : 0);
+}
+
+PlaylistTitles TitleReader::finish() {
+  closeTitle();
+  if (!sawElement_) throw Error("\"" + fileName_ + "\" is not an HD DVD playlist: it holds no XML element");
+  return std::move(result_);
+}
+
+PlaylistTitles readTitles(std::span<const std::uint8_t> bytes, const std::string& fileName, LogSink& log) {
+  TagScanner scanner;
+  TitleReader reader(fileName, log);
+  for (const std::uint8_t b : bytes)
+    if (scanner.feed(b)) reader.takeLine(scanner.tagLine());
+  return reader.finish();
+}
+
+PlaylistTitles readTitlesFile(const std::string& path, LogSink& log) {
+  SourceFile file;
+  file.open(path);
+  TagScanner scanner;
+  TitleReader reader(path, log);
+  std::vector<std::uint8_t> block(kReadBufferSize);
+  while (const std::size_t got = file.read(block.data(), block.size()))
+    for (std::size_t i = 0; i < got; ++i)
+      if (scanner.feed(block[i])) reader.takeLine(scanner.tagLine());
+  return reader.finish();
+}
+
+}  // namespace kx

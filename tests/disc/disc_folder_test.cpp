@@ -1,0 +1,124 @@
+#include "disc/disc_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/paths.h"
+#include "fixtures/scratch_dir.h"
+
+namespace kx {
+namespace {
+
+using fixtures::Bytes;
+using fixtures::ScratchDir;
+
+struct Lines : LogSink {
+  void log(std::string_view text) override { lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes playlist(const std::string& titles) {
+  return text("<?xml version=\"1.0\"?>\n<Playlist>\n <TitleSet timeBase=\"60fps\">\n" + titles +
+              " </TitleSet>\n</Playlist>\n");
+}
+
+// A title of three clips: one EVO as the playlist spells it, one whose name
+// on disk is in lower case, one that is not there.
+const std::string kTitles = R"(
+  <Title titleNumber="1" id="Trailer" titleDuration="00:00:30:00">
+   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/TRAILER.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:00:30:00"><Video/></PrimaryAudioVideoClip>
+  </Title>
+  <Title titleNumber="2" id="MainMovie" displayName="Main Movie" titleDuration="01:00:00:00">
+   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/PART_ONE.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:20:00:00"><Video/></PrimaryAudioVideoClip>
+   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/PART_TWO.MAP" titleTimeBegin="00:20:00:00" titleTimeEnd="00:40:00:00"><Video/></PrimaryAudioVideoClip>
+   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/PART_GONE.MAP" titleTimeBegin="00:40:00:00" titleTimeEnd="01:00:00:00"><Video/></PrimaryAudioVideoClip>
+  </Title>
+)";
+
+struct DiscFolder : ::testing::Test {
+  void SetUp() override {
+    dir.write("DISC/HVDVD_TS/TRAILER.EVO", {});
+    dir.write("DISC/HVDVD_TS/PART_ONE.EVO", {});
+    dir.write("DISC/HVDVD_TS/part_two.evo", {});
+    dir.write("DISC/ADV_OBJ/VPLST000.XPL", playlist(kTitles));
+    dir.write("DISC/ADV_OBJ/VPLST001.XPL", playlist(""));
+    dir.write("BARE/VPLST000.XPL", playlist(kTitles));
+    dir.write("BARE/TRAILER.EVO", {});
+    dir.write("NOPLAYLIST/HVDVD_TS/HV000I01.IFO", {});
+  }
+  std::string at(std::string_view name) const { return dir.at(name); }
+  ScratchDir dir;
+  Lines log;
+};
+
+TEST_F(DiscFolder, FindsThePlaylistFromEachWayOfNamingTheDisc) {
+  const std::string root = at("DISC") + kPathSeparator;
+  for (const std::string& path : {at("DISC"), root, at("DISC/HVDVD_TS"), at("DISC/ADV_OBJ") + kPathSeparator,
+                                  at("DISC/ADV_OBJ/VPLST000.XPL")}) {
+    const DiscLocation disc = locateDisc(path, std::nullopt);
+    EXPECT_EQ(disc.root, root) << path;
+    EXPECT_EQ(disc.playlist, at("DISC/ADV_OBJ/VPLST000.XPL")) << path;
+    EXPECT_EQ(disc.evoFolder, at("DISC/HVDVD_TS") + kPathSeparator) << path;
+    EXPECT_EQ(disc.playlists, (std::vector<std::string>{"VPLST000.XPL", "VPLST001.XPL"})) << path;
+  }
+  EXPECT_EQ(locateDisc(at("DISC"), 1).playlist, at("DISC/ADV_OBJ/VPLST001.XPL"));
+  // A playlist outside ADV_OBJ looks for its EVO files beside itself.
+  EXPECT_EQ(locateDisc(at("BARE/VPLST000.XPL"), std::nullopt).evoFolder, at("BARE") + kPathSeparator);
+}
+
+TEST_F(DiscFolder, ClipsFindTheirEvoByTheMapsStemIgnoringCase) {
+  const Disc disc = openDisc(at("DISC"), std::nullopt, log);
+  ASSERT_EQ(disc.playlist.titles.size(), 2u);
+  const DiscTitle& main = pickTitle(disc, "main");
+  ASSERT_EQ(main.clips.size(), 3u);
+  EXPECT_EQ(main.clips[0].evoPath, at("DISC/HVDVD_TS/PART_ONE.EVO"));
+  EXPECT_EQ(main.clips[1].evoPath, at("DISC/HVDVD_TS/part_two.evo"));
+  EXPECT_EQ(main.clips[2].evoPath, "");
+  EXPECT_TRUE(main.anyEvoMissing());
+  EXPECT_FALSE(pickTitle(disc, "1").anyEvoMissing());
+  EXPECT_EQ(&pickTitle(disc, "2"), &main);
+  EXPECT_EQ(&pickTitle(disc, "MainMovie"), &main);
+  EXPECT_EQ(main.name(), "Main Movie");
+  EXPECT_EQ(pickTitle(disc, "Trailer").name(), "Trailer");
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(DiscFolder, ErrorsNameThePathAndWhatIsWrong) {
+  const std::string xpl = at("DISC/ADV_OBJ/VPLST000.XPL");
+  const struct {
+    std::function<void()> call;
+    std::string error;
+  } cases[] = {
+      {[&] { locateDisc(at("NOWHERE"), std::nullopt); }, "\"" + at("NOWHERE") + "\" does not exist"},
+      {[&] { locateDisc(at("DISC/HVDVD_TS/TRAILER.EVO"), std::nullopt); },
+       "\"" + at("DISC/HVDVD_TS/TRAILER.EVO") + "\" is neither a disc folder nor a playlist (.XPL)"},
+      {[&] { locateDisc(at("NOPLAYLIST"), std::nullopt); },
+       "No playlist in \"" + at("NOPLAYLIST") + kPathSeparator +
+           "\": it has no ADV_OBJ folder (Kestrix reads the titles of Advanced Content discs)"},
+      {[&] { locateDisc(at("DISC"), 7); },
+       "No playlist \"" + at("DISC/ADV_OBJ/VPLST007.XPL") + "\": the folder holds VPLST000.XPL, VPLST001.XPL"},
+      {[&] { locateDisc(xpl, 1); },
+       "--playlist picks a playlist of a disc folder, and \"" + xpl + "\" is a playlist already"},
+      {[&] { openDisc(at("DISC"), 1, log); },
+       "The playlist \"" + at("DISC/ADV_OBJ/VPLST001.XPL") + "\" holds no title"},
+      {[&] { pickTitle(openDisc(at("DISC"), std::nullopt, log), "3"); },
+       "The playlist \"" + xpl + "\" has no title \"3\" (titles 1 to 2, or an id, or main)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "no error, expected: " << c.error;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), c.error);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kx
