@@ -11,7 +11,8 @@ namespace kx::cli {
 namespace {
 
 const std::map<std::string, Command> kCommands = {
-    {"scan", Command::Scan}, {"demux", Command::Demux}, {"rebuild", Command::Rebuild}, {"xpl", Command::Xpl}, {"mkv", Command::Mkv}, {"pgs", Command::Pgs}};
+    {"scan", Command::Scan}, {"demux", Command::Demux}, {"rebuild", Command::Rebuild}, {"xpl", Command::Xpl}, {"mkv", Command::Mkv}, {"pgs", Command::Pgs},
+    {"titles", Command::Titles}};
 
 std::vector<int> parseBoxList(const std::string& list) {
   std::vector<int> boxes;
@@ -25,6 +26,14 @@ std::vector<int> parseBoxList(const std::string& list) {
     from = comma + 1;
   }
   return boxes;
+}
+
+// "NNN" of VPLST<NNN>.XPL: one to three digits.
+int parsePlaylistNumber(const std::string& text) {
+  const bool digits = !text.empty() && text.size() <= 3 &&
+                      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) throw UsageError("--playlist takes the number of VPLSTnnn.XPL, 0 to 999, not '" + text + "'");
+  return std::stoi(text);
 }
 
 void takeInput(CliOptions& o, const std::string& arg) {
@@ -120,6 +129,10 @@ CliOptions parseOptions(const std::vector<std::string>& args) {
       flag({Command::Mkv, Command::Pgs}, arg), o.output = value(arg);
     } else if (arg == "--keep-streams") {
       flag({Command::Mkv}, arg), o.keepStreams = true;
+    } else if (arg == "--playlist") {
+      flag({Command::Titles}, arg), o.playlistNumber = parsePlaylistNumber(value(arg));
+    } else if (arg == "--json") {
+      flag({Command::Titles}, arg), o.json = true;
     } else if (arg == "--tree") {
       flag({Command::Xpl}, arg), o.showTree = true;
     } else if (arg == "--memo") {
@@ -131,9 +144,13 @@ CliOptions parseOptions(const std::vector<std::string>& args) {
     }
     if (attached) throw UsageError(arg + " takes no value");
   }
-  if (o.input.empty())
-    throw UsageError(std::string(o.command == Command::Xpl ? "PLAYLIST" : o.command == Command::Pgs ? "INPUT" : "SOURCE") +
-                     " is missing");
+  if (o.input.empty()) {
+    const char* input = o.command == Command::Xpl      ? "PLAYLIST"
+                        : o.command == Command::Pgs    ? "INPUT"
+                        : o.command == Command::Titles ? "DISC"
+                                                       : "SOURCE";
+    throw UsageError(std::string(input) + " is missing");
+  }
   for (const auto* ext : {&o.videoExt, &o.audioExt, &o.subExt})
     if (*ext && (*ext)->size() > 5) throw UsageError("an extension has at most 5 characters");
   return o;
@@ -167,6 +184,13 @@ Commands:
                     records' time stamps kept; captions that do not decode are
                     skipped with a line in the log. No record or no decodable
                     caption: exit 1, and no file is made.
+  titles DISC       The titles of a disc's playlist: for each its number, name,
+                    duration, clips (the EVO files it plays, the part of the
+                    EVO where it plays only part, "missing" where the EVO is
+                    not there), chapters and audio and subtitle tracks; the
+                    longest title with video is the main title. DISC is the
+                    disc folder (holding HVDVD_TS and ADV_OBJ), either of those
+                    two folders, or a playlist file.
 
 Options of scan, demux and rebuild (the Options page; all on by default):
   --no-continue       do not go on with FEATURE_2.EVO after FEATURE_1.EVO
@@ -198,6 +222,12 @@ Options of mkv:
 Options of pgs:
   --output FILE       the PGS file (default: INPUT with ".pgs.sup" in place of
                       its extension)
+
+Options of titles:
+  --playlist NNN      read ADV_OBJ/VPLSTNNN.XPL (default 000)
+  --json              print the titles as one JSON object instead: every clip
+                      with its EVO (null when missing), times in nanoseconds,
+                      the stream number of each track, chapters
 
 Options of xpl:
   --source SOURCE     the source whose title is looked for (as choosing it would)

@@ -12,11 +12,11 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Version, Scan, Demux, Rebuild, Xpl, Mkv, Pgs };
+enum class Command { Help, Version, Scan, Demux, Rebuild, Xpl, Mkv, Pgs, Titles };
 
 struct CliOptions {
   Command command = Command::Help;
-  std::string input;  // SOURCE, PLAYLIST for xpl, INPUT for pgs
+  std::string input;  // SOURCE, PLAYLIST for xpl, INPUT for pgs, DISC for titles
 
   // The Options page, all on by default as at the window's first start.
   bool continueSecond = true, fastCheck = true, countFrames = true, details = true;
@@ -27,6 +27,8 @@ struct CliOptions {
   std::optional<std::string> chapters;  // --chapters with xpl
   std::optional<std::string> output;    // --output with mkv and pgs
   bool keepStreams = false;             // --keep-streams with mkv
+  std::optional<int> playlistNumber;    // --playlist NNN with titles: VPLST<NNN>.XPL
+  bool json = false;                    // --json with titles
   std::optional<std::vector<int>> only;  // boxes by number
   std::vector<int> skip;
 

@@ -7,6 +7,9 @@
 #include "cli/cli_options.h"
 #include "cli/cli_window.h"
 #include "cli/console.h"
+#include "disc/disc_folder.h"
+#include "disc/title_json.h"
+#include "disc/title_listing.h"
 #include "playlist/chapter_file.h"
 #include "playlist/playlist_reader.h"
 #include "playlist/playlist_title.h"
@@ -121,6 +124,24 @@ void convertToPgs(const CliOptions& o, CliWindow& w) {
   logRunDone(w);
 }
 
+// With --json standard output carries the JSON alone, so the reader's
+// notes go to standard error.
+class StandardErrorLog : public LogSink {
+ public:
+  void log(std::string_view text) override { std::cerr << "kestrix-cli: " << text << '\n'; }
+};
+
+void listTitles(const CliOptions& o, CliWindow& w) {
+  StandardErrorLog notes;
+  LogSink& log = o.json ? static_cast<LogSink&>(notes) : w;
+  const Disc disc = openDisc(o.input, o.playlistNumber, log);
+  if (o.json) {
+    std::cout << titlesJson(disc);
+    return;
+  }
+  for (const std::string& line : titleListing(disc)) w.log(line);
+}
+
 // Returns false when Ctrl-C, seen after Read EVO or Read XPL, stopped the
 // run before it went on.
 bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
@@ -165,6 +186,9 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
       choosePlaylist(ctx, o.input);
       runReadXpl(ctx);
       if (o.chapters) writeTitleChapters(ctx, o.input, *o.chapters);
+      break;
+    case Command::Titles:
+      listTitles(o, w);
       break;
     default: break;
   }

@@ -1,0 +1,180 @@
+#include "disc/title_json.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace kx {
+
+namespace {
+
+// Appends JSON text: the separators between members and elements come from
+// where the writer stands, so callers only name what they write.
+class JsonWriter {
+ public:
+  void open(char bracket) {
+    separate();
+    out_ += bracket;
+    first_ = true;
+  }
+  void close(char bracket) {
+    out_ += bracket;
+    first_ = false;
+  }
+  void key(std::string_view name) {
+    separate();
+    string(name);
+    out_ += ':';
+    first_ = true;
+  }
+  void value(std::string_view text) {
+    separate();
+    string(text);
+  }
+  void value(std::int64_t number) {
+    separate();
+    out_ += std::to_string(number);
+  }
+  void value(bool flag) {
+    separate();
+    out_ += flag ? "true" : "false";
+  }
+  void null() {
+    separate();
+    out_ += "null";
+  }
+  template <typename T>
+  void member(std::string_view name, const T& v) {
+    key(name);
+    value(v);
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  void separate() {
+    if (!first_) out_ += ',';
+    first_ = false;
+  }
+  void string(std::string_view text) {
+    out_ += '"';
+    for (const char c : text) {
+      if (c == '"' || c == '\\') {
+        out_ += '\\';
+        out_ += c;
+      } else if (static_cast<unsigned char>(c) < 0x20) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+        out_ += escaped;
+      } else {
+        out_ += c;
+      }
+    }
+    out_ += '"';
+  }
+
+  std::string out_;
+  bool first_ = true;
+};
+
+void writeStreams(JsonWriter& j, std::string_view name, const std::vector<ClipStream>& streams) {
+  j.key(name);
+  j.open('[');
+  for (const ClipStream& s : streams) {
+    j.open('{');
+    j.member("track", std::int64_t{s.track});
+    j.member("streamNumber", std::int64_t{s.streamNumber});
+    j.member("description", std::string_view(s.description));
+    j.member("langcode", std::string_view(s.langcode));
+    j.close('}');
+  }
+  j.close(']');
+}
+
+void writeTracks(JsonWriter& j, std::string_view name, const std::vector<TitleTrack>& tracks) {
+  j.key(name);
+  j.open('[');
+  for (const TitleTrack& t : tracks) {
+    j.open('{');
+    j.member("track", std::int64_t{t.track});
+    j.member("language", std::string_view(t.language));
+    j.member("description", std::string_view(t.description));
+    j.member("forced", t.forced);
+    j.close('}');
+  }
+  j.close(']');
+}
+
+void writeClip(JsonWriter& j, const TitleClip& clip) {
+  j.open('{');
+  j.member("src", std::string_view(clip.src));
+  j.key("evo");
+  if (clip.evoPath.empty())
+    j.null();
+  else
+    j.value(std::string_view(clip.evoPath));
+  j.member("missing", clip.evoPath.empty());
+  j.member("titleTimeBeginNs", clip.titleBeginNs);
+  j.member("titleTimeEndNs", clip.titleEndNs);
+  j.member("clipTimeBeginNs", clip.clipBeginNs);
+  j.member("seamless", clip.seamless);
+  j.member("video", clip.hasVideo);
+  writeStreams(j, "audio", clip.audio);
+  writeStreams(j, "subtitles", clip.subtitles);
+  j.close('}');
+}
+
+void writeTitle(JsonWriter& j, const DiscTitle& title, bool isMain) {
+  j.open('{');
+  j.member("number", std::int64_t{title.number});
+  j.member("id", std::string_view(title.id));
+  j.member("displayName", std::string_view(title.displayName));
+  j.member("name", std::string_view(title.name()));
+  j.member("durationNs", title.durationNs);
+  j.member("main", isMain);
+  j.member("refusal", std::string_view(title.refusal));
+  j.key("clips");
+  j.open('[');
+  for (const TitleClip& clip : title.clips) writeClip(j, clip);
+  j.close(']');
+  writeTracks(j, "audioTracks", audioTracksOf(title));
+  writeTracks(j, "subtitleTracks", subtitleTracksOf(title));
+  j.key("chapters");
+  j.open('[');
+  for (const ChapterMark& chapter : title.chapters) {
+    j.open('{');
+    j.member("timeNs", chapter.nanoseconds);
+    j.member("name", std::string_view(chapter.name));
+    j.close('}');
+  }
+  j.close(']');
+  j.close('}');
+}
+
+}  // namespace
+
+std::string titlesJson(const Disc& disc) {
+  const std::vector<DiscTitle>& titles = disc.playlist.titles;
+  const std::size_t main = mainTitleIndex(titles);
+  JsonWriter j;
+  j.open('{');
+  j.member("disc", std::string_view(disc.location.root));
+  j.member("playlist", std::string_view(disc.location.playlist));
+  j.key("playlists");
+  j.open('[');
+  for (const std::string& name : disc.location.playlists) j.value(std::string_view(name));
+  j.close(']');
+  j.member("timeBase", std::string_view(disc.playlist.timeBase));
+  j.member("firstPlayTitle", disc.playlist.hasFirstPlayTitle);
+  j.key("mainTitle");
+  if (main < titles.size())
+    j.value(std::int64_t{titles[main].number});
+  else
+    j.null();
+  j.key("titles");
+  j.open('[');
+  for (std::size_t k = 0; k < titles.size(); ++k) writeTitle(j, titles[k], k == main);
+  j.close(']');
+  j.close('}');
+  return j.take() + "\n";
+}
+
+}  // namespace kx

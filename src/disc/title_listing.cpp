@@ -1,0 +1,85 @@
+#include "disc/title_listing.h"
+
+#include <cstdio>
+
+#include "base/paths.h"
+#include "base/time_text.h"
+
+namespace kx {
+
+namespace {
+
+std::string durationText(std::int64_t ns) { return clockText(static_cast<double>(ns) / 1e9); }
+
+
+void addTracks(std::vector<std::string>& lines, const char* label, const std::vector<TitleTrack>& tracks) {
+  std::string head = std::string("  ") + label;
+  head.resize(13, ' ');
+  if (tracks.empty()) lines.push_back(head + "none");
+  for (const TitleTrack& t : tracks) {
+    std::string line = head + std::to_string(t.track) + " " + (t.language.empty() ? "- " : t.language);
+    if (!t.description.empty()) line += "  " + t.description;
+    if (t.forced) line += " (forced)";
+    lines.push_back(std::move(line));
+    head.assign(13, ' ');
+  }
+}
+
+std::string titleHead(const DiscTitle& title, bool isMain) {
+  std::string head = "Title " + std::to_string(title.number) + ": " + title.name();
+  if (!title.displayName.empty() && !title.id.empty()) head += " (id " + title.id + ")";
+  if (isMain) head += ", main title";
+  return head;
+}
+
+}  // namespace
+
+std::string preciseTimeText(std::int64_t ns) {
+  const std::int64_t ms = (ns + 500000) / 1000000;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
+                static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
+                static_cast<long long>(ms % 1000));
+  return text;
+}
+
+std::string clipsText(const DiscTitle& title) {
+  if (title.clips.empty()) return "none";
+  std::string text;
+  for (const TitleClip& clip : title.clips) {
+    if (!text.empty()) text += " + ";
+    text += clip.evoPath.empty() ? clip.stem + ".EVO" : fileNamePart(clip.evoPath);
+    if (clip.clipBeginNs != 0)
+      text += " [" + preciseTimeText(clip.clipBeginNs) + "-" + preciseTimeText(clip.clipBeginNs + clip.durationNs()) +
+              "]";
+    if (clip.evoPath.empty()) text += " (missing)";
+  }
+  return text;
+}
+
+std::vector<std::string> titleListing(const Disc& disc) {
+  const std::vector<DiscTitle>& titles = disc.playlist.titles;
+  const std::size_t main = mainTitleIndex(titles);
+  std::vector<std::string> lines;
+  std::string others;
+  for (const std::string& name : disc.location.playlists)
+    if (name != fileNamePart(disc.location.playlist)) others += (others.empty() ? "; also " : ", ") + name;
+  lines.push_back("Disc       " + disc.location.root);
+  lines.push_back("Playlist   " + disc.location.playlist + " (timeBase " + disc.playlist.timeBase + others + ")");
+  lines.push_back("Titles     " + std::to_string(titles.size()) +
+                  (main < titles.size() ? ", main title " + std::to_string(titles[main].number) : ", none with video"));
+  for (std::size_t k = 0; k < titles.size(); ++k) {
+    const DiscTitle& title = titles[k];
+    lines.emplace_back();
+    lines.push_back(titleHead(title, k == main));
+    lines.push_back("  Duration   " + durationText(title.durationNs));
+    lines.push_back("  Clips      " + clipsText(title));
+    lines.push_back("  Chapters   " + std::to_string(title.chapters.size()));
+    addTracks(lines, "Audio", audioTracksOf(title));
+    addTracks(lines, "Subtitles", subtitleTracksOf(title));
+    if (!title.refusal.empty()) lines.push_back("  Refused    " + title.refusal);
+  }
+  return lines;
+}
+
+}  // namespace kx

@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "disc/disc_folder.h"
+
+namespace kx {
+
+// The disc's titles as text lines for a reader: a header, then one block per
+// title (name, duration, clips, chapters, tracks), the main title marked and
+// a clip whose EVO is not on disk marked "missing".
+std::vector<std::string> titleListing(const Disc& disc);
+
+// One title's clips on one line: the EVO names joined with " + ", a cut
+// clip's EVO time range in brackets, "(missing)" behind an absent one.
+std::string clipsText(const DiscTitle& title);
+
+// H:MM:SS.mmm: where in its EVO a cut lies.
+std::string preciseTimeText(std::int64_t ns);
+
+}  // namespace kx
