@@ -1,0 +1,102 @@
+#include "disc/clip_cut.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "base/error.h"
+#include "base/files.h"
+#include "base/read_buffer.h"
+#include "disc/title_listing.h"
+
+namespace kx {
+
+namespace {
+
+constexpr std::int64_t kTicksPerSecond = 90000;
+// An EVOBU lasts at most about 1.2 s: a clip may end that much after the
+// EVO's last picture starts without leaving the EVO.
+constexpr std::int64_t kEndSlackTicks = 108108;
+
+std::int64_t ticksOf(std::int64_t ns) { return (ns * 9 + 50000) / 100000; }
+std::int64_t nsOf(std::int64_t ticks) { return ticks * 100000 / 9; }
+
+// The last EVOBU whose first picture is at or before `pts` (strictly before
+// with `before`); 0 when none is.
+std::size_t evobuHolding(const std::vector<Evobu>& evobus, std::int64_t pts, bool before) {
+  std::size_t found = 0;
+  for (std::size_t k = 0; k < evobus.size(); ++k)
+    if (evobus[k].firstVideoPts && (before ? *evobus[k].firstVideoPts < pts : *evobus[k].firstVideoPts <= pts))
+      found = k;
+  return found;
+}
+
+// True once the EVOBU after the clip's last has begun and has a picture
+// past the clip's end: reading further changes nothing.
+bool pastClipEnd(const EvobuIndex& index, std::int64_t endPts) {
+  const std::vector<Evobu>& evobus = index.evobus();
+  return evobus.size() >= 2 && std::any_of(evobus.begin(), evobus.end() - 1, [&](const Evobu& e) {
+           return e.firstVideoPts && *e.firstVideoPts >= endPts;
+         });
+}
+
+std::string seconds(std::int64_t ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ns) / 1e9);
+  return text;
+}
+
+}  // namespace
+
+ClipCut cutOf(const EvobuIndex& index, std::int64_t fileSize, std::int64_t clipBeginNs, std::int64_t durationNs,
+              const std::string& evoName) {
+  const std::int64_t startPts = ticksOf(clipBeginNs);
+  const std::int64_t endPts = startPts + ticksOf(durationNs);
+  const std::int64_t lastPts = index.lastVideoPts().value_or(0);
+  const bool readToEnd = index.bytesSeen() >= fileSize;
+  if (readToEnd && startPts > lastPts)
+    throw Error("The clip from " + preciseTimeText(clipBeginNs) + " starts after the last picture of \"" + evoName +
+                "\" (at " + preciseTimeText(nsOf(lastPts)) + ")");
+  if (readToEnd && endPts > lastPts + kEndSlackTicks)
+    throw Error("The clip from " + preciseTimeText(clipBeginNs) + " to " +
+                preciseTimeText(clipBeginNs + durationNs) + " ends after the last picture of \"" + evoName +
+                "\" (at " + preciseTimeText(nsOf(lastPts)) + ")");
+  std::vector<Evobu> evobus = index.evobus();
+  if (evobus.empty()) evobus.push_back({0, 0});  // no navigation packs: the file is one unit
+  ClipCut cut;
+  cut.evobuCount = evobus.size();
+  cut.firstEvobu = evobuHolding(evobus, startPts, false);
+  cut.lastEvobu = std::max(cut.firstEvobu, evobuHolding(evobus, endPts, true));
+  cut.beginByte = cut.firstEvobu == 0 ? 0 : evobus[cut.firstEvobu].offset;
+  const bool last = cut.lastEvobu + 1 >= evobus.size();
+  cut.endByte = last ? fileSize : evobus[cut.lastEvobu + 1].offset;
+  cut.leadInNs = nsOf(std::max<std::int64_t>(0, startPts - evobus[cut.firstEvobu].firstVideoPts.value_or(startPts)));
+  const std::optional<std::int64_t> nextPts = last ? std::nullopt : evobus[cut.lastEvobu + 1].firstVideoPts;
+  cut.tailNs = nsOf(std::max<std::int64_t>(0, nextPts.value_or(lastPts) - endPts));
+  return cut;
+}
+
+ClipCut findClipCut(const std::string& path, std::int64_t clipBeginNs, std::int64_t durationNs,
+                    const std::function<void(std::int64_t, std::int64_t)>& progress) {
+  SourceFile file;
+  file.open(path);
+  EvobuIndex index;
+  const std::int64_t endPts = ticksOf(clipBeginNs) + ticksOf(durationNs);
+  std::vector<std::uint8_t> block(kReadBufferSize);
+  while (!pastClipEnd(index, endPts)) {
+    const std::size_t got = file.read(block.data(), block.size());
+    if (got == 0) break;
+    index.feed({block.data(), got});
+    if (progress) progress(file.position(), file.size());
+  }
+  return cutOf(index, file.size(), clipBeginNs, durationNs, path);
+}
+
+std::string cutLogLine(const std::string& evoName, const ClipCut& cut) {
+  return evoName + " cut at EVOBU boundaries: bytes " + std::to_string(cut.beginByte) + " to " +
+         std::to_string(cut.endByte) + " (EVOBU " + std::to_string(cut.firstEvobu + 1) + " to " +
+         std::to_string(cut.lastEvobu + 1) + "), " + seconds(cut.leadInNs) + " before the clip's first picture and " +
+         seconds(cut.tailNs) + " after its last are kept";
+}
+
+}  // namespace kx

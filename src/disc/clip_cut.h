@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "disc/evobu_index.h"
+
+namespace kx {
+
+// The bytes of an EVO that play a clip: whole EVOBUs, from the one that
+// holds the clip's first picture to the one that holds its last.
+struct ClipCut {
+  std::int64_t beginByte = 0;
+  std::int64_t endByte = 0;  // exclusive
+  std::size_t firstEvobu = 0;
+  std::size_t lastEvobu = 0;
+  std::size_t evobuCount = 0;  // EVOBUs found, up to the one after the last taken
+  std::int64_t leadInNs = 0;   // pictures kept before the clip's first
+  std::int64_t tailNs = 0;     // and after its last
+};
+
+// The cut for the clip that starts `clipBeginNs` after the EVO's first video
+// time stamp and lasts `durationNs`, over the EVOBUs found in the EVO's
+// first `bytesSeen` bytes of `fileSize`. Throws kx::Error naming `evoName`
+// when the clip starts after the EVO's last picture or ends more than an
+// EVOBU after it.
+ClipCut cutOf(const EvobuIndex& index, std::int64_t fileSize, std::int64_t clipBeginNs, std::int64_t durationNs,
+              const std::string& evoName);
+
+// Reads the EVO at `path` as far as the clip's end needs and cuts it.
+// `progress` hears the bytes read so far and the file's size every block.
+ClipCut findClipCut(const std::string& path, std::int64_t clipBeginNs, std::int64_t durationNs,
+                    const std::function<void(std::int64_t, std::int64_t)>& progress = {});
+
+// The log line that says where a cut fell.
+std::string cutLogLine(const std::string& evoName, const ClipCut& cut);
+
+}  // namespace kx

@@ -1,0 +1,152 @@
+#include "disc/clip_cut.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "fixtures/ps_builder.h"
+#include "fixtures/scratch_dir.h"
+
+namespace kx {
+namespace {
+
+using namespace kx::fixtures;
+
+constexpr std::uint64_t kFrame = 3003;       // 90 kHz ticks of a 29.97 Hz picture
+constexpr std::uint64_t kFirstPts = 180000;  // the EVO's first video time stamp (2 s)
+constexpr int kPictures = 4;                 // per EVOBU, so an EVOBU lasts 12012 ticks
+
+// An EVO of `count` EVOBUs: a navigation pack, then a group of pictures in
+// decode order (I before the B that shows first, so the first stamp of an
+// EVOBU is not its earliest), an AC-3 pack, and a secondary-video VC-1
+// packet (FD/56) whose early stamp must not count. One 2048-byte unit of
+// junk stands in the third EVOBU.
+struct EvobuSource {
+  explicit EvobuSource(int count) {
+    const std::vector<std::uint8_t> es(100, 0x11);
+    for (int k = 0; k < count; ++k) {
+      navOffsets.push_back(static_cast<std::int64_t>(b.bytes().size()));
+      b.navPack(1, 1);
+      constexpr int kDisplayOrder[kPictures] = {1, 0, 3, 2};
+      for (int p = 0; p < kPictures; ++p) {
+        b.beginPack();
+        b.pes(0xE0, {.pts = kFirstPts - kFrame + (k * kPictures + kDisplayOrder[p]) * kFrame}, es);
+        b.endPack();
+      }
+      b.beginPack();
+      b.privatePes(0x80, {.pts = 1}, es);
+      b.endPack();
+      b.beginPack();
+      b.pes(0xFD, {.pts = 5, .streamIdExtension = 0x56}, es);
+      b.endPack();
+      if (k == 2) b.raw(std::vector<std::uint8_t>(kPackSize, 0x00));
+    }
+  }
+  // The EVOBUs as the index found them, fed in pieces of `piece` bytes.
+  EvobuIndex index(std::size_t piece) const {
+    EvobuIndex index;
+    const auto& bytes = b.bytes();
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+      index.feed(std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+    return index;
+  }
+  std::int64_t size() const { return static_cast<std::int64_t>(b.bytes().size()); }
+
+  PsBuilder b;
+  std::vector<std::int64_t> navOffsets;
+};
+
+constexpr std::int64_t frames(int n) { return n * static_cast<std::int64_t>(kFrame); }
+constexpr std::int64_t nsOfFrames(int n) { return frames(n) * 100000 / 9; }
+
+TEST(EvobuIndex, FindsEachNavigationPackAndItsEarliestPicture) {
+  const EvobuSource evo(5);
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, kPackSize, std::size_t{262144}}) {
+    const EvobuIndex index = evo.index(piece);
+    ASSERT_EQ(index.evobus().size(), 5u) << piece;
+    for (std::size_t k = 0; k < 5; ++k) {
+      EXPECT_EQ(index.evobus()[k].offset, evo.navOffsets[k]) << piece;
+      // Counted from the file's first stamp, the I picture's; the B picture
+      // before it in display order shows one frame earlier.
+      EXPECT_EQ(index.evobus()[k].firstVideoPts, frames(4 * static_cast<int>(k) - 1)) << piece << " EVOBU " << k;
+    }
+    EXPECT_EQ(index.firstVideoPts(), kFirstPts);
+    EXPECT_EQ(index.lastVideoPts(), frames(18));
+    EXPECT_EQ(index.bytesSeen(), evo.size());
+  }
+}
+
+// EVOBU k shows the pictures from frame 4k-1 to frame 4k+2 after the first
+// stamp; the clip's times are counted from that stamp.
+TEST(ClipCut, TakesWholeEvobusFromTheFirstPictureToTheLast) {
+  const EvobuSource evo(5);
+  const EvobuIndex index = evo.index(262144);
+  const struct {
+    const char* what;
+    int from, frameCount;  // the clip, in frames after the first stamp
+    std::size_t first, last;
+    std::int64_t beginByte, endByte;
+    int leadIn, tail;  // frames
+  } cases[] = {
+      {"the whole EVO", 0, 19, 0, 4, 0, evo.size(), 1, 0},
+      {"from the third EVOBU's second picture", 8, 4, 2, 3, evo.navOffsets[2], evo.navOffsets[4], 1, 3},
+      {"exactly the third EVOBU", 7, 4, 2, 2, evo.navOffsets[2], evo.navOffsets[3], 0, 0},
+      {"the last picture alone", 18, 1, 4, 4, evo.navOffsets[4], evo.size(), 3, 0},
+  };
+  for (const auto& c : cases) {
+    const ClipCut cut = cutOf(index, evo.size(), nsOfFrames(c.from), nsOfFrames(c.frameCount), "CUT.EVO");
+    EXPECT_EQ(cut.firstEvobu, c.first) << c.what;
+    EXPECT_EQ(cut.lastEvobu, c.last) << c.what;
+    EXPECT_EQ(cut.beginByte, c.beginByte) << c.what;
+    EXPECT_EQ(cut.endByte, c.endByte) << c.what;
+    EXPECT_NEAR(static_cast<double>(cut.leadInNs), static_cast<double>(nsOfFrames(c.leadIn)), 20000) << c.what;
+    EXPECT_NEAR(static_cast<double>(cut.tailNs), static_cast<double>(nsOfFrames(c.tail)), 20000) << c.what;
+  }
+  const ClipCut middle = cutOf(index, evo.size(), nsOfFrames(8), nsOfFrames(4), "CUT.EVO");
+  EXPECT_EQ(cutLogLine("CUT.EVO", middle),
+            "CUT.EVO cut at EVOBU boundaries: bytes " + std::to_string(evo.navOffsets[2]) + " to " +
+                std::to_string(evo.navOffsets[4]) +
+                " (EVOBU 3 to 4), 0.033 s before the clip's first picture and 0.100 s after its last are kept");
+}
+
+TEST(ClipCut, RefusesAClipOutsideItsEvo) {
+  const EvobuSource evo(5);
+  const EvobuIndex index = evo.index(262144);
+  const struct {
+    int from, frameCount;
+    std::string error;
+  } cases[] = {
+      {30, 10, "The clip from 0:00:01.001 starts after the last picture of \"CUT.EVO\" (at 0:00:00.601)"},
+      {0, 19 + 60, "The clip from 0:00:00.000 to 0:00:02.636 ends after the last picture of \"CUT.EVO\" (at 0:00:00.601)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      cutOf(index, evo.size(), nsOfFrames(c.from), nsOfFrames(c.frameCount), "CUT.EVO");
+      ADD_FAILURE() << "no error for " << c.error;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), c.error);
+    }
+  }
+}
+
+TEST(ClipCut, ReadsTheEvoOnlyAsFarAsTheClipsEnd) {
+  const EvobuSource evo(400);  // 5.7 MB: many read blocks
+  const ScratchDir dir;
+  const std::string path = dir.at("LONG.EVO");
+  writeBytes(path, evo.b.bytes());
+  std::int64_t readSoFar = 0;
+  const ClipCut cut = findClipCut(path, nsOfFrames(8), nsOfFrames(4), [&](std::int64_t done, std::int64_t size) {
+    readSoFar = done;
+    EXPECT_EQ(size, evo.size());
+  });
+  EXPECT_EQ(cut.beginByte, evo.navOffsets[2]);
+  EXPECT_EQ(cut.endByte, evo.navOffsets[4]);
+  EXPECT_EQ(readSoFar, 262144);
+  // A clip to the end reads the whole file.
+  EXPECT_EQ(findClipCut(path, nsOfFrames(1590), nsOfFrames(8)).endByte, evo.size());
+}
+
+}  // namespace
+}  // namespace kx
