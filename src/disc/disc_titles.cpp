@@ -26,8 +26,6 @@ std::vector<TitleTrack> tracksOf(const DiscTitle& title, std::vector<ClipStream>
   return tracks;
 }
 
-constexpr bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 }  // namespace
 
 bool DiscTitle::hasVideo() const {
@@ -57,14 +55,6 @@ std::vector<TitleTrack> audioTracksOf(const DiscTitle& title) {
 
 std::vector<TitleTrack> subtitleTracksOf(const DiscTitle& title) {
   return tracksOf(title, &TitleClip::subtitles, title.subtitleTracks);
-}
-
-std::string langcodeLanguage(std::string_view langcode) {
-  const std::string_view letters = langcode.substr(0, langcode.find(':'));
-  if (letters.size() != 2 || !isLetter(letters[0]) || !isLetter(letters[1])) return {};
-  std::string code(letters);
-  for (char& c : code) c = static_cast<char>(c | 0x20);
-  return code;
 }
 
 }  // namespace kx

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "playlist/playlist_title.h"
@@ -83,9 +82,5 @@ struct TitleTrack {
 
 std::vector<TitleTrack> audioTracksOf(const DiscTitle& title);
 std::vector<TitleTrack> subtitleTracksOf(const DiscTitle& title);
-
-// "en:01" gives "en": the ISO 639-1 letters in front of the code extension,
-// lower-cased; empty when they are not two letters ("*:00").
-std::string langcodeLanguage(std::string_view langcode);
 
 }  // namespace kx

@@ -26,16 +26,6 @@ std::string attr(std::string_view line, std::string_view name) {
 // " track" with its blank, so that the name inside "AudioTrack" is not taken.
 std::int32_t trackNumber(std::string_view line) { return XPLattrInt(line, " track"); }
 
-// "en:00" gives "en": the ISO 639-1 code in front of the code extension.
-std::string languageOf(std::string_view langcode) {
-  const auto colon = langcode.find(':');
-  std::string code(langcode.substr(0, colon));
-  for (char& c : code)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  const bool letters = code.size() == 2 && code[0] >= 'a' && code[0] <= 'z' && code[1] >= 'a' && code[1] <= 'z';
-  return letters ? code : std::string();
-}
-
 // A stream element of the clip: its slot, and the track number by which the
 // navigation list gives its language.
 struct ClipStream {
@@ -114,6 +104,15 @@ std::string unescapeXml(std::string_view text) {
   return out;
 }
 
+std::string langcodeLanguage(std::string_view langcode) {
+  const auto colon = langcode.find(':');
+  std::string code(langcode.substr(0, colon));
+  for (char& c : code)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const bool letters = code.size() == 2 && code[0] >= 'a' && code[0] <= 'z' && code[1] >= 'a' && code[1] <= 'z';
+  return letters ? code : std::string();
+}
+
 PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::string& baseName, LogSink& log) {
   PlaylistTitle title;
   // Line 0 can not lie inside a title, so the search starts below it.
@@ -156,7 +155,7 @@ PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::s
     for (const auto& s : streams) {
       const bool listed = s.track >= 1 && s.track <= static_cast<std::int32_t>(byTrack.size()) &&
                           !byTrack[s.track - 1].empty();
-      languages[s.slot] = languageOf(listed ? byTrack[s.track - 1] : s.langcode);
+      languages[s.slot] = langcodeLanguage(listed ? byTrack[s.track - 1] : s.langcode);
     }
   };
   assign(audio, audioTrackLanguages, title.audioLanguages);

@@ -40,6 +40,10 @@ PlaylistTitle readPlaylistTitle(const std::string& path, const std::string& base
 // The same over tag lines as the tag scanner cuts them.
 PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::string& baseName, LogSink& log);
 
+// "en:00" gives "en": the ISO 639-1 code in front of the code extension,
+// lower-cased; empty when it is not two letters ("*:00").
+std::string langcodeLanguage(std::string_view langcode);
+
 // Attribute text with the XML entities (&amp; &lt; &gt; &quot; &apos; and
 // numeric ones) turned back into characters, numeric ones as UTF-8.
 std::string unescapeXml(std::string_view text);
