@@ -1,7 +1,8 @@
 #include "disc/title_json.h"
 
-#include <cstdio>
 #include <string_view>
+
+#include "base/json_text.h"
 
 namespace kx {
 
@@ -22,13 +23,13 @@ class JsonWriter {
   }
   void key(std::string_view name) {
     separate();
-    string(name);
+    out_ += jsonString(name);
     out_ += ':';
     first_ = true;
   }
   void value(std::string_view text) {
     separate();
-    string(text);
+    out_ += jsonString(text);
   }
   void value(std::int64_t number) {
     separate();
@@ -54,23 +55,6 @@ class JsonWriter {
     if (!first_) out_ += ',';
     first_ = false;
   }
-  void string(std::string_view text) {
-    out_ += '"';
-    for (const char c : text) {
-      if (c == '"' || c == '\\') {
-        out_ += '\\';
-        out_ += c;
-      } else if (static_cast<unsigned char>(c) < 0x20) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-        out_ += escaped;
-      } else {
-        out_ += c;
-      }
-    }
-    out_ += '"';
-  }
-
   std::string out_;
   bool first_ = true;
 };
