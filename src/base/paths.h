@@ -22,8 +22,18 @@ std::string upperAscii(std::string_view text);
 // Folder text + separator unless it already ends with one; empty stays empty.
 std::string withTrailingSeparator(std::string_view folder);
 
-// One file-name component: separators and characters a file name can not
-// hold become underscores.
-std::string safeFileNameComponent(std::string_view text);
+// The longest file-name component file systems take: 255 UTF-16 units on
+// Windows (NTFS, exFAT), 255 bytes elsewhere (NAME_MAX).
+inline constexpr std::size_t kMaxFileNameLength = 255;
+// The length of a UTF-8 component in those units.
+std::size_t fileNameLength(std::string_view utf8);
+
+// One file-name component that every system takes and that names a file,
+// not a device: separators, characters a name can not hold, and trailing
+// dots and blanks (which Windows drops) become underscores; a name Windows
+// keeps for a device (CON, nul.txt, COM1.mkv) gets an underscore after its
+// stem (CON_, nul_.txt). The result is cut, on a character boundary, to
+// leave `reserve` units of kMaxFileNameLength for what follows it.
+std::string safeFileNameComponent(std::string_view text, std::size_t reserve = 0);
 
 }  // namespace kx

@@ -70,6 +70,11 @@ std::string nameLessExtension(const std::string& path) {
   return extension < name.size() ? name.substr(0, name.size() - extension) : name;
 }
 
+// The run's own files are named after the Matroska file; the longest of
+// them, "unfinished-NAME.mkv", must still be a name the file system takes
+// (the work folder "NAME.streams-999" is shorter).
+constexpr std::size_t kNameRoom = std::string_view("unfinished-.mkv").size();
+
 // "NAME", then "NAME-2", "NAME-3"...
 std::string numbered(const std::string& name, int number) {
   return number == 1 ? name : name + "-" + std::to_string(number);
@@ -138,8 +143,8 @@ void MatroskaRun::prepare() {
     if (!title_.found)
       window.log("The playlist does not name " + state.evoBaseName + ": no languages and no chapters are taken.");
   }
-  const std::string name =
-      safeFileNameComponent(title_.found && !title_.name.empty() ? title_.name : nameLessExtension(parts_.first));
+  const std::string name = safeFileNameComponent(
+      title_.found && !title_.name.empty() ? title_.name : nameLessExtension(parts_.first), kNameRoom);
   const std::string folder = withTrailingSeparator(window.editText(Edit::Workdir));
   output_ = options_.output.empty() ? folder + name + ".mkv" : options_.output;
   sideBase_ = folderPart(output_) + fileNamePart(parts_.outputBase);
@@ -277,7 +282,7 @@ void MatroskaRun::keepPartResult(int part) {
 
 std::string MatroskaRun::renamed(const std::string& file, const char* extension) {
   const std::string to = file + extension;
-  fs::rename(file, to);
+  fs::rename(nativePath(file), nativePath(to));
   workFiles_.push_back(to);
   return to;
 }

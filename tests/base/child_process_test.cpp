@@ -15,6 +15,8 @@
 #include "base/child_process.h"
 #include "base/error.h"
 #include "base/native_path.h"
+#include "fixtures/native_path_text.h"
+#include "fixtures/scoped_variable.h"
 #include "fixtures/scratch_dir.h"
 
 namespace kx {
@@ -22,12 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// The build's paths are Linux paths; Wine shows the Linux root as drive Z:.
-std::string windowsPath(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return "Z:" + path;
-}
 
 std::string hex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -38,28 +34,6 @@ std::string hex(const std::string& bytes) {
 
 std::string utf8Path(const fs::path& path) { return utf8Text(path.wstring()); }
 
-// Sets an environment variable for this test, and back when it ends.
-class ScopedVariable {
- public:
-  ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
-    const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
-    if (size > 0) {
-      old_.resize(size);
-      old_.resize(::GetEnvironmentVariableW(name, old_.data(), size));
-      had_ = true;
-    }
-    ::SetEnvironmentVariableW(name, value.c_str());
-  }
-  ~ScopedVariable() { ::SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const wchar_t* name_;
-  std::wstring old_;
-  bool had_ = false;
-};
-
 class WindowsChild : public ::testing::Test {
  protected:
   // The stand-in, copied into a folder whose name has blanks and letters
@@ -67,7 +41,7 @@ class WindowsChild : public ::testing::Test {
   void SetUp() override {
     folder_ = dir_.path / fs::path(u8"MKV Tööls – 映画 (x86)");
     fs::create_directories(folder_);
-    fs::copy_file(fs::path(windowsPath(MKVMERGE_STAND_IN)), folder_ / "mkvmerge.exe");
+    fs::copy_file(fs::path(fixtures::pathUnderWine(MKVMERGE_STAND_IN)), folder_ / "mkvmerge.exe");
     standIn_ = utf8Path(folder_ / "mkvmerge.exe");
   }
 
@@ -213,26 +187,26 @@ TEST_F(WindowsChild, FindsMkvmergeOnPathAndInTheInstallFolders) {
   fs::copy_file(folder_ / "mkvmerge.exe", programFiles86 / "MKVToolNix" / "mkvmerge.exe");
   const std::wstring elsewhere = (dir_.path / "empty").wstring();
   fs::create_directories(dir_.path / "empty");
-  const ScopedVariable noW6432(L"ProgramW6432", L"");
+  const fixtures::ScopedVariable noW6432(L"ProgramW6432", L"");
 
   {
-    const ScopedVariable path(L"PATH", elsewhere + L";\"" + folder_.wstring() + L"\";C:\\windows");
-    const ScopedVariable pf(L"ProgramFiles", programFiles.wstring());
+    const fixtures::ScopedVariable path(L"PATH", elsewhere + L";\"" + folder_.wstring() + L"\";C:\\windows");
+    const fixtures::ScopedVariable pf(L"ProgramFiles", programFiles.wstring());
     EXPECT_EQ(findProgram("mkvmerge"), standIn_);
     EXPECT_EQ(findProgram("mkvmerge.exe"), standIn_);
   }
   {
-    const ScopedVariable path(L"PATH", elsewhere);
-    const ScopedVariable pf(L"ProgramFiles", programFiles.wstring());
-    const ScopedVariable pf86(L"ProgramFiles(x86)", programFiles86.wstring());
+    const fixtures::ScopedVariable path(L"PATH", elsewhere);
+    const fixtures::ScopedVariable pf(L"ProgramFiles", programFiles.wstring());
+    const fixtures::ScopedVariable pf86(L"ProgramFiles(x86)", programFiles86.wstring());
     EXPECT_EQ(findProgram("mkvmerge"), utf8Path(programFiles86 / "MKVToolNix" / "mkvmerge.exe"));
     fs::copy_file(folder_ / "mkvmerge.exe", programFiles / "MKVToolNix" / "mkvmerge.exe");
     EXPECT_EQ(findProgram("mkvmerge"), utf8Path(programFiles / "MKVToolNix" / "mkvmerge.exe"));
   }
   {
-    const ScopedVariable path(L"PATH", elsewhere);
-    const ScopedVariable pf(L"ProgramFiles", elsewhere);
-    const ScopedVariable pf86(L"ProgramFiles(x86)", elsewhere);
+    const fixtures::ScopedVariable path(L"PATH", elsewhere);
+    const fixtures::ScopedVariable pf(L"ProgramFiles", elsewhere);
+    const fixtures::ScopedVariable pf86(L"ProgramFiles(x86)", elsewhere);
     EXPECT_EQ(findProgram("mkvmerge"), std::nullopt);
     EXPECT_EQ(findProgram(standIn_), standIn_);
     EXPECT_EQ(findProgram(utf8Path(folder_ / "mkvmerge")), standIn_);
