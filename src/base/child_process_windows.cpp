@@ -201,7 +201,7 @@ bool ChildProcess::readLines(std::vector<std::string>& lines, int timeoutMs) {
     }
     h.readPending = true;
   }
-  if (::WaitForSingleObject(h.readDone.get(), static_cast<DWORD>(timeoutMs < 0 ? 0 : timeoutMs)) == WAIT_TIMEOUT)
+  if (::WaitForSingleObject(h.readDone.get(), timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs)) == WAIT_TIMEOUT)
     return true;
   DWORD n = 0;
   const bool got = ::GetOverlappedResult(h.output.get(), &h.reading, &n, FALSE);
