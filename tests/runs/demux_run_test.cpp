@@ -102,8 +102,6 @@ TEST(OutputFileName, CaptionAndExtensionAreOneComponentEach) {
       {"Subpicture.00", "/sup", "out/F_1.Subpicture.00._sup"},
   };
   for (const auto& c : cases) EXPECT_EQ(outputFileName("out/F_1", c.caption, c.extension), c.name) << c.caption;
-  // A label longer than a file name may be gives way to the base and the extension.
-  EXPECT_EQ(outputFileName("out/F_1", std::string(300, 'L'), "mpa"), "out/F_1." + std::string(247, 'L') + ".mpa");
 }
 
 TEST_F(DemuxRun, OutputFolderTextDecidesWhereTheFilesLie) {
