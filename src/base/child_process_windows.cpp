@@ -128,13 +128,49 @@ struct ChildProcess::Handle {
   bool waited = false;
   int status = -1;
 
-  // The child and everything it started have closed the pipe: what is left
-  // is the last line. Always false.
-  bool endOutput(std::vector<std::string>& lines) {
-    if (!pending.empty()) lines.push_back(std::move(pending));
-    pending.clear();
+  // Reads what the pipe holds, waiting `timeoutMs` at most; false when
+  // nothing came or the output has ended (the pipe is then closed).
+  bool readOutput(std::vector<std::string>& lines, DWORD timeoutMs) {
+    if (!readPending) {
+      ::ResetEvent(readDone.get());
+      if (!::ReadFile(output.get(), chunk, sizeof chunk, nullptr, &reading) && ::GetLastError() != ERROR_IO_PENDING) {
+        closeOutput();  // ended, or broken: either way nothing more comes
+        return false;
+      }
+      readPending = true;
+    }
+    if (::WaitForSingleObject(readDone.get(), timeoutMs) == WAIT_TIMEOUT) return false;
+    DWORD n = 0;
+    readPending = false;
+    if (!::GetOverlappedResult(output.get(), &reading, &n, FALSE)) {
+      closeOutput();
+      return false;
+    }
+    pending.append(chunk, n);
+    // mkvmerge ends its progress lines with a carriage return on a terminal.
+    for (std::size_t end; (end = pending.find_first_of("\r\n")) != std::string::npos;) {
+      if (end > 0) lines.push_back(pending.substr(0, end));
+      pending.erase(0, end + 1);
+    }
+    return true;
+  }
+
+  // A read still pending is called off first: it writes into `chunk`.
+  void closeOutput() {
+    if (readPending) {
+      DWORD ignored = 0;
+      ::CancelIoEx(output.get(), &reading);
+      ::GetOverlappedResult(output.get(), &reading, &ignored, TRUE);
+      readPending = false;
+    }
     output.reset();
-    return false;
+  }
+
+  void takeStatus() {
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.get(), &code);
+    waited = true;
+    status = killed || endedFromOutside(code) ? -1 : static_cast<int>(code);
   }
 };
 
@@ -176,53 +212,41 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) : handle_(new H
 }
 
 ChildProcess::~ChildProcess() {
-  Handle& h = *handle_;
-  if (!h.waited) {
+  if (!handle_->waited) {
     kill();
     wait();
   }
-  if (h.readPending) {
-    DWORD ignored = 0;
-    ::CancelIoEx(h.output.get(), &h.reading);
-    ::GetOverlappedResult(h.output.get(), &h.reading, &ignored, TRUE);
-  }
+  handle_->closeOutput();
   delete handle_;
 }
 
 bool ChildProcess::readLines(std::vector<std::string>& lines, int timeoutMs) {
   Handle& h = *handle_;
-  if (!h.output) return false;
-  if (!h.readPending) {
-    ::ResetEvent(h.readDone.get());
-    if (!::ReadFile(h.output.get(), h.chunk, sizeof h.chunk, nullptr, &h.reading)) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_BROKEN_PIPE) return h.endOutput(lines);
-      if (error != ERROR_IO_PENDING) throw Error("Cannot read the output of a child process. " + lastErrorText());
-    }
-    h.readPending = true;
+  const DWORD timeout = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
+  if (h.output)
+    h.readOutput(lines, timeout);
+  else if (!h.waited)
+    ::WaitForSingleObject(h.process.get(), timeout);  // the child closed its output: only its end is awaited
+  if (!h.waited) {
+    if (::WaitForSingleObject(h.process.get(), 0) == WAIT_TIMEOUT) return true;
+    h.takeStatus();
   }
-  if (::WaitForSingleObject(h.readDone.get(), timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs)) == WAIT_TIMEOUT)
-    return true;
-  DWORD n = 0;
-  const bool got = ::GetOverlappedResult(h.output.get(), &h.reading, &n, FALSE);
-  h.readPending = false;
-  h.pending.append(h.chunk, got ? n : 0);
-  // mkvmerge ends its progress lines with a carriage return on a terminal.
-  for (std::size_t end; (end = h.pending.find_first_of("\r\n")) != std::string::npos;) {
-    if (end > 0) lines.push_back(h.pending.substr(0, end));
-    h.pending.erase(0, end + 1);
+  // The child has ended: what it wrote last is taken without waiting, even
+  // when a process it started still holds the pipe open.
+  while (h.output && h.readOutput(lines, 0)) {
   }
-  return got || h.endOutput(lines);
+  h.closeOutput();
+  if (!h.pending.empty()) lines.push_back(std::move(h.pending));
+  h.pending.clear();
+  return false;
 }
 
 int ChildProcess::wait() {
   Handle& h = *handle_;
-  if (h.waited) return h.status;
-  ::WaitForSingleObject(h.process.get(), INFINITE);
-  DWORD code = 0;
-  ::GetExitCodeProcess(h.process.get(), &code);
-  h.waited = true;
-  h.status = h.killed || endedFromOutside(code) ? -1 : static_cast<int>(code);
+  if (!h.waited) {
+    ::WaitForSingleObject(h.process.get(), INFINITE);
+    h.takeStatus();
+  }
   return h.status;
 }
 

@@ -137,25 +137,46 @@ TEST_F(WindowsChild, ReadingWaitsNoLongerThanItsTimeout) {
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
 }
 
+// Reads until a line that starts with `start` has come; empty when the
+// output ended first or took too long.
+std::string lineStartingWith(ChildProcess& child, const std::string& start) {
+  std::vector<std::string> lines;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < deadline) {
+    const bool more = child.readLines(lines, 100);
+    for (const auto& line : lines)
+      if (line.starts_with(start)) return line;
+    if (!more) break;
+  }
+  return {};
+}
+
 // A child that hangs, one that closed its output first and then hangs, and
-// one that started a child of its own that holds the output open: kill()
-// ends each, and with it everything it started, so the output ends too.
+// one that started a child of its own: while each runs, reading goes on
+// (so a caller can always end it); kill() ends it and what it started.
 TEST_F(WindowsChild, KillEndsTheChildAndWhatItStarted) {
-  struct Case {
-    std::vector<std::string> mode;
-    std::string firstLine;
-  };
-  const Case cases[] = {{{"--hang"}, "hanging"},
-                        {{"--hang", "--closed"}, "hanging"},
-                        {{"--hang-with-child"}, "hanging with a child"}};
-  for (const auto& c : cases) {
+  const std::vector<std::string> cases[] = {{"--hang"}, {"--hang", "--closed"}, {"--hang-with-child"}};
+  for (const auto& mode : cases) {
     std::vector<std::string> argv = {standIn_};
-    argv.insert(argv.end(), c.mode.begin(), c.mode.end());
+    argv.insert(argv.end(), mode.begin(), mode.end());
     ChildProcess child(argv);
-    ASSERT_TRUE(waitForLine(child, c.firstLine)) << c.mode.back();
+    const std::string first = lineStartingWith(child, "hanging");
+    ASSERT_FALSE(first.empty()) << mode.back();
+    std::vector<std::string> lines;
+    EXPECT_TRUE(child.readLines(lines, 50)) << mode.back();
+    EXPECT_TRUE(child.readLines(lines, 50)) << mode.back();
     child.kill();
-    EXPECT_EQ(child.wait(), -1) << c.mode.back();
-    allLines(child);  // fails the test when the output stays open
+    EXPECT_EQ(child.wait(), -1) << mode.back();
+    allLines(child);
+    constexpr std::string_view kWithChild = "hanging with child ";
+    if (first.starts_with(kWithChild)) {
+      const auto id = static_cast<DWORD>(std::stoul(first.substr(kWithChild.size())));
+      const HANDLE grandchild = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+      if (grandchild) {  // still there to be opened: it must end, not live on
+        EXPECT_EQ(::WaitForSingleObject(grandchild, 10000), WAIT_OBJECT_0) << "the child's child outlived it";
+        ::CloseHandle(grandchild);
+      }
+    }
   }
 }
 

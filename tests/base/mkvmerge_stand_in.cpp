@@ -6,7 +6,8 @@
 //   mkvmerge --echo ARG...          each ARG on a line of its own, as "arg " + hex of its UTF-8 bytes
 //   mkvmerge --exit N               an error line, exit status N
 //   mkvmerge --hang [--closed]      one line, then sleeps for ever (with its output closed)
-//   mkvmerge --hang-with-child      starts a second stand-in that hangs, then hangs itself
+//   mkvmerge --hang-with-child      starts a second stand-in that hangs, says its process id,
+//                                   then hangs itself
 //   mkvmerge [@OPTIONS.json] ...    as mkvmerge: every argument that is an absolute path, the
 //                                   output's aside, must name a file; progress lines; the output
 //                                   file (-o) gets the arguments, one a line
@@ -143,7 +144,8 @@ bool isAbsolute(const std::string& path) {
   for (;;) ::Sleep(INFINITE);
 }
 
-bool startHangingCopy() {
+// The copy's process id, or 0 when it could not be started.
+DWORD startHangingCopy() {
   wchar_t self[MAX_PATH];
   ::GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring line = L"\"" + std::wstring(self) + L"\" --hang";
@@ -152,10 +154,10 @@ bool startHangingCopy() {
   PROCESS_INFORMATION started{};
   // Inherits this program's output: the pipe stays open while the copy lives.
   if (!::CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started))
-    return false;
+    return 0;
   ::CloseHandle(started.hThread);
   ::CloseHandle(started.hProcess);
-  return true;
+  return started.dwProcessId;
 }
 
 int mux(const std::vector<std::string>& args) {
@@ -214,7 +216,8 @@ int main() {
     hang();
   }
   if (!args.empty() && args[0] == "--hang-with-child") {
-    say(startHangingCopy() ? "hanging with a child" : "could not start a child");
+    const DWORD copy = startHangingCopy();
+    say(copy ? "hanging with child " + std::to_string(copy) : "could not start a child");
     hang();
   }
   std::vector<std::string> expanded;
