@@ -33,7 +33,10 @@ class ChildProcess {
   Handle* handle_;
 };
 
-// The path of a program found on the search path (PATH), or nothing.
+// The path of a program found on the search path (PATH), or nothing. On
+// Windows ".exe" is added to a name without an extension, and MKVToolNix's
+// install folders (under ProgramFiles, which its installer does not add to
+// PATH) are searched after PATH.
 std::optional<std::string> findProgram(const std::string& name);
 
 }  // namespace kx

@@ -110,9 +110,9 @@ OwnedHandle makeKillOnCloseJob() {
   return job;
 }
 
-// An exit code in the range of NTSTATUS errors (an access violation, a
-// Ctrl-C, TerminateProcess by another program) is Windows' way of saying
-// that the program did not end by itself.
+// An exit code in the range of NTSTATUS errors (an access violation, an
+// unhandled Ctrl-C) is Windows' way of saying that the program did not end
+// by itself: what a signal is on POSIX systems.
 constexpr bool endedFromOutside(DWORD code) { return code >= 0xC0000000u; }
 
 }  // namespace
