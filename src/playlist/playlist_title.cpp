@@ -141,7 +141,10 @@ PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::s
       }
     } else if (has(upper, "<SUBTITLE ")) {
       const std::int32_t slot = XPLattrInt(line, "streamNumber") - 1;
-      if (slot >= 0 && slot < 32) subtitles.push_back({slot, trackNumber(line), attr(line, "langcode")});
+      if (slot >= 0 && slot < 32) {
+        subtitles.push_back({slot, trackNumber(line), attr(line, "langcode")});
+        title.subtitleDescriptions[slot] = attr(line, "description");
+      }
     } else if (has(upper, "<AUDIOTRACK ")) {
       keepTrackLanguage(audioTrackLanguages, line);
     } else if (has(upper, "<SUBTITLETRACK ")) {

@@ -27,6 +27,7 @@ struct PlaylistTitle {
   std::array<std::string, 16> audioLanguages;
   std::array<std::string, 32> subtitleLanguages;
   std::array<std::string, 16> audioDescriptions;
+  std::array<std::string, 32> subtitleDescriptions;
   std::vector<ChapterMark> chapters;
 };
 

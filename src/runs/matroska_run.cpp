@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "runs/part_timeline.h"
 #include "scan/pack_scanner.h"
 #include "scan/source_parts.h"
+#include "subtitles/pgs_conversion.h"
 #include "model/boxes.h"
 #include "base/child_process.h"
 #include "base/error.h"
@@ -106,6 +108,8 @@ class MatroskaRun {
   std::vector<StreamTiming> partVideos(int reference) const;
   bool holdsStream(const PartResult& part, int output, const StreamKind* kind) const;
   MatroskaTrack describeTrack(int output, int reference, bool& defaultAudio) const;
+  std::optional<MatroskaTrack> subtitleTrack(int output, const PartTimeline& timeline,
+                                             std::span<const StreamTiming> videos);
   void placeBeside(int output);
   std::vector<std::string> mkvmergeCommand(MatroskaJob job);
   bool runMkvmerge(const MatroskaJob& job);
@@ -181,16 +185,16 @@ void MatroskaRun::checkVideo() const {
   throw Error("No video stream was found in " + ctx_.state.evoFileName + ": a Matroska file needs one.");
 }
 
-// The files that the run may write beside the Matroska file: a sub-picture
-// stream's, and an audio stream's that mkvmerge does not take (or whose
-// kind is not known yet, the playlist having named it).
+// The files that the run may write beside the Matroska file: an audio
+// stream's that mkvmerge does not take (or whose kind is not known yet, the
+// playlist having named it). Sub-pictures go in as PGS.
 std::vector<std::string> MatroskaRun::possibleSideFiles() const {
   auto& window = ctx_.window;
   std::vector<std::string> names;
   for (int output = audioOutput(0); output < kOutputCount; ++output) {
     const int box = boxOfOutput(output);
-    if (!demuxesBox(window, box)) continue;
     const StreamGroup group = outputGroup(output);
+    if (!demuxesBox(window, box) || group == StreamGroup::Subpicture) continue;
     const StreamKind* kind = findKind(group, ctx_.state.slotIds(group)[static_cast<std::size_t>(outputSlot(output))]);
     if (group == StreamGroup::Audio && kind && kind->matroskaExtension) continue;
     names.push_back(sideFileName(output));
@@ -329,7 +333,7 @@ MatroskaJob MatroskaRun::planJob() {
     if (first.files[output].empty()) continue;
     const StreamGroup group = outputGroup(output);
     if (group == StreamGroup::Subpicture) {
-      beside_.push_back(output);
+      if (auto track = subtitleTrack(output, timeline, videos)) job.tracks.push_back(std::move(*track));
       continue;
     }
     const std::string caption = ctx_.window.boxCaption(boxOfOutput(output));
@@ -378,8 +382,46 @@ MatroskaTrack MatroskaRun::describeTrack(int output, int reference, bool& defaul
   return track;
 }
 
-// LPCM and sub-picture streams go beside the Matroska file, named as Demux
-// names them, both parts in one file.
+// A sub-picture stream as one PGS file of all parts: each caption placed on
+// the file's clock as the other tracks' packets are, relative to its part's
+// video, so the file needs no sync and no appending. A stream with no
+// caption that decodes is left out.
+std::optional<MatroskaTrack> MatroskaRun::subtitleTrack(int output, const PartTimeline& timeline,
+                                                        std::span<const StreamTiming> videos) {
+  auto& window = ctx_.window;
+  const std::string caption = window.boxCaption(boxOfOutput(output));
+  const std::string file = results_[0].files[output] + ".sup";
+  workFiles_.push_back(file);
+  window.slog("Converting " + caption + " to PGS", 1);
+  PgsConversion conversion(file, caption, window);
+  try {
+    for (std::size_t part = 0; part < videos.size(); ++part) {
+      const std::string& piece = results_[part].files[output];
+      if (piece.empty()) continue;
+      const auto videoStart = static_cast<std::int64_t>(videos[part].firstPts & 0xFFFFFFFF);
+      conversion.add(piece, timeline.partStart(static_cast<int>(part)) - videoStart);
+    }
+    if (conversion.captions() == 0) {
+      conversion.discard();
+      window.log(caption + " holds no sub-picture that can be decoded; left out.");
+      return std::nullopt;
+    }
+    conversion.finish();
+  } catch (...) {
+    conversion.discard();
+    throw;
+  }
+  const auto slot = static_cast<std::size_t>(outputSlot(output));
+  MatroskaTrack track;
+  track.pieces.push_back({file, 0});
+  track.language = title_.subtitleLanguages[slot];
+  track.name = title_.subtitleDescriptions[slot].empty() ? caption : title_.subtitleDescriptions[slot];
+  window.log(caption + ": " + std::to_string(conversion.captions()) + " captions as PGS");
+  return track;
+}
+
+// LPCM streams go beside the Matroska file, named as Demux names them, both
+// parts in one file.
 void MatroskaRun::placeBeside(int output) {
   auto& window = ctx_.window;
   const std::string name = sideFileName(output);

@@ -15,16 +15,17 @@ inline constexpr const char* kMkvmergeMissing =
 
 inline constexpr const char* kMkvHint =
     "Demux the checked streams and join them with mkvmerge into one Matroska file: languages, names and chapters "
-    "from the playlist, each track's delay from its time stamps";
+    "from the playlist, each track's delay from its time stamps, subtitles as PGS";
 
 // Whether mkvmerge can be run: the Matroska button depends on it.
 bool mkvmergeAvailable();
 
-// The Matroska run: demuxes the checked video, Dolby, DTS-HD and MLP streams
-// of the source (each part of a two-part feature on its own) into a work
-// folder and joins them with mkvmerge into one Matroska file, with each
-// track's delay from its first time stamp, languages, names and chapters
-// from the playlist. LPCM and sub-picture streams are demuxed beside it.
+// The Matroska run: demuxes the checked video, Dolby, DTS-HD, MLP and
+// sub-picture streams of the source (each part of a two-part feature on its
+// own) into a work folder, turns the sub-pictures into PGS, and joins them
+// with mkvmerge into one Matroska file, with each track's delay from its
+// first time stamp, languages, names and chapters from the playlist. LPCM
+// streams are demuxed beside it.
 void runMatroska(RunContext ctx, const MatroskaOptions& options = {});
 
 }  // namespace kx

@@ -127,6 +127,39 @@ TEST_F(MatroskaCli, TwoPartFeatureBecomesOneFileInSyncWithLanguagesNamesAndChapt
   }
 }
 
+// The captions of both parts become one PGS track in the title's language,
+// named by the playlist, nothing of them left beside the Matroska file:
+// each at its distance from its part's video, part 2's after the seam.
+TEST_F(MatroskaCli, SubtitlesOfBothPartsBecomeOnePgsTrack) {
+  pair_ = writeFeaturePair(dir_.path.string(), true);
+  const CliResult r = runCli({"mkv", pair_.part1, "--xpl", pair_.playlist, "--output-dir", out()}, dir_.path.string());
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  const std::string mkv = out() + "/Test Feature.mkv";
+  std::vector<std::string> made;
+  for (const auto& e : fs::directory_iterator(out())) made.push_back(e.path().filename().string());
+  EXPECT_EQ(made, std::vector<std::string>{"Test Feature.mkv"});
+  EXPECT_NE(r.out.find(": 2 captions as PGS\n"), std::string::npos) << r.out;
+
+  const std::string json = run({"mkvmerge", "-J", mkv}, "identify.json");
+  const std::size_t pgs = json.find(R"("codec": "HDMV PGS")");
+  ASSERT_NE(pgs, std::string::npos) << json;
+  const std::string track = json.substr(pgs, json.find(R"("type": "subtitles")", pgs) - pgs);
+  EXPECT_NE(track.find(R"("language_ietf": "en")"), std::string::npos) << track;
+  EXPECT_NE(track.find(R"("track_name": "English subtitles")"), std::string::npos) << track;
+
+  const std::string packets = run({"ffprobe", "-v", "error", "-select_streams", "s", "-show_entries",
+                                   "packet=pts_time", "-of", "csv=p=0", mkv},
+                                  "subtitle-packets.csv");
+  std::vector<double> times;
+  std::istringstream in(packets);
+  for (std::string line; std::getline(in, line);) times.push_back(std::stod(line));
+  const double shown = kCaptionStopDate * 1024 / 90000.0;
+  const double part1 = kPart1CaptionMs / 1000.0, part2 = kPartSeconds + kPart2CaptionMs / 1000.0;
+  const std::vector<double> expected{part1, part1 + shown, part2, part2 + shown};
+  ASSERT_EQ(times.size(), expected.size()) << packets;
+  for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], expected[i], 0.0015) << i;
+}
+
 // A title that begins with "@" and an output folder that begins with "-"
 // reach mkvmerge as they are: neither is read as an option or option file.
 TEST_F(MatroskaCli, ATitleOrFolderThatLooksLikeAnOptionIsTakenAsItIs) {
@@ -187,15 +220,15 @@ echo partial > "$out"
     return names;
   }
   std::vector<std::string> outFiles() const { return filesIn(out()); }
-  // A two-part feature of H.264 video and a sub-picture stream, which goes
-  // beside the Matroska file, `subBytes` of it in each part.
-  std::string writeSubpicturePair(std::size_t subBytes) const {
+  // A two-part feature of H.264 video and an LPCM stream, which goes
+  // beside the Matroska file, `lpcmBytes` of it in each part.
+  std::string writeLpcmPair(std::size_t lpcmBytes) const {
     fs::create_directories(dir_.path / "disc");
-    const std::vector<std::uint8_t> video(6000, 0x11), sub(subBytes, 0x33);
+    const std::vector<std::uint8_t> video(6000, 0x11), lpcm(lpcmBytes, 0x33);
     for (int part = 1; part <= 2; ++part) {
       PsBuilder b;
       mux(b, {{Kind::H264Video, 0xE2, video, {.first = 90000, .step = 3600}, {}, 1000},
-              {Kind::Subpicture, 0x20, sub, {.first = 90000, .step = 3600}, {}, 2000}});
+              {Kind::Lpcm, 0xA0, lpcm, {.first = 90000, .step = 3600}, {}, 2000}});
       b.save((dir_.path / "disc" / ("FEATURE_" + std::to_string(part) + ".EVO")).string());
     }
     return (dir_.path / "disc" / "FEATURE_1.EVO").string();
@@ -256,6 +289,27 @@ TEST_F(FakeMkvmerge, ArgumentsCarryDelaysNamesAndDefaultsInAnOptionFile) {
   EXPECT_EQ(readText((dir_.path / "options.json").string()), jsonStringArray(options));
   EXPECT_TRUE(fs::exists(dir_.path / "-out" / "it's a \"movie\".mkv"));
   EXPECT_NE(r.out.find("DD.stream.00: delay +90 ms\n"), std::string::npos) << r.out;
+}
+
+// A sub-picture stream in which no unit decodes is left out with a line in
+// the log; the run goes on without it and leaves nothing of it anywhere.
+TEST_F(FakeMkvmerge, SubpicturesThatDoNotDecodeAreLeftOut) {
+  useMkvmerge("cp \"$options\" \"$(dirname \"$out\")/../options.json\"\necho whole > \"$out\"");
+  fs::create_directories(dir_.path / "disc");
+  const std::vector<std::uint8_t> video(6000, 0x11), noise(5000, 0x33);
+  PsBuilder b;
+  mux(b, {{Kind::H264Video, 0xE2, video, {.first = 90000, .step = 3600}, {}, 1000},
+          {Kind::Subpicture, 0x20, noise, {.first = 90000, .step = 3600}, {}, 2000}});
+  b.save((dir_.path / "disc" / "movie.EVO").string());
+  const CliResult r = runCli({"mkv", "disc/movie.EVO", "--output-dir", out()}, dir_.path.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Subpicture.00: caption 1 at 0:00:00.000 skipped: the stream ends inside the unit.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Subpicture.00 holds no sub-picture that can be decoded; left out.\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(outFiles(), (std::vector<std::string>{"movie.mkv", "options.json"}));
+  EXPECT_EQ(readText(out() + "/options.json").find(".sup"), std::string::npos);
 }
 
 // Ctrl-C, SIGTERM and SIGHUP (a closed terminal) end the run as Cancel
@@ -371,15 +425,15 @@ TEST_F(FakeMkvmerge, NamesAndPlacesOfTheOutputs) {
     fs::remove(out() + "/" + c.mkv);
   }
 
-  // The sub-picture stream of both parts goes beside the Matroska file,
-  // named as Demux names it.
-  const std::string feature = writeSubpicturePair(3000);
+  // The LPCM stream of both parts goes beside the Matroska file, named as
+  // Demux names it.
+  const std::string feature = writeLpcmPair(3000);
   fs::create_directories(dir_.path / "elsewhere");
   const CliResult r = runCli({"mkv", feature, "--output-dir", out(), "--output", "elsewhere/feature.mkv"},
                              dir_.path.string());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(outFiles(), std::vector<std::string>{});
-  const std::string side = "FEATURE_1_2.Subpicture.00.sup";
+  const std::string side = "FEATURE_1_2.LPCM.stream.00.mpa";
   EXPECT_EQ(filesIn((dir_.path / "elsewhere").string()), (std::vector<std::string>{side, "feature.mkv"}));
   EXPECT_NE(r.out.find("demuxed to elsewhere/" + side + "\n"), std::string::npos) << r.out;
 
@@ -413,13 +467,13 @@ TEST_F(FakeMkvmerge, WorkFolderIsTheRunsOwn) {
 }
 
 // A side file that a full disk cuts short is removed with the rest: the
-// sub-picture streams of both parts fit the limit each, but not together.
+// LPCM streams of both parts fit the limit each, but not together.
 TEST_F(FakeMkvmerge, AFullDiskLeavesNothingBehind) {
   useMkvmerge("echo whole > \"$out\"");
-  const std::string feature = writeSubpicturePair(40000);
+  const std::string feature = writeLpcmPair(40000);
   const CliResult r = runCli({"mkv", feature, "--output-dir", out()}, dir_.path.string(), {.fileSize = 60000});
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.err.find("/out/FEATURE_1_2.Subpicture.00.sup\". File too large"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("/out/FEATURE_1_2.LPCM.stream.00.mpa\". File too large"), std::string::npos) << r.err;
   EXPECT_EQ(outFiles(), std::vector<std::string>{});
 }
 

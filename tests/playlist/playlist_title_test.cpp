@@ -62,6 +62,7 @@ TEST(PlaylistTitle, TakesNameLanguagesDescriptionsAndChaptersOfTheSourcesTitle) 
   EXPECT_EQ(title.audioLanguages[3], "");
   EXPECT_EQ(title.subtitleLanguages[1], "ja");
   EXPECT_EQ(title.audioDescriptions[1], "Commentary");
+  EXPECT_EQ(title.subtitleDescriptions[1], "English");
   ASSERT_EQ(title.chapters.size(), 2u);
   EXPECT_EQ(title.chapters[0].nanoseconds, 0);
   EXPECT_EQ(title.chapters[1].name, "Caf\xC3\xA9 <3>");
