@@ -13,7 +13,6 @@ namespace kx {
 
 namespace {
 
-constexpr std::int64_t kTicksPerSecond = 90000;
 // An EVOBU lasts at most about 1.2 s: a clip may end that much after the
 // EVO's last picture starts without leaving the EVO.
 constexpr std::int64_t kEndSlackTicks = 108108;
