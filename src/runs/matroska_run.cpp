@@ -443,7 +443,8 @@ void MatroskaRun::placeBeside(int output) {
 // begins with "@", a path) is ever read as an option.
 std::vector<std::string> MatroskaRun::mkvmergeCommand(MatroskaJob job) {
   if (readAsMkvmergeOption(job.title)) {
-    ctx_.window.log("The title \"" + job.title + "\" would be read by mkvmerge as an option of its own; the file gets no title.");
+    ctx_.window.log("The title \"" + job.title +
+                    "\" would be read by mkvmerge as an option of its own; the file gets no title.");
     job.title.clear();
   }
   const std::string optionFile = withTrailingSeparator(workDir_) + "mkvmerge-options.json";

@@ -312,6 +312,28 @@ TEST_F(FakeMkvmerge, SubpicturesThatDoNotDecodeAreLeftOut) {
   EXPECT_EQ(readText(out() + "/options.json").find(".sup"), std::string::npos);
 }
 
+// mkvmerge takes "--help" for its own option wherever it stands, even as
+// the value of --title: such a title is left out, with a line that says so.
+TEST_F(FakeMkvmerge, ATitleMkvmergeWouldTakeForAnOptionIsLeftOut) {
+  useMkvmerge("cp \"$options\" \"$(dirname \"$out\")/../../options.json\"\necho whole > \"$out\"");
+  std::ofstream(dir_.path / "VPLST000.XPL") << R"(<Playlist>
+<Title displayName="--help">
+<Clip src="file:///dvddisc/HVDVD_TS/movie.MAP"/>
+<Video track="1"/>
+<Audio streamNumber="1"/>
+</Title>
+</Playlist>
+)";
+  const CliResult r = mkv({"--xpl", (dir_.path / "VPLST000.XPL").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("The title \"--help\" would be read by mkvmerge as an option of its own; the file gets no "
+                       "title.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(readText((dir_.path / "options.json").string()).find("--title"), std::string::npos);
+  EXPECT_EQ(outFiles(), std::vector<std::string>{"--help.mkv"});
+}
+
 // Ctrl-C, SIGTERM and SIGHUP (a closed terminal) end the run as Cancel
 // does, during the demux pass or while mkvmerge runs, also when mkvmerge
 // has closed its output and runs on: what the run wrote is removed, an
