@@ -239,9 +239,13 @@ void MatroskaRun::makeWorkDir() {
   fs::create_directories(nativePath(folder), ec);
   if (ec) throw Error("Cannot create folder \"" + folder + "\". " + ec.message());
   const std::string stem = withTrailingSeparator(folder) + nameLessExtension(output_) + ".streams";
-  for (int number = 1; !fs::create_directory(nativePath(workDir_ = numbered(stem, number)), ec); ++number)
-    if (ec || number == 1000)
-      throw Error("Cannot create folder \"" + workDir_ + "\". " + (ec ? ec.message() : "Too many of that name."));
+  for (int number = 1;; ++number) {
+    workDir_ = numbered(stem, number);
+    if (fs::create_directory(nativePath(workDir_), ec)) break;
+    const bool taken = !ec || ec == std::errc::file_exists;
+    if (!taken || number == 1000)
+      throw Error("Cannot create folder \"" + workDir_ + "\". " + (taken ? "Too many of that name." : ec.message()));
+  }
   madeFolders_.insert(madeFolders_.begin(), workDir_);
   // Not the output's own name, which might be that of a work file.
   unfinished_ = withTrailingSeparator(workDir_) + "unfinished-" + fileNamePart(output_);

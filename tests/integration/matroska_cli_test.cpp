@@ -472,19 +472,21 @@ TEST_F(FakeMkvmerge, WorkFolderIsTheRunsOwn) {
   const fs::path earlier = dir_.path / "out" / "movie.streams";
   fs::create_directories(earlier);
   std::ofstream(earlier / "part1.video0.h264") << "kept by an earlier run";
+  std::ofstream(out() + "/movie.streams-2") << "a file, not a folder";
   const CliResult r = mkv({"--keep-streams"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readText((earlier / "part1.video0.h264").string()), "kept by an earlier run");
   EXPECT_EQ(filesIn(earlier.string()), std::vector<std::string>{"part1.video0.h264"});
-  EXPECT_NE(r.out.find("The demuxed streams are kept in " + out() + "/movie.streams-2\n"), std::string::npos) << r.out;
-  EXPECT_EQ(filesIn(out() + "/movie.streams-2"),
+  EXPECT_EQ(readText(out() + "/movie.streams-2"), "a file, not a folder");
+  EXPECT_NE(r.out.find("The demuxed streams are kept in " + out() + "/movie.streams-3\n"), std::string::npos) << r.out;
+  EXPECT_EQ(filesIn(out() + "/movie.streams-3"),
             (std::vector<std::string>{"mkvmerge-options.json", "part1.audio00.ac3", "part1.video0.h264"}));
 
   // Without --keep-streams the run's own folder goes, the earlier one stays.
-  fs::remove_all(out() + "/movie.streams-2");
+  fs::remove_all(out() + "/movie.streams-3");
   const CliResult again = mkv();
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(outFiles(), (std::vector<std::string>{"movie.mkv", "movie.streams"}));
+  EXPECT_EQ(outFiles(), (std::vector<std::string>{"movie.mkv", "movie.streams", "movie.streams-2"}));
   EXPECT_EQ(readText((earlier / "part1.video0.h264").string()), "kept by an earlier run");
 }
 
