@@ -12,11 +12,13 @@ namespace {
 constexpr std::uint32_t kFrameStart = 0x0000010D;
 constexpr std::uint32_t kSequenceHeader = 0x0000010F;
 
-constexpr std::array<const char*, 16> kAspectRatios = {
+// Code 15 is not in the table: the header then spells the ratio out.
+constexpr std::uint32_t kExplicitAspect = 15;
+constexpr std::array<const char*, 15> kAspectRatios = {
     "unspecified",         "1:1 (square samples)", "12:11 (704x576 4:3)",  "10:11 (704x480 4:3)",
     "16:11 (704x576 16:9)", "40:33 (704x480 16:9)", "24:11 (352x576 4:3)",  "20:11 (352x480 4:3)",
     "32:11 (352x576 16:9)", "80:33 (352x480 16:9)", "18:11 (48$576 4:3)",   "15:11 (48$480 4:3)",
-    "64:33 (528x576 16:9)", "160:99 (528x480 16:9)", "Reserved",           ""};
+    "64:33 (528x576 16:9)", "160:99 (528x480 16:9)", "Reserved"};
 
 // Frame-rate numerators and denominators; 0 marks the forbidden code, codes
 // past the end are reserved.
@@ -33,8 +35,9 @@ struct Vc1Parse {
   int frameHeader = 0;       // 4 bytes after a frame start code
   int sequenceHeader = 0;    // b0..b5
   int displayExtension = 0;  // b6..b9
-  bool aspectStep = false;   // b10
-  int frameRate = 0;         // b11..b12
+  int aspectSizes = 0;       // b10..b11: ASPECT_HORIZ_SIZE, ASPECT_VERT_SIZE when ASPECT_RATIO is 15
+  bool aspectStep = false;   // FRAMERATE_FLAG's byte: b10, or b12 after the two sizes
+  int frameRate = 0;         // the two bytes after it
   int firstPts = 0;
 };
 
@@ -52,7 +55,9 @@ const char* rateWarning(std::uint32_t code, std::size_t tableSize) {
   return code >= tableSize ? "   Reserved Frame Rate!" : nullptr;
 }
 
-// At b12: the window holds b9 b10 b11 b12.
+// Two bytes after FRAMERATE_FLAG's byte (b10, or b12 after explicit aspect
+// sizes): the window holds the byte before that one, that one and the two
+// after it, so the fields lie at the same bits either way.
 void reportFrameRate(Vc1Parse& s, LogSink& log) {
   const std::uint32_t w = s.window;
   if (bits(w, 22, 0x1) == 1) {
@@ -97,11 +102,23 @@ void displayField(Vc1Parse& s, LogSink& log) {
     log.log("   Display Horizontal size = " + std::to_string(bits(w, 3, 0x3FFF) + 1));
   } else if (s.displayExtension == 0) {  // b9: DISP_VERT_SIZE in b7..b9, ASPECT_RATIO_FLAG, ASPECT_RATIO
     log.log("   Display Vertical size = " + std::to_string(bits(w, 5, 0x3FFF) + 1));
-    if (bits(w, 4, 0x1) == 1) {
-      log.log(std::string("   Aspect ratio = ") + kAspectRatios[bits(w, 0, 0xF)]);
-      s.aspectStep = true;
+    if (bits(w, 4, 0x1) == 0) return;
+    const std::uint32_t aspect = bits(w, 0, 0xF);
+    if (aspect == kExplicitAspect) {
+      s.aspectSizes = 2;
+      return;
     }
+    log.log(std::string("   Aspect ratio = ") + kAspectRatios[aspect]);
+    s.aspectStep = true;
   }
+}
+
+// At b11: the window holds b10 (ASPECT_HORIZ_SIZE) and b11 (ASPECT_VERT_SIZE),
+// each one less than its part of the ratio.
+void explicitAspect(Vc1Parse& s, LogSink& log) {
+  log.log("   Aspect ratio = " + std::to_string(bits(s.window, 8, 0xFF) + 1) + ":" +
+          std::to_string(bits(s.window, 0, 0xFF) + 1));
+  s.aspectStep = true;
 }
 
 void step(Vc1Parse& s, std::uint8_t byte, std::uint64_t pts, LogSink& log) {
@@ -128,6 +145,8 @@ void step(Vc1Parse& s, std::uint8_t byte, std::uint64_t pts, LogSink& log) {
   } else if (s.displayExtension > 0) {
     --s.displayExtension;
     if (!s.reportDone) displayField(s, log);
+  } else if (s.aspectSizes > 0) {
+    if (--s.aspectSizes == 0 && !s.reportDone) explicitAspect(s, log);
   } else if (s.aspectStep) {
     s.aspectStep = false;
     if (!s.reportDone && byte >> 7 == 1) s.frameRate = 2;

@@ -23,14 +23,14 @@ Lines vc1Lines(const Bytes& payload) {
   });
 }
 
-// The fields of an Advanced Profile sequence header that the report reads,
-// at the positions it reads them (no ASPECT_HORIZ/VERT_SIZE bytes).
+// The fields of an Advanced Profile sequence header that the report reads.
 struct Sequence {
   unsigned profile = 3, level = 3, colordiff = 1;
   unsigned codedWidth = 959, codedHeight = 539;  // 1920x1080
   unsigned pulldown = 0, interlace = 1, displayExt = 1;
   unsigned dispWidth = 1919, dispHeight = 1079;
   unsigned aspectFlag = 1, aspect = 1;
+  unsigned aspectHoriz = 39, aspectVert = 32;  // 40:33, written when the aspect is 15
   unsigned frameRateFlag = 1, frameRateInd = 0, nr = 3, dr = 2;  // 30000/1001
   unsigned frameRateExp = 0;
 };
@@ -54,7 +54,8 @@ class BitWriter {
 // 00 00 01 0F, then PROFILE(2) LEVEL(3) COLORDIFF_FORMAT(2) FRMRTQ_POSTPROC(3)
 // BITRTQ_POSTPROC(5) POSTPROCFLAG(1) MAX_CODED_WIDTH(12) MAX_CODED_HEIGHT(12)
 // PULLDOWN INTERLACE TFCNTRFLAG FINTERPFLAG RESERVED PSF DISPLAY_EXT
-// [DISP_HORIZ_SIZE(14) DISP_VERT_SIZE(14) ASPECT_RATIO_FLAG [ASPECT_RATIO(4)]
+// [DISP_HORIZ_SIZE(14) DISP_VERT_SIZE(14) ASPECT_RATIO_FLAG
+//  [ASPECT_RATIO(4) [ASPECT_HORIZ_SIZE(8) ASPECT_VERT_SIZE(8) when it is 15]]
 //  FRAMERATE_FLAG [FRAMERATEIND [FRAMERATEEXP(16)] | [FRAMERATENR(8) FRAMERATEDR(4)]]]
 // COLOR_FORMAT_FLAG HRD_PARAM_FLAG, padded with one bits.
 Bytes sequenceHeader(const Sequence& s) {
@@ -66,6 +67,7 @@ Bytes sequenceHeader(const Sequence& s) {
   if (s.displayExt) {
     w.put(s.dispWidth, 14), w.put(s.dispHeight, 14), w.put(s.aspectFlag, 1);
     if (s.aspectFlag) w.put(s.aspect, 4);
+    if (s.aspectFlag && s.aspect == 15) w.put(s.aspectHoriz, 8), w.put(s.aspectVert, 8);
     w.put(s.frameRateFlag, 1);
     if (s.frameRateFlag) {
       w.put(s.frameRateInd, 1);
@@ -104,7 +106,6 @@ TEST(reportVc1, PrintsAspectRatiosAndFrameRates) {
       {"aspect 10", {.aspect = 10}, {"   Aspect ratio = 18:11 (48$576 4:3)", "   Frame Rate = 29.97002997003 (30000/1001)"}},
       {"aspect 11", {.aspect = 11}, {"   Aspect ratio = 15:11 (48$480 4:3)", "   Frame Rate = 29.97002997003 (30000/1001)"}},
       {"aspect 14", {.aspect = 14}, {"   Aspect ratio = Reserved", "   Frame Rate = 29.97002997003 (30000/1001)"}},
-      {"aspect 15", {.aspect = 15, .frameRateFlag = 0}, {"   Aspect ratio = "}},
       {"24000/1001", {.nr = 1, .dr = 2}, {"   Aspect ratio = 1:1 (square samples)", "   Frame Rate = 23.976023976024 (24000/1001)"}},
       {"24000/1000", {.nr = 1, .dr = 1}, {"   Aspect ratio = 1:1 (square samples)", "   Frame Rate = 24 (24000/1000)"}},
       {"72000/1000", {.nr = 7, .dr = 1}, {"   Aspect ratio = 1:1 (square samples)", "   Frame Rate = 72 (72000/1000)"}},
@@ -114,6 +115,30 @@ TEST(reportVc1, PrintsAspectRatiosAndFrameRates) {
       {"no frame rate flag", {.frameRateFlag = 0}, {"   Aspect ratio = 1:1 (square samples)"}},
   };
   for (const auto& c : cases) EXPECT_EQ(vc1Lines(sequenceHeader(c.sequence)), headAnd(c.tail)) << c.name;
+}
+
+// ASPECT_RATIO 15 spells the ratio out in two bytes before FRAMERATE_FLAG:
+// they are printed, and the frame rate is read after them.
+TEST(reportVc1, ExplicitAspectSizesComeBeforeTheFrameRate) {
+  const struct {
+    unsigned aspect, horiz, vert;
+    const char* aspectLine;
+  } aspects[] = {
+      {1, 0, 0, "   Aspect ratio = 1:1 (square samples)"},
+      {3, 0, 0, "   Aspect ratio = 10:11 (704x480 4:3)"},
+      {15, 39, 32, "   Aspect ratio = 40:33"},
+      {15, 0, 255, "   Aspect ratio = 1:256"},
+      {15, 255, 0, "   Aspect ratio = 256:1"},
+  };
+  for (const auto& a : aspects)
+    for (const unsigned flag : {1u, 0u}) {
+      const Sequence sequence{
+          .aspect = a.aspect, .aspectHoriz = a.horiz, .aspectVert = a.vert, .frameRateFlag = flag, .nr = 2, .dr = 1};
+      const Lines tail = flag ? Lines{a.aspectLine, "   Frame Rate = 25 (25000/1000)"} : Lines{a.aspectLine};
+      EXPECT_EQ(vc1Lines(joined({sequenceHeader(sequence), kFrame, kFrame})),
+                headAnd(concat({tail, {"   First Video PTS = 0000000123456789"}})))
+          << "aspect " << a.aspect << " " << a.horiz << ":" << a.vert << ", frame rate flag " << flag;
+    }
 }
 
 TEST(reportVc1, WarnsAboutForbiddenAndReservedFrameRatesAndStaysOpen) {
