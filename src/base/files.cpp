@@ -133,7 +133,7 @@ std::size_t SourceFile::readBlock(std::unique_ptr<ReadBuffer>& block, ReadSplit 
       return readFullyAt(into, count, offset);
     };
     try {
-      ahead_ = std::make_unique<ReadAhead>(readAt, position_, left, split);
+      ahead_ = std::make_unique<ReadAhead>(readAt, position_, left);
     } catch (const std::system_error&) {
       // No thread to be had (a process limit): the pass reads on its own.
     }

@@ -8,8 +8,8 @@
 
 namespace kx {
 
-ReadAhead::ReadAhead(ReadAtFn readAt, std::int64_t start, std::int64_t bytes, ReadSplit split)
-    : readAt_(std::move(readAt)), start_(start), bytes_(bytes), split_(split) {
+ReadAhead::ReadAhead(ReadAtFn readAt, std::int64_t start, std::int64_t bytes)
+    : readAt_(std::move(readAt)), start_(start), bytes_(bytes) {
   for (auto& block : blocks_) block = std::make_unique<ReadBuffer>();
   worker_ = startBesideCaller([this] { work(); });
 }
@@ -25,9 +25,7 @@ std::int64_t ReadAhead::blockSize(std::uint64_t n) const {
   return std::clamp<std::int64_t>(bytes_ - static_cast<std::int64_t>(n * kReadBufferSize), 0, kReadBufferSize);
 }
 
-std::uint64_t ReadAhead::blockOfWorker(std::uint64_t j) const {
-  return split_ == ReadSplit::WorkerReadsAll ? j : j + j / 2 + 1;  // blocks 1, 2, 4, 5, 7, ...
-}
+std::uint64_t ReadAhead::blockOfWorker(std::uint64_t j) { return j + j / 2 + 1; }  // blocks 1, 2, 4, 5, 7, ...
 
 std::size_t ReadAhead::take(std::unique_ptr<ReadBuffer>& block) {
   if (ended_) return 0;
@@ -35,7 +33,7 @@ std::size_t ReadAhead::take(std::unique_ptr<ReadBuffer>& block) {
   const std::uint64_t n = next_++;
   const std::int64_t wanted = blockSize(n);
   const std::size_t length =
-      split_ == ReadSplit::WorkerReadsTwoOfThree && n % 3 == 0
+      n % 3 == 0
           ? readAt_(block->data(), static_cast<std::size_t>(wanted),
                     start_ + static_cast<std::int64_t>(n * kReadBufferSize))
           : takeFromWorker(block);

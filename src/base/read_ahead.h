@@ -12,13 +12,11 @@
 
 namespace kx {
 
-// Who reads which block of a pass.
+// Who reads which block of a pass. (A worker that read every block, a few
+// ahead, measured slower for a pass that writes than reading on the caller
+// and leaving the second core to its BlockWriter.)
 enum class ReadSplit {
-  // The worker reads every block, a few ahead. No pass reads this way now:
-  // a pass that writes reads for itself and leaves the second core to its
-  // BlockWriter (CallerReadsAll), which measured faster.
-  WorkerReadsAll,
-  // The worker reads two blocks of every three and the caller the third: for
+  // A ReadAhead's worker reads two blocks of every three and the caller the third: for
   // a pass that reads little more than the pack headers of what it reads.
   // Its own work is small next to the kernel's copy into the buffer, and two
   // cores copy faster than one; the caller also parses every block, so it
@@ -31,7 +29,9 @@ enum class ReadSplit {
 };
 
 // Reads a file block by block with the help of a second thread, so that a
-// pass over a cached EVO is not bound by one core's copying. Blocks change
+// pass over a cached EVO is not bound by one core's copying: the worker
+// reads blocks 1, 2, 4, 5, 7, ... a few ahead, the caller blocks 0, 3, 6,
+// ... itself (ReadSplit::WorkerReadsTwoOfThree). Blocks change
 // hands by swapping buffers: nothing is copied and nothing is allocated
 // after the start. Block n starts at start + n * kReadBufferSize.
 //
@@ -45,7 +45,7 @@ class ReadAhead {
   using ReadAtFn = std::function<std::size_t(std::uint8_t* into, std::size_t count, std::int64_t offset)>;
 
   // Reads the `bytes` bytes from `start` on.
-  ReadAhead(ReadAtFn readAt, std::int64_t start, std::int64_t bytes, ReadSplit split);
+  ReadAhead(ReadAtFn readAt, std::int64_t start, std::int64_t bytes);
   ~ReadAhead();  // waits for a read in flight
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -61,14 +61,13 @@ class ReadAhead {
   static constexpr std::uint64_t kDepth = 4;
   void work();
   std::int64_t blockSize(std::uint64_t n) const;
-  std::uint64_t blockOfWorker(std::uint64_t j) const;  // the file block of the worker's j-th read
+  static std::uint64_t blockOfWorker(std::uint64_t j);  // the file block of the worker's j-th read
   std::size_t takeFromWorker(std::unique_ptr<ReadBuffer>& block);
   void returnBorrowed(std::unique_ptr<ReadBuffer>& block);
 
   ReadAtFn readAt_;
   const std::int64_t start_;
   const std::int64_t bytes_;
-  const ReadSplit split_;
   std::array<std::unique_ptr<ReadBuffer>, kDepth> blocks_;
   std::array<std::size_t, kDepth> lengths_{};
   std::exception_ptr error_;  // goes with the last block the worker hands on

@@ -30,10 +30,10 @@ Bytes pattern(std::size_t size) {
   return b;
 }
 
-constexpr ReadSplit kSplits[] = {ReadSplit::WorkerReadsAll, ReadSplit::WorkerReadsTwoOfThree};
+constexpr ReadSplit kSplits[] = {ReadSplit::WorkerReadsTwoOfThree, ReadSplit::CallerReadsAll};
 
 std::string nameOf(ReadSplit split) {
-  return split == ReadSplit::WorkerReadsAll ? "worker reads all" : "worker reads two of three";
+  return split == ReadSplit::CallerReadsAll ? "caller reads all" : "worker reads two of three";
 }
 
 // A file in memory, read from both threads; the read at `failAt` throws.
@@ -86,11 +86,10 @@ TEST(ReadAhead, HandsOnEveryBlockInOrderAndEndsWhereTheFileEnds) {
       {"cut short at a block end", kBlock, 3 * kBlock, {kBlock, 0}},
       {"longer than promised", 3 * kBlock, kBlock + 2, {kBlock, 2}},
   };
-  for (const ReadSplit split : kSplits)
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + ", " + nameOf(split));
+    SCOPED_TRACE(c.name);
     FakeFile file{pattern(c.fileSize)};
-    ReadAhead ahead(file.reader(), 0, c.promised, split);
+    ReadAhead ahead(file.reader(), 0, c.promised);
     std::vector<std::size_t> lengths;
     const Bytes got = takeAll(ahead, c.promised, lengths);
     EXPECT_EQ(lengths, c.lengths);
@@ -100,12 +99,11 @@ TEST(ReadAhead, HandsOnEveryBlockInOrderAndEndsWhereTheFileEnds) {
 }
 
 TEST(ReadAhead, AReadErrorIsThrownByTheTakeOfItsBlock) {
-  for (const ReadSplit split : kSplits)
-  for (const std::size_t failing : {2u, 3u}) {  // read by the caller or by the worker when they share
-    SCOPED_TRACE(std::to_string(failing) + ", " + nameOf(split));
+  for (const std::size_t failing : {2u, 3u}) {  // read by the worker, by the caller
+    SCOPED_TRACE(failing);
     FakeFile file{pattern(8 * kBlock)};
     file.failAt = static_cast<std::int64_t>(failing * kBlock);
-    ReadAhead ahead(file.reader(), 0, 8 * kBlock, split);
+    ReadAhead ahead(file.reader(), 0, 8 * kBlock);
     auto block = std::make_unique<ReadBuffer>();
     for (std::size_t n = 0; n < failing; ++n) EXPECT_EQ(ahead.take(block), kBlock);
     try {
@@ -118,12 +116,11 @@ TEST(ReadAhead, AReadErrorIsThrownByTheTakeOfItsBlock) {
 }
 
 TEST(ReadAhead, EndsAtAShortBlockEvenWhenALaterReadFoundMore) {
-  for (const ReadSplit split : kSplits)
   for (const std::size_t cut : {2u, 3u}) {
-    SCOPED_TRACE(std::to_string(cut) + ", " + nameOf(split));
+    SCOPED_TRACE(cut);
     FakeFile file{pattern(8 * kBlock)};
     file.shortAt = static_cast<std::int64_t>(cut * kBlock);
-    ReadAhead ahead(file.reader(), 0, 8 * kBlock, split);
+    ReadAhead ahead(file.reader(), 0, 8 * kBlock);
     std::vector<std::size_t> lengths;
     takeAll(ahead, 8 * kBlock, lengths);
     std::vector<std::size_t> expected(cut, kBlock);
@@ -133,14 +130,11 @@ TEST(ReadAhead, EndsAtAShortBlockEvenWhenALaterReadFoundMore) {
 }
 
 TEST(ReadAhead, StartsAtItsOffset) {
-  for (const ReadSplit split : kSplits) {
-    SCOPED_TRACE(nameOf(split));
-    FakeFile file{pattern(5 * kBlock)};
-    ReadAhead ahead(file.reader(), 1000, 3 * kBlock, split);
-    std::vector<std::size_t> lengths;
-    const Bytes got = takeAll(ahead, 3 * kBlock, lengths);
-    EXPECT_TRUE(got == Bytes(file.bytes.begin() + 1000, file.bytes.begin() + 1000 + 3 * kBlock));
-  }
+  FakeFile file{pattern(5 * kBlock)};
+  ReadAhead ahead(file.reader(), 1000, 3 * kBlock);
+  std::vector<std::size_t> lengths;
+  const Bytes got = takeAll(ahead, 3 * kBlock, lengths);
+  EXPECT_TRUE(got == Bytes(file.bytes.begin() + 1000, file.bytes.begin() + 1000 + 3 * kBlock));
 }
 
 // A buffer read into on one core and then on the other would first have to
@@ -159,7 +153,7 @@ TEST(ReadAhead, EachSideReadsIntoItsOwnBuffers) {
     std::memcpy(into, bytes.data() + offset, count);
     return count;
   };
-  ReadAhead ahead(reader, 0, static_cast<std::int64_t>(bytes.size()), ReadSplit::WorkerReadsTwoOfThree);
+  ReadAhead ahead(reader, 0, static_cast<std::int64_t>(bytes.size()));
   std::vector<std::size_t> lengths;
   EXPECT_TRUE(takeAll(ahead, static_cast<std::int64_t>(bytes.size()), lengths) == bytes);
   EXPECT_EQ(callerTargets.size(), 1u);
@@ -167,14 +161,13 @@ TEST(ReadAhead, EachSideReadsIntoItsOwnBuffers) {
 }
 
 TEST(ReadAhead, StopsAtOnceWhenItsOwnerStopsEarly) {
-  for (const ReadSplit split : kSplits)
   for (const auto delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(20)}) {
-    SCOPED_TRACE(std::to_string(delay.count()) + " ms, " + nameOf(split));
+    SCOPED_TRACE(std::to_string(delay.count()) + " ms");
     FakeFile file{pattern(64 * kBlock)};
     file.delay = delay;
     const auto started = std::chrono::steady_clock::now();
     {
-      ReadAhead ahead(file.reader(), 0, 64 * kBlock, split);
+      ReadAhead ahead(file.reader(), 0, 64 * kBlock);
       auto block = std::make_unique<ReadBuffer>();
       EXPECT_EQ(ahead.take(block), kBlock);
     }  // the worker is reading, or waiting with every slot full
