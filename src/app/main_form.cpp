@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <exception>
@@ -188,11 +189,29 @@ void TfMain::fitMinimumSize() {
 // activation would wipe the user's changes each time a dialog closes.
 void TfMain::FormActivate() {
   fitMinimumSize();
+  const std::string evoDir = state_.evoDir, xplDir = state_.xplDir;
   guarded([this] {
     loadSettings(*this);
     resetStreamBoxes(ops_);
   });
-  if (!startFile_.isEmpty()) WMDropFiles(std::exchange(startFile_, QString()));
+  // The browse dialogs open where a file taken already lies, not in the
+  // folders stored last time.
+  if (startFileTakenEarly_) state_.evoDir = evoDir, state_.xplDir = xplDir;
+  takeStartFile();
+}
+
+// A window that the desktop does not activate (focus-stealing prevention,
+// no window manager, opened behind another) would never take its start
+// file at an activation, so it is taken once the event loop runs as well;
+// whichever comes first takes it.
+void TfMain::FormShow() {
+  QTimer::singleShot(0, this, [this] { takeStartFile(); });
+}
+
+void TfMain::takeStartFile() {
+  if (startFile_.isEmpty()) return;
+  startFileTakenEarly_ = !activated_;
+  WMDropFiles(std::exchange(startFile_, QString()));
 }
 
 void TfMain::FormResize() { c_.imLogo->move(logoLeft(frameGeometry().width()), 0); }
@@ -204,6 +223,11 @@ bool TfMain::event(QEvent* event) {
     FormActivate();
   }
   return handled;
+}
+
+void TfMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!std::exchange(shown_, true)) FormShow();
 }
 
 void TfMain::resizeEvent(QResizeEvent* event) {

@@ -43,7 +43,9 @@ class TfMain : public QMainWindow {
   int treeWidth() const { return treeWidth_; }
   void setTreeWidth(int width);
 
-  // A file named at start is taken as a drop right after the first activation.
+  // A file named at start is taken as a drop right after the first
+  // activation, or once the window is shown and the event loop runs when
+  // the desktop does not activate it.
   void setStartFile(const QString& path) { startFile_ = path; }
 
   // Handlers, named after their controls and events.
@@ -58,10 +60,12 @@ class TfMain : public QMainWindow {
   void cbVideoClick();
   void WMDropFiles(const QString& firstFile);
   void FormActivate();
+  void FormShow();
   void FormResize();
 
  protected:
   bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -72,12 +76,15 @@ class TfMain : public QMainWindow {
   void guarded(const std::function<void()>& handler);
   void startRun(void (*run)(RunContext), QWidget& starter);
   void fitMinimumSize();
+  void takeStartFile();
 
   ProgramState state_;
   FormControls c_;
   QtWindowOps ops_;
   int treeWidth_ = kTreeWidth;
+  bool shown_ = false;
   bool activated_ = false;
+  bool startFileTakenEarly_ = false;  // before the first activation
   bool runActive_ = false;
   bool closePending_ = false;
   QString startFile_;
