@@ -12,8 +12,10 @@ struct TitleLines {
   int titleSet = -1;  // the nearest title set tag at or above `first`; -1 when there is none
 };
 
-// The first line at or after `from` that mentions `baseName` (case-sensitive);
-// -1 when there is none or the name is empty.
+// The first line at or after `from` that names the clip `baseName`: its
+// whole file name, the stem followed by ".MAP" or ".EVO", compared without
+// regard to case (a copied disc may have changed it), so that FEATURE_1 is
+// not found in FEATURE_10.MAP. -1 when there is none or the name is empty.
 int firstMention(std::span<const std::string> lines, const std::string& baseName, std::size_t from);
 
 // The title that holds line `match`. The upward search starts at the match

@@ -304,9 +304,9 @@ TEST_F(ReadXpl, CutsTheMemoToTheTitleHoldingTheSource) {
     Lines memo;
   } cases[] = {
       {"the title tag itself names the source",
-       crlf({"<Titles>", "<Title displayName=\"A\">", "</Title>", "<Title displayName=\"FEATURE_1\">", "<Video/>",
-             "</Title>", "</Titles>"}),
-       {"  <Title displayName=\"FEATURE_1\">", "    <Video/>", "  </Title>"}},
+       crlf({"<Titles>", "<Title displayName=\"A\">", "</Title>", "<Title displayName=\"FEATURE_1.EVO\">",
+             "<Video/>", "</Title>", "</Titles>"}),
+       {"  <Title displayName=\"FEATURE_1.EVO\">", "    <Video/>", "  </Title>"}},
       {"no title tag above the match keeps the lines above",
        crlf({"<Titles>", "<Clip src=\"FEATURE_1.MAP\"/>", "</Title>", "<Title displayName=\"B\">", "</Title>",
              "</Titles>"}),
@@ -322,7 +322,7 @@ TEST_F(ReadXpl, CutsTheMemoToTheTitleHoldingTheSource) {
 }
 
 TEST_F(ReadXpl, WithoutAMatchingLineEverythingStays) {
-  const std::string xml = crlf({R"(<Title displayName="FEATURE_1">)", R"(<Audio streamNumber="1"/>)", "</Title>"});
+  const std::string xml = crlf({R"(<Title displayName="FEATURE_1.MAP">)", R"(<Audio streamNumber="1"/>)", "</Title>"});
   const struct {
     const char* what;
     const char* baseName;

@@ -95,6 +95,40 @@ TEST(PlaylistTitle, UnknownTimeBaseGivesNoChapters) {
   }
 }
 
+// A clip is named by its whole file name, whatever its case: FEATURE_1 is
+// not the title that plays FEATURE_10.MAP, nor is EATURE_1 or FEATURE.
+TEST(PlaylistTitle, FoundByTheClipsWholeFileNameWithoutRegardToCase) {
+  const std::vector<std::string> lines = {
+      R"(<Playlist>)",
+      R"(<Title displayName="Extras">)",
+      R"(<PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/FEATURE_10.MAP">)",
+      R"(</Title>)",
+      R"(<Title displayName="Feature">)",
+      R"(<PrimaryAudioVideoClip src="file:///dvddisc/hvdvd_ts/feature_1.map">)",
+      R"(</Title>)",
+      R"(<Title displayName="Object">)",
+      R"(<Clip src="PEVOB_2.EVO"/>)",
+      R"(</Title>)",
+  };
+  struct Case {
+    const char* base;
+    const char* title;  // nullptr: none found
+  };
+  constexpr Case kCases[] = {
+      {"FEATURE_1", "Feature"}, {"feature_1", "Feature"}, {"Feature_10", "Extras"},
+      {"pevob_2", "Object"},    {"EATURE_1", nullptr},    {"FEATURE", nullptr},
+      {"FEATURE_1.MAP", nullptr},
+  };
+  Lines log;
+  for (const auto& c : kCases) {
+    const PlaylistTitle title = titleFromTagLines(lines, c.base, log);
+    EXPECT_EQ(title.found, c.title != nullptr) << c.base;
+    if (c.title) {
+      EXPECT_EQ(title.name, c.title) << c.base;
+    }
+  }
+}
+
 TEST(ChapterFile, MatroskaXmlAndOgmText) {
   const std::vector<ChapterMark> chapters = {{0, "Opening"}, {3723500000000, "Caf\xC3\xA9 & <3>"}};
   EXPECT_EQ(matroskaChaptersXml(chapters),
