@@ -14,6 +14,7 @@
 
 #include "base/error.h"
 #include "base/native_path.h"
+#include "base/paths.h"
 #include "base/read_ahead.h"
 
 #ifdef _WIN32
@@ -317,6 +318,15 @@ std::vector<std::string> namesInFolder(const std::string& folder) {
 #endif
   }
   return names;
+}
+
+std::string fileNamedAnyCase(const std::string& path) {
+  if (fileExists(path)) return path;
+  const std::string folder = folderPart(path);
+  const std::string wanted = upperAscii(fileNamePart(path));
+  for (const std::string& name : namesInFolder(folder.empty() ? "." : folder))
+    if (upperAscii(name) == wanted && fileExists(folder + name)) return folder + name;
+  return {};
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

@@ -107,6 +107,11 @@ bool folderExists(const std::string& path);
 // the system lists them; none when the folder can not be read.
 std::vector<std::string> namesInFolder(const std::string& folder);
 
+// A file beside `path` whose name is `path`'s own but for the case of its
+// ASCII letters (copies of a disc may have changed it), `path` itself when
+// it exists; empty when there is none. The folder is taken as written.
+std::string fileNamedAnyCase(const std::string& path);
+
 // True when both names lead to the same file on disk (the same device and
 // inode), so an output can never truncate the file it is about to read.
 bool sameFile(const std::string& a, const std::string& b);

@@ -139,7 +139,7 @@ void MatroskaRun::prepare() {
   mkvmerge_ = *found;
   checkVideo();
 
-  parts_ = sourceParts(ctx_);
+  parts_ = sourceParts(ctx_, PartNames::AnyCase);
   playlist_ = window.editText(Edit::XplFile);
   if (!playlist_.empty() && !fileExists(playlist_)) playlist_.clear();
   if (!playlist_.empty()) {

@@ -24,6 +24,15 @@ std::string secondPartPath(const std::string& firstPath) {
   return (firstPath.size() >= 5 ? firstPath.substr(0, firstPath.size() - 5) : std::string()) + "2.EVO";
 }
 
+// The second part of a first part spelled in any case ("feature_1.evo"), or
+// spelled in another case than the first: empty when there is none.
+std::string secondPartInAnyCase(const std::string& firstPath) {
+  const std::string name = fileNamePart(firstPath);
+  if (!upperAscii(name).ends_with(kFirstPartTail)) return {};
+  const std::string second = fileNamedAnyCase(secondPartPath(firstPath));
+  return second.empty() || sameFile(second, firstPath) ? std::string() : second;
+}
+
 // Closes the source and the outputs however the passes end; the outputs keep
 // what was written.
 class PartsCloser {
@@ -80,14 +89,25 @@ std::string SourceParts::partThatIs(const std::string& file) const {
   return {};
 }
 
-SourceParts sourceParts(RunContext ctx) {
+SourceParts sourceParts(RunContext ctx, PartNames names) {
   const auto& state = ctx.state;
-  const auto& window = ctx.window;
+  auto& window = ctx.window;
   SourceParts parts;
   parts.first = window.editText(Edit::EvoFile);
-  if (window.optionChecked(OptionBox::Continue) && isFirstPart(state.evoFileName)) {
+  if (window.optionChecked(OptionBox::Continue)) {
     std::string second = secondPartPath(parts.first);
-    if (fileExists(second)) parts.second = std::move(second);
+    if (isFirstPart(state.evoFileName) && fileExists(second)) {
+      parts.second = std::move(second);
+    } else if (second = secondPartInAnyCase(parts.first); !second.empty()) {
+      const std::string name = fileNamePart(second);
+      if (names == PartNames::AnyCase) {
+        window.log(name + " is read as the second part, though the names differ in case from \"_1.EVO\" and \"_2.EVO\".");
+        parts.second = std::move(second);
+      } else {
+        window.log(name + " is not read as the second part: the names differ in case from \"_1.EVO\" and \"_2.EVO\" " +
+                   "(the Matroska run reads it).");
+      }
+    }
   }
   parts.outputBase =
       withTrailingSeparator(window.editText(Edit::Workdir)) + state.evoBaseName + (parts.isPair() ? "_2" : "");

@@ -20,10 +20,15 @@ struct SourceParts {
   std::string partThatIs(const std::string& file) const;
 };
 
+// How a first part and its second are to be spelled: exactly "_1.EVO" and
+// "_2.EVO" (Read EVO, Demux, Rebuild), or so in any case (the Matroska run).
+enum class PartNames { Exact, AnyCase };
+
 // The parts of the chosen source. The base name is left as the source choice
 // set it: repeating a run must not grow it, and the playlist names the first
-// part, not the pair.
-SourceParts sourceParts(RunContext ctx);
+// part, not the pair. A second part that only the other spelling would take
+// is named in the log either way.
+SourceParts sourceParts(RunContext ctx, PartNames names = PartNames::Exact);
 
 // What a run does with each part it reads.
 struct PartWork {

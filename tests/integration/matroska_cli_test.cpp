@@ -176,6 +176,34 @@ TEST_F(MatroskaCli, ATitleOrFolderThatLooksLikeAnOptionIsTakenAsItIs) {
   EXPECT_NE(json.find(R"("codec": "AVC/H.264/MPEG-4p10")"), std::string::npos) << json;
 }
 
+// The container's duration in seconds as mkvmerge -J reads it back.
+double durationSeconds(const std::string& json) {
+  std::smatch m;
+  if (!std::regex_search(json, m, std::regex(R"("duration": (\d+))"))) return -1;
+  return std::stod(m[1]) / 1e9;
+}
+
+// A copy of the disc whose file names a user or a file system wrote in lower
+// case: the Matroska run still joins both parts under the title's name, and
+// Demux still labels the streams from the playlist.
+TEST_F(MatroskaCli, LowerCaseFileNamesStillGiveTheWholeTitle) {
+  const std::string part1 = dir_.path.string() + "/feature_1.evo";
+  fs::rename(pair_.part1, part1);
+  fs::rename(pair_.part2, dir_.path.string() + "/feature_2.evo");
+  const CliResult r = runCli({"mkv", part1, "--xpl", pair_.playlist, "--output-dir", out()}, dir_.path.string());
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_NE(r.out.find("feature_2.evo is read as the second part"), std::string::npos) << r.out;
+  const std::string json = run({"mkvmerge", "-J", out() + "/Test Feature.mkv"}, "identify.json");
+  EXPECT_NEAR(durationSeconds(json), 2 * kPartSeconds, 0.1) << json;
+  EXPECT_NE(json.find(R"("num_entries": 3)"), std::string::npos) << json;
+
+  fs::create_directories(out() + "/demux");
+  const CliResult demux =
+      runCli({"demux", part1, "--xpl", pair_.playlist, "--output-dir", out() + "/demux"}, dir_.path.string());
+  ASSERT_EQ(demux.status, 0) << demux.err;
+  EXPECT_TRUE(fs::exists(out() + "/demux/feature_1.AC-3.2ch.stream.00.English.mpa")) << demux.out;
+}
+
 // A stand-in for mkvmerge on the search path, to make it fail, warn or
 // hang on purpose. It takes its options from the option file, as mkvmerge
 // does, and writes part of its output file first, as mkvmerge does before

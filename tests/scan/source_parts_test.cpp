@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "fixtures/headless_session.h"
 #include "fixtures/scratch_dir.h"
 #include "base/paths.h"
@@ -38,6 +40,43 @@ TEST(SourceParts, APairIsAnUpperCaseFirstPartWithContinueAndAnExistingSecondPart
     EXPECT_EQ(parts.first, dir.at(c.chosen));
     EXPECT_EQ(parts.second, c.pair ? dir.at("FEATURE_2.EVO") : "") << c.chosen;
     EXPECT_EQ(parts.outputBase, c.pair ? base + "_2" : base) << c.chosen;
+  }
+}
+
+// A second part whose name differs from the exact spelling only in case is
+// taken by the Matroska run alone; every run says so in one line.
+TEST(SourceParts, ASecondPartSpelledInAnotherCaseIsNamedAndReadOnlyInAnyCase) {
+  const struct {
+    std::vector<const char*> files;  // the first is chosen
+    const char* second;              // what AnyCase pairs it with; nullptr: none
+    bool exactPair;
+  } cases[] = {
+      {{"feature_1.evo", "feature_2.evo"}, "feature_2.evo", false},
+      {{"FEATURE_1.EVO", "feature_2.evo"}, "feature_2.evo", false},
+      {{"Feature_1.Evo", "FEATURE_2.EVO"}, "FEATURE_2.EVO", false},
+      {{"FEATURE_1.EVO", "FEATURE_2.EVO"}, "FEATURE_2.EVO", true},
+      {{"feature_1.evo", "feature_3.evo"}, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    for (const char* file : c.files) dir.write(file, {});
+    for (const PartNames names : {PartNames::Exact, PartNames::AnyCase}) {
+      fixtures::HeadlessSession session;
+      session.chooseSource(dir.at(c.files[0]));
+      session.window.setOption(OptionBox::Continue, true);
+      const SourceParts parts = sourceParts(session.ctx, names);
+      const bool paired = c.exactPair || (c.second && names == PartNames::AnyCase);
+      EXPECT_EQ(parts.second, paired ? dir.at(c.second) : "") << c.files[0];
+      std::vector<std::string> said;
+      if (c.second && !c.exactPair)
+        said.push_back(std::string(c.second) +
+                       (names == PartNames::AnyCase
+                            ? " is read as the second part, though the names differ in case from \"_1.EVO\" and "
+                              "\"_2.EVO\"."
+                            : " is not read as the second part: the names differ in case from \"_1.EVO\" and "
+                              "\"_2.EVO\" (the Matroska run reads it)."));
+      EXPECT_EQ(session.window.lines, said) << c.files[0];
+    }
   }
 }
 
