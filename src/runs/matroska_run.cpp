@@ -1,5 +1,6 @@
 #include "runs/matroska_run.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -105,8 +106,10 @@ class MatroskaRun {
   void keepPartResult(int part);
   MatroskaJob planJob();
   int referenceVideo() const;
-  std::vector<StreamTiming> partVideos(int reference) const;
+  void placeParts(int reference);
+  const StreamKind* kindOf(int output) const;
   bool holdsStream(const PartResult& part, int output, const StreamKind* kind) const;
+  std::string placedNames() const;
   MatroskaTrack describeTrack(int output, int reference, bool& defaultAudio) const;
   std::optional<MatroskaTrack> subtitleTrack(int output, const PartTimeline& timeline,
                                              std::span<const StreamTiming> videos);
@@ -127,6 +130,7 @@ class MatroskaRun {
   std::vector<std::string> workFiles_;    // everything this run put into the work folder
   std::vector<std::string> sideFiles_;    // the files this run wrote beside the Matroska file
   std::vector<PartResult> results_;
+  std::vector<std::size_t> placed_;  // the parts that go into the Matroska file, in order
   std::vector<int> beside_;  // outputs demuxed beside the Matroska file
   bool succeeded_ = false;
 };
@@ -295,28 +299,44 @@ std::string MatroskaRun::renamed(const std::string& file, const char* extension)
   return to;
 }
 
-// The first checked video output with time stamps in the first part: the
-// clock that every track's delay is measured against.
+// The first checked video output with time stamps, in the earliest part
+// that has one: the clock that every track's delay is measured against.
 int MatroskaRun::referenceVideo() const {
-  const PartResult& first = results_[0];
-  for (int output = videoOutput(0); output < videoOutput(kVideoSlotCount); ++output)
-    if (!first.files[output].empty() && idOf(first, output) >= 0 && first.timings[output].stamped) return output;
+  for (const PartResult& part : results_)
+    for (int output = videoOutput(0); output < videoOutput(kVideoSlotCount); ++output)
+      if (!part.files[output].empty() && idOf(part, output) >= 0 && part.timings[output].stamped) return output;
   throw Error("The source holds no video stream with time stamps: a Matroska file needs one.");
 }
 
-// The parts whose reference video is stamped, from the first on: a part
-// without it can not be placed, nor can the parts after it.
-std::vector<StreamTiming> MatroskaRun::partVideos(int reference) const {
-  std::vector<StreamTiming> videos;
-  for (const PartResult& part : results_) {
-    if (!part.timings[reference].stamped) break;
-    videos.push_back(part.timings[reference]);
+// The parts that go into the file are those with the reference video: a
+// part without it can not be placed on the file's clock, so it is named and
+// the run goes on with the others.
+void MatroskaRun::placeParts(int reference) {
+  for (std::size_t part = 0; part < results_.size(); ++part) {
+    const PartResult& result = results_[part];
+    if (result.timings[reference].stamped) {
+      placed_.push_back(part);
+      continue;
+    }
+    bool holdsAny = false;
+    for (int output = 0; output < kOutputCount; ++output)
+      holdsAny = holdsAny || (!result.files[output].empty() && idOf(result, output) >= 0);
+    ctx_.window.log(fileNamePart(result.source) +
+                    (holdsAny ? " holds no " + ctx_.window.boxCaption(boxOfOutput(reference)) + " with time stamps"
+                              : " holds none of the checked streams") +
+                    ": it is left out.");
   }
-  return videos;
 }
 
-// Whether a part holds the output's stream as the first part does: of the
-// same kind and with time stamps.
+// The kind of an output's stream in the first part that holds one; nullptr
+// when no part does.
+const StreamKind* MatroskaRun::kindOf(int output) const {
+  for (const PartResult& part : results_)
+    if (const std::int32_t id = idOf(part, output); id >= 0) return findKind(outputGroup(output), id);
+  return nullptr;
+}
+
+// Whether a part holds the output's stream as `kind`, with time stamps.
 bool MatroskaRun::holdsStream(const PartResult& part, int output, const StreamKind* kind) const {
   const std::int32_t id = idOf(part, output);
   return id >= 0 && findKind(outputGroup(output), id) == kind && part.timings[output].stamped;
@@ -324,49 +344,57 @@ bool MatroskaRun::holdsStream(const PartResult& part, int output, const StreamKi
 
 MatroskaJob MatroskaRun::planJob() {
   const int reference = referenceVideo();
-  const std::vector<StreamTiming> videos = partVideos(reference);
+  placeParts(reference);
+  std::vector<StreamTiming> videos;
+  for (const std::size_t part : placed_) videos.push_back(results_[part].timings[reference]);
   const PartTimeline timeline(videos);
-  const int placedParts = static_cast<int>(videos.size());
 
   MatroskaJob job;
   job.output = unfinished_;
   if (title_.found) job.title = title_.name;
   bool defaultAudio = false;
-  const PartResult& first = results_[0];
   for (int output = 0; output < kOutputCount; ++output) {
-    if (first.files[output].empty()) continue;
-    const StreamGroup group = outputGroup(output);
-    if (group == StreamGroup::Subpicture) {
+    if (results_[0].files[output].empty()) continue;  // every part has a work file for each checked box
+    if (outputGroup(output) == StreamGroup::Subpicture) {
       if (auto track = subtitleTrack(output, timeline, videos)) job.tracks.push_back(std::move(*track));
       continue;
     }
-    const std::string caption = ctx_.window.boxCaption(boxOfOutput(output));
-    const std::int32_t id = idOf(first, output);
-    const StreamKind* kind = findKind(group, id);
-    if (id < 0 || (kind && !first.timings[output].stamped)) {
-      ctx_.window.log(caption + " holds no stream with time stamps in " + fileNamePart(first.source) + "; left out.");
-      continue;
-    }
-    if (!kind || !kind->matroskaExtension) {
+    const StreamKind* kind = kindOf(output);
+    if (kind && !kind->matroskaExtension) {
       beside_.push_back(output);
       continue;
     }
+    const std::string caption = ctx_.window.boxCaption(boxOfOutput(output));
+    std::vector<bool> holds;
+    for (const std::size_t part : placed_) holds.push_back(kind && holdsStream(results_[part], output, kind));
+    if (std::find(holds.begin(), holds.end(), true) == holds.end()) {
+      ctx_.window.log(caption + " holds no stream with time stamps in " + placedNames() + "; left out.");
+      continue;
+    }
     MatroskaTrack track = describeTrack(output, reference, defaultAudio);
-    PartTimeline::Track clock(timeline, group == StreamGroup::Video);
-    for (int part = 0; part < static_cast<int>(results_.size()); ++part) {
-      const PartResult& result = results_[static_cast<std::size_t>(part)];
-      if (part >= placedParts || !holdsStream(result, output, kind)) {
-        ctx_.window.log(caption + " is not in " + fileNamePart(result.source) +
-                        " as in the first part: the track ends with the first part.");
-        break;
+    PartTimeline::Track clock(timeline, outputGroup(output) == StreamGroup::Video);
+    for (std::size_t at = 0; at < placed_.size(); ++at) {
+      const PartResult& result = results_[placed_[at]];
+      const std::string part = fileNamePart(result.source);
+      if (!holds[at]) {
+        ctx_.window.log(caption + " is not in " + part + ": the track has nothing for that part.");
+        continue;
       }
-      const std::int64_t sync = clock.syncMs(part, result.timings[output]);
+      const std::int64_t sync = clock.syncMs(static_cast<int>(at), result.timings[output]);
       track.pieces.push_back({renamed(result.files[output], kind->matroskaExtension), sync});
-      ctx_.window.log(caption + ": delay " + signedMs(sync) + (part > 0 ? " in " + fileNamePart(result.source) : ""));
+      ctx_.window.log(caption + ": delay " + signedMs(sync) + (placed_[at] > 0 ? " in " + part : ""));
     }
     job.tracks.push_back(std::move(track));
   }
   return job;
+}
+
+// The placed parts' file names, for a line about all of them.
+std::string MatroskaRun::placedNames() const {
+  std::string names;
+  for (const std::size_t part : placed_)
+    names += (names.empty() ? "" : " or ") + fileNamePart(results_[part].source);
+  return names;
 }
 
 // A track's name, language and default flag: the first video that is the
@@ -399,11 +427,11 @@ std::optional<MatroskaTrack> MatroskaRun::subtitleTrack(int output, const PartTi
   window.slog("Converting " + caption + " to PGS", 1);
   PgsConversion conversion(file, caption, window);
   try {
-    for (std::size_t part = 0; part < videos.size(); ++part) {
-      const std::string& piece = results_[part].files[output];
+    for (std::size_t at = 0; at < placed_.size(); ++at) {
+      const std::string& piece = results_[placed_[at]].files[output];
       if (piece.empty()) continue;
-      const auto videoStart = static_cast<std::int64_t>(videos[part].firstPts & 0xFFFFFFFF);
-      conversion.add(piece, timeline.partStart(static_cast<int>(part)) - videoStart);
+      const auto videoStart = static_cast<std::int64_t>(videos[at].firstPts & 0xFFFFFFFF);
+      conversion.add(piece, timeline.partStart(static_cast<int>(at)) - videoStart);
     }
     if (conversion.captions() == 0) {
       conversion.discard();
