@@ -1,7 +1,5 @@
 #include "model/stream_timing.h"
 
-#include <algorithm>
-
 namespace kx {
 
 void StreamTiming::stamp(std::uint64_t pts) {
@@ -11,15 +9,18 @@ void StreamTiming::stamp(std::uint64_t pts) {
     bytesAtFirst = bytesAtLast = bytes;
     return;
   }
-  if (pts > lastPts && (minStep == 0 || pts - lastPts < minStep)) minStep = pts - lastPts;
-  lastPts = pts;
-  maxPts = std::max(maxPts, pts);
+  const std::int64_t step = ptsDifference(lastPts, pts);
+  const auto rise = static_cast<std::uint64_t>(step);
+  if (step > 0 && (minStep == 0 || rise < minStep)) minStep = rise;
+  lastPts += rise;  // modulo 2^64, which the 33-bit differences ignore
+  if (ptsDifference(maxPts, lastPts) > 0) maxPts = lastPts;
   bytesAtLast = bytes;
 }
 
 std::uint64_t StreamTiming::endPts(bool video) const {
-  if (video || bytesAtLast <= bytesAtFirst || lastPts <= firstPts) return maxPts + minStep;
-  const double ticksPerByte = static_cast<double>(lastPts - firstPts) / static_cast<double>(bytesAtLast - bytesAtFirst);
+  const std::int64_t span = ptsDifference(firstPts, lastPts);
+  if (video || bytesAtLast <= bytesAtFirst || span <= 0) return maxPts + minStep;
+  const double ticksPerByte = static_cast<double>(span) / static_cast<double>(bytesAtLast - bytesAtFirst);
   return lastPts + static_cast<std::uint64_t>(static_cast<double>(bytes - bytesAtLast) * ticksPerByte + 0.5);
 }
 

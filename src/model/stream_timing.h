@@ -6,12 +6,27 @@
 
 namespace kx {
 
+// Time stamps count 90 kHz ticks on a 33-bit clock that wraps about every
+// 26.5 hours, and a source may start anywhere on it.
+inline constexpr std::uint64_t kPtsWrap = std::uint64_t{1} << 33;
+
+// Ticks from `from` to `to` the shorter way round the clock: within
+// plus or minus 2^32. Either stamp may lie beyond 2^33 (a stream's clock
+// followed across the wrap); only the difference counts.
+constexpr std::int64_t ptsDifference(std::uint64_t from, std::uint64_t to) {
+  const std::uint64_t ahead = (to - from) & (kPtsWrap - 1);
+  return ahead >= kPtsWrap / 2 ? static_cast<std::int64_t>(ahead) - static_cast<std::int64_t>(kPtsWrap)
+                               : static_cast<std::int64_t>(ahead);
+}
+
 // When a stream's time stamps say it begins and ends, measured during a pass
 // from the PTS of its PES packets (33 bits, 90 kHz) and its payload bytes.
+// The stamps after the first follow it across the wrap: each is taken as
+// the nearer way round from the one before, so they may pass 2^33.
 struct StreamTiming {
   bool stamped = false;           // a packet of the stream carried a PTS
   std::uint64_t firstPts = 0;     // of the first packet that carries one
-  std::uint64_t lastPts = 0;      // of the latest such packet
+  std::uint64_t lastPts = 0;      // of the latest such packet, on the first one's clock
   std::uint64_t maxPts = 0;       // the latest picture shown, for reordered video
   std::uint64_t minStep = 0;      // smallest rise from one stamp to the next: one frame
   std::int64_t bytes = 0;         // payload bytes so far

@@ -15,6 +15,7 @@
 #include "fixtures/feature_pair.h"
 #include "fixtures/ffmpeg_media.h"
 #include "fixtures/ps_builder.h"
+#include "fixtures/pts_shift.h"
 #include "fixtures/scratch_dir.h"
 #include "base/json_text.h"
 #include "runs/matroska_run.h"
@@ -176,6 +177,30 @@ TEST_F(MatroskaCli, ATitleOrFolderThatLooksLikeAnOptionIsTakenAsItIs) {
   EXPECT_NE(json.find(R"("codec": "AVC/H.264/MPEG-4p10")"), std::string::npos) << json;
 }
 
+// The time of stream `stream`'s first packet after `after` seconds.
+double firstPacketAfter(const std::string& packets, int stream, double after) {
+  double first = 1e9;
+  std::istringstream in(packets);
+  for (std::string line; std::getline(in, line);) {
+    int s = 0;
+    double pts = 0;
+    if (std::sscanf(line.c_str(), "%d,%lf", &s, &pts) == 2 && s == stream && pts > after && pts < first) first = pts;
+  }
+  return first;
+}
+
+// The last packet of each stream.
+std::map<int, double> lastPackets(const std::string& packets) {
+  std::map<int, double> last;
+  std::istringstream in(packets);
+  for (std::string line; std::getline(in, line);) {
+    int s = 0;
+    double pts = 0;
+    if (std::sscanf(line.c_str(), "%d,%lf", &s, &pts) == 2 && (!last.contains(s) || pts > last[s])) last[s] = pts;
+  }
+  return last;
+}
+
 // The container's duration in seconds as mkvmerge -J reads it back.
 double durationSeconds(const std::string& json) {
   std::smatch m;
@@ -202,6 +227,77 @@ TEST_F(MatroskaCli, LowerCaseFileNamesStillGiveTheWholeTitle) {
       runCli({"demux", part1, "--xpl", pair_.playlist, "--output-dir", out() + "/demux"}, dir_.path.string());
   ASSERT_EQ(demux.status, 0) << demux.err;
   EXPECT_TRUE(fs::exists(out() + "/demux/feature_1.AC-3.2ch.stream.00.English.mpa")) << demux.out;
+}
+
+// A second part that lacks streams of the first (rebuilt without them), or
+// holds none at all, takes nothing away from the first: every stream of
+// either part is a track, and the part is named in the log.
+TEST_F(MatroskaCli, APartWithFewerStreamsKeepsTheOthersTracks) {
+  const std::string rebuilt = dir_.path.string() + "/rebuilt";
+  fs::create_directories(rebuilt);
+  const CliResult r2 = runCli({"rebuild", pair_.part2, "--output-dir", rebuilt, "--only", "video0,audio00"},
+                              dir_.path.string());
+  ASSERT_EQ(r2.status, 0) << r2.err;
+  const std::string fewer = rebuilt + "/FEATURE_2.rebuilt.EVO";
+  const std::string noise = rebuilt + "/noise";
+  std::ofstream(noise, std::ios::binary) << std::string(100000, 'x');
+  struct Case {
+    std::string part2;
+    double seconds;
+    std::vector<std::string> said;
+  };
+  const Case kCases[] = {
+      {fewer, 2 * kPartSeconds,
+       {"DD+.6ch.stream.01.Francais is not in FEATURE_2.EVO: the track has nothing for that part.",
+        "DTS.2ch.stream.02.Commentary is not in FEATURE_2.EVO: the track has nothing for that part."}},
+      {noise, kPartSeconds, {"FEATURE_2.EVO holds none of the checked streams: it is left out."}},
+  };
+  for (const auto& c : kCases) {
+    fs::copy_file(c.part2, pair_.part2, fs::copy_options::overwrite_existing);
+    const CliResult r = runCli({"mkv", pair_.part1, "--xpl", pair_.playlist, "--output-dir", out()}, dir_.path.string());
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    for (const auto& line : c.said) EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
+    const std::string mkv = out() + "/Test Feature.mkv";
+    const std::string json = run({"mkvmerge", "-J", mkv}, "identify.json");
+    for (const std::string codec : {"AVC/H.264/MPEG-4p10", "AC-3", "E-AC-3", "DTS"})
+      EXPECT_NE(json.find(R"("codec": ")" + codec + "\""), std::string::npos) << codec << "\n" << json;
+    EXPECT_NEAR(durationSeconds(json), c.seconds, 0.1) << json;
+    const std::string packets =
+        run({"ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts_time", "-of", "csv=p=0", mkv},
+            "packets.csv");
+    const auto last = lastPackets(packets);
+    EXPECT_GT(last.at(1), kPartSeconds * (c.seconds > kPartSeconds ? 1 : 0.5)) << "the kept track goes on";
+    EXPECT_LT(last.at(2), kPartSeconds) << "a track that part 2 lacks ends with part 1";
+  }
+}
+
+// Sources on other stretches of the 33-bit clock: the first part's video
+// 50 ms before the wrap and its audio after it, and a first part that
+// crosses the wrap in its middle. Every track starts at its delay and part
+// 2's audio follows part 2's video as in the source.
+TEST_F(MatroskaCli, TimeStampsAcrossTheWrapKeepTheDelays) {
+  constexpr std::uint64_t kClock = std::uint64_t{1} << 33;
+  const std::uint64_t kOffsets[] = {kClock - kPart1VideoPts - 4500, kClock - kPart1VideoPts - 45000};
+  std::uint64_t applied = 0;
+  for (const std::uint64_t offset : kOffsets) {
+    for (const auto& part : {pair_.part1, pair_.part2}) shiftTimeStampsInFile(part, (offset - applied) % kClock);
+    applied = offset;
+    const CliResult r = runCli({"mkv", pair_.part1, "--xpl", pair_.playlist, "--output-dir", out()}, dir_.path.string());
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("AC-3.2ch.stream.00.English: delay +90 ms\n"), std::string::npos) << r.out;
+    const std::string mkv = out() + "/Test Feature.mkv";
+    EXPECT_NEAR(durationSeconds(run({"mkvmerge", "-J", mkv}, "identify.json")), 2 * kPartSeconds, 0.1) << offset;
+    const std::string packets =
+        run({"ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts_time", "-of", "csv=p=0", mkv},
+            "packets.csv");
+    const FirstPackets p = firstPackets(packets, kPartSeconds);
+    const double frames[] = {0, 0.032, 0.032, 512.0 / 48000};
+    for (int stream = 1; stream <= 3; ++stream) {
+      EXPECT_NEAR(p.first.at(stream), kPart1AudioDelayMs / 1000.0, 0.0015) << "stream " << stream << " at " << offset;
+      EXPECT_NEAR(firstPacketAfter(packets, stream, 0.9), kPartSeconds + kPart2AudioDelayMs / 1000.0, frames[stream])
+          << "stream " << stream << " at " << offset;
+    }
+  }
 }
 
 // A stand-in for mkvmerge on the search path, to make it fail, warn or

@@ -44,5 +44,23 @@ TEST(PartTimeline, EachJoinFollowsTheVideoOfThePartBefore) {
   EXPECT_EQ(gap.syncMs(2, timing(27000, 27000 + 9000)), 2000);
 }
 
+// Stamps on both sides of the 33-bit wrap: audio that starts 50 ms before
+// the video, the video just after the wrap; a first part that crosses it.
+TEST(PartTimeline, DelaysAndSeamsAcrossTheWrap) {
+  constexpr std::uint64_t kClock = std::uint64_t{1} << 33;
+  const std::vector<StreamTiming> videos = {timing(kClock - 45000, kClock + 45000), timing(1500, 1500 + 90000)};
+  const PartTimeline timeline(videos);
+  EXPECT_EQ(timeline.partStart(1), 90000);
+
+  PartTimeline::Track audio(timeline, false);
+  EXPECT_EQ(audio.syncMs(0, timing(kClock - 45000 + 8100, kClock + 45000 - 9000)), 90);
+  EXPECT_EQ(audio.syncMs(1, timing(1500 + 3600, 1500 + 90000)), 100 + 40);
+
+  const std::vector<StreamTiming> afterWrap = {timing(3000, 3000 + 90000)};
+  const PartTimeline wrapped(afterWrap);
+  PartTimeline::Track early(wrapped, false);
+  EXPECT_EQ(early.syncMs(0, timing(kClock - 1500, 3000 + 90000)), -50);
+}
+
 }  // namespace
 }  // namespace kx

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <vector>
 
 #include "fixtures/ps_builder.h"
+#include "fixtures/pts_shift.h"
 #include "fixtures/scratch_dir.h"
 #include "scan/pack_scanner.h"
 #include "model/headless_window.h"
@@ -56,6 +58,53 @@ TEST(StreamTiming, APassMeasuresFirstStampsAndEnds) {
     EXPECT_EQ(ec.minStep, 2 * 1440u);
     EXPECT_EQ(ec.endPts(false), 90000u - 4500 + 10 * 1440);
   }
+}
+
+// A source moved along the 33-bit clock so that its stamps cross the wrap
+// five frames in: the stamps after the wrap go on from those before it, the
+// shortest step stays one frame, and the end lies ten frames after the
+// first stamp the short way round.
+TEST(StreamTiming, StampsFollowTheClockAcrossTheWrap) {
+  constexpr std::uint64_t kClock = std::uint64_t{1} << 33;
+  constexpr std::uint64_t kFirst = kClock - 5 * 3003;
+  const std::vector<std::uint8_t> video(20000, 0x11), ac3(1000, 0x22);
+  PsBuilder b;
+  mux(b, {{Kind::Mpeg2Video, 0xE0, video, {.first = 90000, .step = 3003, .dts = true}, {}, 2000},
+          {Kind::Ac3, 0x80, ac3, {.first = 90000 - 4500, .step = 2880}, {}, 100}});
+  std::vector<std::uint8_t> bytes = b.bytes();
+  shiftTimeStamps(bytes, kFirst - 90000);
+  ScratchDir dir;
+  const std::string path = dir.at("wrap.evo");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+
+  ProgramState state;
+  HeadlessWindow window;
+  state.source.open(path);
+  runPass(PassMode::Scan, {state, window});
+  const StreamTiming& v = state.timings[0];
+  const StreamTiming& ac = state.timings[2];
+  EXPECT_EQ(v.firstPts, kFirst);
+  EXPECT_EQ(v.minStep, 3003u);
+  EXPECT_EQ(ptsDifference(v.firstPts, v.endPts(true)), 10 * 3003);
+  EXPECT_EQ(ac.firstPts, kFirst - 4500);
+  EXPECT_EQ(ptsDifference(v.firstPts, ac.firstPts), -4500);  // audio before the video, on the other side of the wrap
+  EXPECT_EQ(ptsDifference(ac.firstPts, ac.endPts(false)), 10 * 2880);
+}
+
+TEST(StreamTiming, DifferencesAreTakenTheShortWayRoundTheClock) {
+  constexpr std::uint64_t kClock = std::uint64_t{1} << 33;
+  struct Case {
+    std::uint64_t from, to;
+    std::int64_t ticks;
+  };
+  constexpr Case kCases[] = {
+      {90000, 98100, 8100},           {98100, 90000, -8100},
+      {kClock - 3000, 5100, 8100},    {5100, kClock - 3000, -8100},
+      {kClock + 100, 200, 100},       {0, kClock / 2 - 1, (1ll << 32) - 1},
+      {0, kClock / 2, -(1ll << 32)},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ptsDifference(c.from, c.to), c.ticks) << c.from << " to " << c.to;
 }
 
 TEST(StreamTiming, EndOfAStreamWithOneStampIsThatStamp) {
