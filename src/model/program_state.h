@@ -52,6 +52,9 @@ struct ProgramState {
   // Each video and audio stream's time stamps in the last pass (reset when a
   // pass starts).
   StreamTimings timings{};
+  // The MPEG audio streams (0xC0-0xCF) the last pass met, bit n for 0xC0 + n:
+  // counted, but no run takes them.
+  std::uint16_t mpegAudioStreams = 0;
 
   bool cancelRequested = false;
   // A demux or rebuild pass is writing: Cancel asks the user first.

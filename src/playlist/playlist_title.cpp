@@ -1,5 +1,6 @@
 #include "playlist/playlist_title.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "playlist/tag_scanner.h"
@@ -36,7 +37,8 @@ struct ClipStream {
 
 // A clock that is guessed would put every mark in the wrong place, so an
 // unknown timeBase gives no chapters, said once.
-void takeChapter(const std::string& line, std::string_view timeBase, PlaylistTitle& title, LogSink& log) {
+void takeChapter(const std::string& line, const std::string& titleLine, std::string_view timeBase, PlaylistTitle& title,
+                 LogSink& log) {
   if (!title.rate) {
     if (!title.chaptersRefused)
       log.log("Chapters passed over: the timeBase \"" + std::string(timeBase) + "\" is neither 60fps nor 50fps");
@@ -50,7 +52,26 @@ void takeChapter(const std::string& line, std::string_view timeBase, PlaylistTit
     log.log("Chapter \"" + name + "\" passed over: its time \"" + time + "\" is not HH:MM:SS:FF");
     return;
   }
+  if (title.durationNs && *ns >= *title.durationNs) {
+    log.log("Chapter \"" + name + "\" passed over: its time \"" + time + "\" is not before the title's end \"" +
+            attr(titleLine, "titleDuration") + "\"");
+    return;
+  }
   title.chapters.push_back({*ns, std::move(name)});
+}
+
+std::optional<std::int64_t> timeAttribute(std::string_view line, std::string_view name,
+                                          const std::optional<PlaylistRate>& rate) {
+  const std::string text = attr(line, name);
+  return rate && !text.empty() ? playlistTimeNs(text, *rate) : std::nullopt;
+}
+
+// ".../HVDVD_TS/FEATURE_1.MAP" -> "FEATURE_1".
+std::string clipStem(const std::string& src) {
+  const std::size_t slash = src.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? src : src.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
 }  // namespace
@@ -132,7 +153,13 @@ PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::s
   for (int i = at.first; i <= at.last; ++i) {
     const std::string& line = lines[i];
     const std::string upper = upperAscii(line);
-    if (i == at.first) title.name = attr(line, "displayName");
+    if (i == at.first) {
+      title.name = attr(line, "displayName");
+      title.durationNs = timeAttribute(line, "titleDuration", title.rate);
+    }
+    if (has(upper, "<PRIMARYAUDIOVIDEOCLIP "))
+      title.clips.push_back({clipStem(attr(line, "src")), timeAttribute(line, "titleTimeBegin", title.rate),
+                             timeAttribute(line, "titleTimeEnd", title.rate)});
     if (has(upper, "<AUDIO ")) {
       const std::int32_t slot = XPLattrInt(line, "streamNumber") - 1;
       if (slot >= 0 && slot < 16) {
@@ -150,9 +177,11 @@ PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::s
     } else if (has(upper, "<SUBTITLETRACK ")) {
       keepTrackLanguage(subtitleTrackLanguages, line);
     } else if (has(upper, "<CHAPTER ")) {
-      takeChapter(line, timeBase, title, log);
+      takeChapter(line, lines[at.first], timeBase, title, log);
     }
   }
+  std::stable_sort(title.chapters.begin(), title.chapters.end(),
+                   [](const ChapterMark& a, const ChapterMark& b) { return a.nanoseconds < b.nanoseconds; });
   const auto assign = [](const std::vector<ClipStream>& streams, const std::array<std::string, 64>& byTrack,
                          auto& languages) {
     for (const auto& s : streams) {

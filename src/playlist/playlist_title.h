@@ -16,6 +16,15 @@ struct ChapterMark {
   std::string name;
 };
 
+// One clip that the title plays: its object's file name less extension
+// ("FEATURE_1" of ".../FEATURE_1.MAP") and where it lies on the title's
+// clock; a time is missing when the playlist gives none or its clock is not
+// known.
+struct TitleClip {
+  std::string stem;
+  std::optional<std::int64_t> beginNs, endNs;
+};
+
 // What the playlist says about the title that plays a source, beyond the
 // labels of Read XPL: its name, languages, descriptions and chapters.
 struct PlaylistTitle {
@@ -28,12 +37,16 @@ struct PlaylistTitle {
   std::array<std::string, 32> subtitleLanguages;
   std::array<std::string, 16> audioDescriptions;
   std::array<std::string, 32> subtitleDescriptions;
-  std::vector<ChapterMark> chapters;
+  std::optional<std::int64_t> durationNs;  // titleDuration
+  std::vector<TitleClip> clips;            // its primary clips, in playlist order
+  std::vector<ChapterMark> chapters;       // in time order, none past the title's end
 };
 
 // Reads the playlist file and takes the title whose lines first mention
 // `baseName`, by the rule Read XPL uses. Chapters whose time is not
-// HH:MM:SS:FF are passed over with a log line; a title set whose timeBase
+// HH:MM:SS:FF, and chapters at or past the title's end, are passed over
+// with a log line; players drop a chapter that goes back in time, so the
+// rest are put in time order. A title set whose timeBase
 // is not known gives no chapters at all, with a log line. Throws kx::Error
 // when the file can not be read.
 PlaylistTitle readPlaylistTitle(const std::string& path, const std::string& baseName, LogSink& log);

@@ -11,6 +11,7 @@
 
 #include "playlist/chapter_file.h"
 #include "playlist/playlist_title.h"
+#include "playlist/title_span.h"
 #include "runs/mkvmerge_command.h"
 #include "runs/output_names.h"
 #include "runs/part_timeline.h"
@@ -21,6 +22,7 @@
 #include "base/child_process.h"
 #include "base/error.h"
 #include "base/native_path.h"
+#include "base/hex_text.h"
 #include "base/paths.h"
 #include "base/time_text.h"
 
@@ -38,6 +40,7 @@ struct PartResult {
   std::array<std::string, kOutputCount> files;  // empty: box not checked
   std::array<std::int32_t, 16> videoIds{}, audioIds{};
   StreamTimings timings{};
+  std::uint16_t mpegAudioStreams = 0;
 };
 
 int boxOfOutput(int output) { return groupBox(outputGroup(output), outputSlot(output)); }
@@ -101,6 +104,9 @@ class MatroskaRun {
   std::string sideFileName(int output) const;
   void checkOutputs() const;
   void makeWorkDir();
+  void nameForClips();
+  void logMpegAudio() const;
+  std::vector<ChapterMark> fileChapters() const;
   void demuxParts();
   void createPartOutputs(int part);
   void keepPartResult(int part);
@@ -151,6 +157,7 @@ void MatroskaRun::prepare() {
     if (!title_.found)
       window.log("The playlist does not name " + state.evoBaseName + ": no languages and no chapters are taken.");
   }
+  if (title_.found) nameForClips();
   const std::string name = safeFileNameComponent(
       title_.found && !title_.name.empty() ? title_.name : nameLessExtension(parts_.first), kNameRoom);
   const std::string folder = withTrailingSeparator(window.editText(Edit::Workdir));
@@ -255,6 +262,49 @@ void MatroskaRun::makeWorkDir() {
   unfinished_ = withTrailingSeparator(workDir_) + "unfinished-" + fileNamePart(output_);
 }
 
+// The file names of parts, less their extension: the clips they are.
+std::vector<std::string> partStems(const std::vector<std::string>& paths) {
+  std::vector<std::string> stems;
+  for (const std::string& path : paths) {
+    const std::string name = fileNamePart(path);
+    stems.push_back(name.substr(0, name.size() - extensionPart(name).size()));
+  }
+  return stems;
+}
+
+std::string clipsText(const TitleSpan& span) {
+  const std::string clips = span.firstClip == span.lastClip
+                                ? "part " + std::to_string(span.firstClip + 1)
+                                : "parts " + std::to_string(span.firstClip + 1) + "-" + std::to_string(span.lastClip + 1);
+  return clips + " of " + std::to_string(span.clipCount);
+}
+
+// A source that plays some of its title's clips is named for them, so that
+// it is not taken for the whole title; a clip missing after it is a warning.
+void MatroskaRun::nameForClips() {
+  std::vector<std::string> paths = {parts_.first};
+  if (parts_.isPair()) paths.push_back(parts_.second);
+  const auto span = titleSpan(title_, partStems(paths));
+  if (!span || span->wholeTitle()) return;
+  const std::string clips = clipsText(*span);
+  if (span->lastClip + 1 < span->clipCount)
+    ctx_.window.log("Warning: the title \"" + title_.name + "\" goes on in " +
+                    title_.clips[static_cast<std::size_t>(span->lastClip) + 1].stem +
+                    ", which is not read: the Matroska file holds " + clips + ".");
+  else
+    ctx_.window.log(fileNamePart(paths.front()) + " plays " + clips + " of the title \"" + title_.name +
+                    "\": the chapters inside it are taken, from its start.");
+  title_.name += " (" + clips + ")";
+}
+
+// The title's chapters inside the parts that went into the file.
+std::vector<ChapterMark> MatroskaRun::fileChapters() const {
+  std::vector<std::string> paths;
+  for (const std::size_t part : placed_) paths.push_back(results_[part].source);
+  const auto span = titleSpan(title_, partStems(paths));
+  return span ? chaptersInSpan(title_.chapters, *span) : title_.chapters;
+}
+
 // Each part is demuxed into work files of its own: the second part's
 // streams are appended by mkvmerge, each with its own delay.
 void MatroskaRun::demuxParts() {
@@ -290,6 +340,18 @@ void MatroskaRun::keepPartResult(int part) {
   std::copy_n(state.videoIds.begin(), 16, result.videoIds.begin());
   std::copy_n(state.audioIds.begin(), 16, result.audioIds.begin());
   result.timings = state.timings;
+  result.mpegAudioStreams = state.mpegAudioStreams;
+}
+
+// MPEG audio has no box, so nothing else would tell the user that it is
+// missing from the file.
+void MatroskaRun::logMpegAudio() const {
+  std::uint16_t met = 0;
+  for (const PartResult& part : results_) met |= part.mpegAudioStreams;
+  for (int n = 0; n < 16; ++n)
+    if (met & (1u << n))
+      ctx_.window.log("MPEG audio stream 0x" + hex8(static_cast<std::uint32_t>(0xC0 + n)).substr(6) +
+                      " is not taken into the Matroska file: Kestrix does not demux MPEG audio.");
 }
 
 std::string MatroskaRun::renamed(const std::string& file, const char* extension) {
@@ -564,12 +626,14 @@ void MatroskaRun::run() {
     bool complete = !state.cancelRequested;
     if (complete) {
       MatroskaJob job = planJob();
+      logMpegAudio();
       for (int output : beside_) placeBeside(output);
-      if (title_.found && !title_.chapters.empty()) {
+      const std::vector<ChapterMark> chapters = fileChapters();
+      if (title_.found && !chapters.empty()) {
         job.chapters = withTrailingSeparator(workDir_) + "chapters.xml";
         workFiles_.push_back(job.chapters);
-        writeChapterFile(job.chapters, title_.chapters);
-        window.log(std::to_string(title_.chapters.size()) + " chapters from the playlist");
+        writeChapterFile(job.chapters, chapters);
+        window.log(std::to_string(chapters.size()) + " chapters from the playlist");
       }
       complete = runMkvmerge(job);
     }

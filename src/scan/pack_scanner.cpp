@@ -230,6 +230,7 @@ bool PackScanner::takeStartCode(std::uint8_t b, std::uint32_t recent) {
     s_.videoType = VideoType::Vc1;
   } else if (b >= 0xC0 && b <= 0xCF) {
     s_.kind = PacketKind::MpegAudio;
+    ctx_.state.mpegAudioStreams |= static_cast<std::uint16_t>(1u << (b - 0xC0));
   } else if (b == 0xBD) {
     s_.kind = PacketKind::PrivateStream1;
   } else if (b == 0xBC || b == 0xBE || b == 0xBF) {
@@ -451,6 +452,7 @@ void passOver(PassMode mode, RunContext ctx, bool skipAhead) {
   state.askBeforeCancel = mode == PassMode::Demux;
   state.resetStreamTables();
   state.timings = {};
+  state.mpegAudioStreams = 0;
   PackScanner(mode, ctx, skipAhead).run();
   if (state.cancelRequested) state.frameCounts = {};
   ctx.window.setButtonEnabled(Button::Cancel, false);

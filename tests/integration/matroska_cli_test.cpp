@@ -300,6 +300,84 @@ TEST_F(MatroskaCli, TimeStampsAcrossTheWrapKeepTheDelays) {
   }
 }
 
+// One clip of a two-clip title on its own is named for its part and gets
+// the chapters inside it, from its start; a missing second clip is a
+// warning.
+TEST_F(MatroskaCli, OneClipOfATitleIsNamedForItsPartWithItsOwnChapters) {
+  struct Case {
+    std::string source;
+    bool secondMissing;
+    std::string title, said, chapters;
+  };
+  const Case kCases[] = {
+      {pair_.part2, false, "Test Feature (part 2 of 2)",
+       "FEATURE_2.EVO plays part 2 of 2 of the title \"Test Feature\": the chapters inside it are taken, from its start.",
+       "CHAPTER01=00:00:00.500\nCHAPTER01NAME=Second part\n"},
+      {pair_.part1, true, "Test Feature (part 1 of 2)",
+       "Warning: the title \"Test Feature\" goes on in FEATURE_2, which is not read: the Matroska file holds part 1 of 2.",
+       "CHAPTER01=00:00:00.000\nCHAPTER01NAME=Opening\nCHAPTER02=00:00:00.500\nCHAPTER02NAME=Middle\n"},
+  };
+  for (const auto& c : kCases) {
+    if (c.secondMissing) fs::remove(pair_.part2);
+    const CliResult r = runCli({"mkv", c.source, "--xpl", pair_.playlist, "--output-dir", out()}, dir_.path.string());
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find(c.said + "\n"), std::string::npos) << r.out;
+    const std::string mkv = out() + "/" + c.title + ".mkv";
+    ASSERT_TRUE(fs::exists(mkv)) << r.out;
+    const std::string json = run({"mkvmerge", "-J", mkv}, "identify.json");
+    EXPECT_NE(json.find(R"("title": ")" + c.title + "\""), std::string::npos) << json;
+    EXPECT_EQ(run({"mkvextract", mkv, "chapters", "--simple", "-"}, "chapters.txt"), c.chapters);
+  }
+}
+
+// Chapters that a playlist lists out of time order come out in order (a
+// player would drop one that goes back in time); one past the title's end
+// is dropped, with a line that says so.
+TEST_F(MatroskaCli, ChaptersAreSortedAndNonePastTheTitlesEnd) {
+  std::string xml = readText(pair_.playlist);
+  const std::string list = R"(        <Chapter titleTimeBegin="00:00:00:00" displayName="Opening"/>
+        <Chapter titleTimeBegin="00:00:00:30" displayName="Middle"/>
+        <Chapter titleTimeBegin="00:00:01:30" displayName="Second part"/>)";
+  ASSERT_NE(xml.find(list), std::string::npos);
+  xml.replace(xml.find(list), list.size(), R"(        <Chapter titleTimeBegin="00:00:01:30" displayName="Second part"/>
+        <Chapter titleTimeBegin="00:00:02:10" displayName="Late"/>
+        <Chapter titleTimeBegin="00:00:00:30" displayName="Middle"/>
+        <Chapter titleTimeBegin="00:00:00:00" displayName="Opening"/>)");
+  std::ofstream(pair_.playlist, std::ios::binary | std::ios::trunc) << xml;
+  const CliResult r = runCli({"mkv", pair_.part1, "--xpl", pair_.playlist, "--output-dir", out()}, dir_.path.string());
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_NE(r.out.find("Chapter \"Late\" passed over: its time \"00:00:02:10\" is not before the title's end "
+                       "\"00:00:02:00\"\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(run({"mkvextract", out() + "/Test Feature.mkv", "chapters", "--simple", "-"}, "chapters.txt"),
+            "CHAPTER01=00:00:00.000\nCHAPTER01NAME=Opening\n"
+            "CHAPTER02=00:00:00.500\nCHAPTER02NAME=Middle\n"
+            "CHAPTER03=00:00:01.501\nCHAPTER03NAME=Second part\n");
+}
+
+// A DVD VOB with MPEG audio (as PAL discs have): the audio has no box and
+// no track, and the log says that it is not taken.
+TEST_F(MatroskaCli, MpegAudioIsNamedAsNotTaken) {
+  const std::string vob = dir_.path.string() + "/VTS_01_1.VOB";
+  ASSERT_EQ(runTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi",
+                     "-i", "sine=frequency=440:sample_rate=48000", "-t", "1", "-c:v", "mpeg2video", "-c:a", "mp2",
+                     "-f", "vob", vob}),
+            0);
+  ASSERT_NE(run({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", vob}, "probe.txt")
+                .find("mp2"),
+            std::string::npos);
+  const CliResult r = runCli({"mkv", vob, "--output-dir", out()}, dir_.path.string());
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_NE(r.out.find("MPEG audio stream 0xC0 is not taken into the Matroska file: Kestrix does not demux MPEG "
+                       "audio.\n"),
+            std::string::npos)
+      << r.out;
+  const std::string json = run({"mkvmerge", "-J", out() + "/VTS_01_1.mkv"}, "identify.json");
+  EXPECT_NE(json.find(R"("codec": "MPEG-1/2")"), std::string::npos) << json;
+  EXPECT_EQ(json.find(R"("type": "audio")"), std::string::npos) << json;
+}
+
 // A stand-in for mkvmerge on the search path, to make it fail, warn or
 // hang on purpose. It takes its options from the option file, as mkvmerge
 // does, and writes part of its output file first, as mkvmerge does before

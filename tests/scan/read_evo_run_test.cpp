@@ -56,11 +56,14 @@ TEST_F(ReadEvoRunTest, ContinuesWithTheSecondPartOnlyWhenTheRuleApplies) {
     const char* secondName;
     bool option;
     bool continues;
+    const char* said = nullptr;  // a line before the run's own
   } cases[] = {
       {"FEATURE_1.EVO", "FEATURE_2.EVO", true, true},
       {"FEATURE_1.EVO", "OTHER_2.EVO", true, false},
       {"FEATURE_1.EVO", "FEATURE_2.EVO", false, false},
-      {"FEATURE_1.evo", "FEATURE_2.EVO", true, false},
+      {"FEATURE_1.evo", "FEATURE_2.EVO", true, false,
+       "FEATURE_2.EVO is not read as the second part: the names differ in case from \"_1.EVO\" and \"_2.EVO\" (the "
+       "Matroska run reads it)."},
   };
   for (const auto& c : cases) {
     ScratchDir caseDir;
@@ -69,8 +72,10 @@ TEST_F(ReadEvoRunTest, ContinuesWithTheSecondPartOnlyWhenTheRuleApplies) {
     window.setOption(OptionBox::Continue, c.option);
     window.lines.clear();
     runReadEvo(ctx);
-    std::vector<std::string> expected = {std::string("Opening file ") + c.firstName, "File size: 0 Mbytes.",
-                                         "MPEG-2 video stream 0 found!"};
+    std::vector<std::string> expected;
+    if (c.said) expected.push_back(c.said);
+    expected.insert(expected.end(),
+                    {std::string("Opening file ") + c.firstName, "File size: 0 Mbytes.", "MPEG-2 video stream 0 found!"});
     if (c.continues)
       expected.insert(expected.end(), {"Continue on FEATURE_2.EVO", "MPEG-2 video stream 0 found!",
                                        "DTS HD audio stream 0 found!"});
@@ -81,6 +86,31 @@ TEST_F(ReadEvoRunTest, ContinuesWithTheSecondPartOnlyWhenTheRuleApplies) {
     EXPECT_EQ(window.lines, expected) << c.firstName << " + " << c.secondName;
     EXPECT_EQ(state.evoBaseName, std::string(c.firstName).substr(0, 9));  // never grows
     EXPECT_EQ(window.boxChecked(audioBox(0)), c.continues);
+  }
+}
+
+// Each pass resets the slot tables; the boxes still offer every stream
+// that either part holds, captioned as the first part that holds it has it.
+TEST_F(ReadEvoRunTest, AStreamOfEitherPartHasABox) {
+  dir.write("FEATURE_1.EVO", packsOf({pesPacket(0xE0, {.pts = 1, .dts = 1}, {0, 0, 1, 0}),
+                                      pesPacket(0xBD, {.pts = 1}, {0x80, 1, 0, 1}),
+                                      pesPacket(0xBD, {.pts = 1}, {0x89, 1, 0, 1})}));
+  dir.write("FEATURE_2.EVO", packsOf({pesPacket(0xE0, {.pts = 1, .dts = 1}, {0, 0, 1, 0}),
+                                      pesPacket(0xBD, {.pts = 1}, {0x81, 1, 0, 1}),
+                                      pesPacket(0xBD, {.pts = 1}, {0xC1, 1, 0, 1})}));
+  chooseSource(dir.at("FEATURE_1.EVO"));
+  window.setOption(OptionBox::Continue, true);
+  runReadEvo(ctx);
+  const struct {
+    int box;
+    const char* caption;  // nullptr: no stream, box disabled
+  } boxes[] = {{audioBox(0), "DD.stream.00"}, {audioBox(1), "DTSHD.stream.01"}, {audioBox(2), nullptr}};
+  for (const auto& b : boxes) {
+    EXPECT_EQ(window.boxEnabled(b.box), b.caption != nullptr) << b.box;
+    EXPECT_EQ(window.boxChecked(b.box), b.caption != nullptr) << b.box;
+    if (b.caption) {
+      EXPECT_EQ(window.boxCaption(b.box), b.caption);
+    }
   }
 }
 
