@@ -20,7 +20,7 @@ struct ChapterMark {
 // ("FEATURE_1" of ".../FEATURE_1.MAP") and where it lies on the title's
 // clock; a time is missing when the playlist gives none or its clock is not
 // known.
-struct TitleClip {
+struct PlaylistClip {
   std::string stem;
   std::optional<std::int64_t> beginNs, endNs;
 };
@@ -38,7 +38,7 @@ struct PlaylistTitle {
   std::array<std::string, 16> audioDescriptions;
   std::array<std::string, 32> subtitleDescriptions;
   std::optional<std::int64_t> durationNs;  // titleDuration
-  std::vector<TitleClip> clips;            // its primary clips, in playlist order
+  std::vector<PlaylistClip> clips;         // its primary clips, in playlist order
   std::vector<ChapterMark> chapters;       // in time order, none past the title's end
 };
 

@@ -16,8 +16,8 @@ std::optional<TitleSpan> titleSpan(const PlaylistTitle& title, std::span<const s
         found = true;
       }
   if (!found) return std::nullopt;
-  const TitleClip& first = title.clips[static_cast<std::size_t>(span.firstClip)];
-  const TitleClip& last = title.clips[static_cast<std::size_t>(span.lastClip)];
+  const PlaylistClip& first = title.clips[static_cast<std::size_t>(span.firstClip)];
+  const PlaylistClip& last = title.clips[static_cast<std::size_t>(span.lastClip)];
   if (!first.beginNs) return std::nullopt;
   span.beginNs = *first.beginNs;
   // A clip without an end ends where the next one begins, the last one with

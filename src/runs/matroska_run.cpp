@@ -265,10 +265,7 @@ void MatroskaRun::makeWorkDir() {
 // The file names of parts, less their extension: the clips they are.
 std::vector<std::string> partStems(const std::vector<std::string>& paths) {
   std::vector<std::string> stems;
-  for (const std::string& path : paths) {
-    const std::string name = fileNamePart(path);
-    stems.push_back(name.substr(0, name.size() - extensionPart(name).size()));
-  }
+  for (const std::string& path : paths) stems.push_back(nameLessExtension(path));
   return stems;
 }
 
