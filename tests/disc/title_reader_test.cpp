@@ -33,7 +33,7 @@ std::vector<std::string> describe(const PlaylistTitles& playlist) {
   for (const DiscTitle& t : playlist.titles) {
     out.push_back("title " + std::to_string(t.number) + " id=" + t.id + " name=" + t.displayName + " " +
                   ms(t.durationNs) + "ms" + (t.refusal.empty() ? "" : " refused: " + t.refusal));
-    for (const PlaylistClip& c : t.clips)
+    for (const TitleClip& c : t.clips)
       out.push_back("  clip " + c.stem + " " + ms(c.titleBeginNs) + "-" + ms(c.titleEndNs) + " from " +
                     ms(c.clipBeginNs) + (c.seamless ? " seamless" : "") + (c.hasVideo ? " video" : "") +
                     streams('a', c.audio) + streams('s', c.subtitles));
