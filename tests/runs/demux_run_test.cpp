@@ -218,11 +218,15 @@ TEST_F(DemuxRun, OnlyAnUpperCaseFirstPartWithItsSecondPartContinues) {
   struct Case {
     const char* source;
     bool secondPresent, continueChecked;
+    const char* note;  // the line that names a second part left unread, if any
   };
   const Case cases[] = {
-      {"FEATURE_1.evo", true, true},   // the rule is case-sensitive
-      {"FEATURE_1.EVO", false, true},  // no second part
-      {"FEATURE_1.EVO", true, false},  // the option is off
+      // the rule is case-sensitive, and the run says which file it leaves
+      {"FEATURE_1.evo", true, true,
+       "FEATURE_2.EVO is not read as the second part: the names differ in case from \"_1.EVO\" and \"_2.EVO\" "
+       "(the Matroska run reads it)."},
+      {"FEATURE_1.EVO", false, true, nullptr},  // no second part
+      {"FEATURE_1.EVO", true, false, nullptr},  // the option is off
   };
   for (const auto& c : cases) {
     fs::remove_all(dir.path);
@@ -234,9 +238,17 @@ TEST_F(DemuxRun, OnlyAnUpperCaseFirstPartWithItsSecondPartContinues) {
     window.setBoxChecked(audioBox(0), false);
     window.setBoxChecked(audioBox(3), false);
     window.setBoxChecked(subpictureBox(1), false);
+    const std::size_t before = window.lines.size();
     runDemux(ctx);
-    EXPECT_EQ(window.lines.at(2), "Creating " + dir.at("FEATURE_1.MPEG-2.stream.0.mpv")) << c.source;
-    EXPECT_EQ(window.lines.at(3), "Done.") << c.source;
+    std::vector<std::string> lines(window.lines.begin() + static_cast<std::ptrdiff_t>(before), window.lines.end());
+    if (c.note) {
+      ASSERT_FALSE(lines.empty()) << c.source;
+      EXPECT_EQ(lines.front(), c.note) << c.source;
+      lines.erase(lines.begin());
+    }
+    ASSERT_GE(lines.size(), 4u) << c.source;
+    EXPECT_EQ(lines.at(2), "Creating " + dir.at("FEATURE_1.MPEG-2.stream.0.mpv")) << c.source;
+    EXPECT_EQ(lines.at(3), "Done.") << c.source;
     EXPECT_EQ(readBytes(dir.at("FEATURE_1.MPEG-2.stream.0.mpv")), kVideo) << c.source;
   }
 }
