@@ -46,6 +46,11 @@ long long readFileAt(int fd, void* data, std::size_t n, std::int64_t offset) {
   return ::_read(fd, data, static_cast<unsigned>(n));
 }
 long long writeFile(int fd, const void* data, std::size_t n) { return ::_write(fd, data, static_cast<unsigned>(n)); }
+// Only before a close: the file position is left where the write ends.
+long long writeFileAt(int fd, const void* data, std::size_t n, std::int64_t offset) {
+  if (::_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+  return ::_write(fd, data, static_cast<unsigned>(n));
+}
 // No gathering write: lent bytes are always copied into the buffer.
 constexpr bool kGatherWrites = false;
 struct Piece {
@@ -72,6 +77,9 @@ long long readFileAt(int fd, void* data, std::size_t n, std::int64_t offset) {
   return ::pread(fd, data, n, static_cast<off_t>(offset));
 }
 long long writeFile(int fd, const void* data, std::size_t n) { return ::write(fd, data, n); }
+long long writeFileAt(int fd, const void* data, std::size_t n, std::int64_t offset) {
+  return ::pwrite(fd, data, n, static_cast<off_t>(offset));
+}
 constexpr bool kGatherWrites = true;
 using Piece = struct iovec;
 long long writePieces(int fd, const Piece* pieces, int count) { return ::writev(fd, pieces, count); }
@@ -278,6 +286,25 @@ void OutputFile::write(const std::uint8_t* data, std::size_t count) {
     std::memcpy(buffer_->data(), data, count);
     buffered_ = count;
   }
+}
+
+void OutputFile::closeWithStart(std::span<const std::uint8_t> start) {
+  if (fd_ < 0) return;
+  try {
+    release();
+    flush();
+    for (std::size_t done = 0; done < start.size();) {
+      const long long put = writeFileAt(fd_, start.data() + done, start.size() - done, static_cast<std::int64_t>(done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) throw writeError(put < 0 ? reason(errno) : std::string("Nothing was written"));
+      done += static_cast<std::size_t>(put);
+    }
+  } catch (...) {
+    closeFile(fd_);
+    fd_ = -1;
+    throw;
+  }
+  close();
 }
 
 void OutputFile::close() {

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,9 @@ class OutputFile {
   void release();
   // Writes what is buffered and closes; throws on a failed write.
   void close();
+  // The same, after the file's first bytes are written over with `start`: a
+  // header whose sizes are known only at the end.
+  void closeWithStart(std::span<const std::uint8_t> start);
   bool isOpen() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
 

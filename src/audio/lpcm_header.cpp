@@ -1,0 +1,41 @@
+#include "audio/lpcm_header.h"
+
+#include <array>
+
+namespace kx {
+
+namespace {
+
+// 0 marks a reserved code. Frequency code 2 is 44.1 kHz as ffmpeg, VLC and
+// mkvmerge read it; code 3 they read as 32 kHz, a rate no disc player
+// takes, so it is held reserved rather than guessed.
+constexpr std::array<std::uint8_t, 4> kQuantisationBits = {16, 20, 24, 0};
+constexpr std::array<std::uint32_t, 4> kFrequencies = {48000, 96000, 44100, 0};
+
+}  // namespace
+
+LpcmHeader readLpcmHeader(std::uint32_t headerBytes) {
+  const auto fields = static_cast<std::uint8_t>(headerBytes >> 8);
+  LpcmHeader header;
+  header.format.bits = kQuantisationBits[fields >> 6];
+  header.format.rate = kFrequencies[(fields >> 4) & 3];
+  header.format.channels = static_cast<std::uint8_t>((fields & 7) + 1);
+  if (header.format.bits == 0)
+    header.fault = "reserved quantisation";
+  else if (header.format.rate == 0)
+    header.fault = "reserved sampling frequency";
+  return header;
+}
+
+std::string lpcmFormatText(const LpcmFormat& format) {
+  return std::to_string(format.bits) + " bits, " + std::to_string(format.rate) + " Hz, " +
+         std::to_string(format.channels) + (format.channels == 1 ? " channel" : " channels");
+}
+
+void reportLpcm(std::uint32_t headerBytes, std::int32_t streamNumber, LogSink& log) {
+  const LpcmHeader header = readLpcmHeader(headerBytes);
+  log.log("   Stream " + std::to_string(streamNumber) + " is LPCM, " +
+          (header.usable() ? lpcmFormatText(header.format) : std::string(header.fault)));
+}
+
+}  // namespace kx
