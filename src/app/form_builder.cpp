@@ -256,7 +256,9 @@ QWidget* optionsPage(FormControls& c) {
   c.cbFastCheck = optionBox("cbFastCheck", "Fast EVO checking", "Read EVO checks only the first ~300 MB of the file");
   c.cbCountFr = optionBox("cbCountFr", "Count frames", nullptr);
   c.cbDetails = optionBox("cbDetails", "Detailed info", "Detailed information about streams");
-  for (QCheckBox* cb : {c.cbContinue, c.cbFastCheck, c.cbCountFr, c.cbDetails}) layout->addWidget(cb);
+  c.cbLpcmWav = optionBox("cbLpcmWav", "LPCM as WAV", "Demux writes LPCM audio as WAV files instead of raw samples");
+  c.cbLpcmWav->setChecked(false);  // the raw output stays what it was unless asked
+  for (QCheckBox* cb : {c.cbContinue, c.cbFastCheck, c.cbCountFr, c.cbDetails, c.cbLpcmWav}) layout->addWidget(cb);
   layout->addStretch(1);
   return page;
 }

@@ -46,6 +46,7 @@ struct FormControls {
   QCheckBox* cbFastCheck = nullptr;
   QCheckBox* cbCountFr = nullptr;
   QCheckBox* cbDetails = nullptr;
+  QCheckBox* cbLpcmWav = nullptr;
 
   QPushButton* bDemux = nullptr;
   QPushButton* bRebuild = nullptr;

@@ -97,7 +97,7 @@ void QtWindowOps::showBoxTip(int box) {
 }
 
 bool QtWindowOps::optionChecked(OptionBox option) const {
-  const QCheckBox* boxes[] = {c_.cbContinue, c_.cbFastCheck, c_.cbCountFr, c_.cbDetails};
+  const QCheckBox* boxes[] = {c_.cbContinue, c_.cbFastCheck, c_.cbCountFr, c_.cbDetails, c_.cbLpcmWav};
   return boxes[static_cast<std::size_t>(option)]->isChecked();
 }
 

@@ -72,6 +72,7 @@ constexpr OptionSetting kOptions[] = {
     {"FastCheck", &FormControls::cbFastCheck},
     {"CountFrames", &FormControls::cbCountFr},
     {"Details", &FormControls::cbDetails},
+    {"LpcmAsWav", &FormControls::cbLpcmWav},
 };
 
 struct TextSetting {

@@ -98,6 +98,8 @@ CliOptions parseOptions(const std::vector<std::string>& args) {
       flag(scanning, arg), o.countFrames = false;
     } else if (arg == "--no-details") {
       flag(scanning, arg), o.details = false;
+    } else if (arg == "--wav") {
+      flag({Command::Demux}, arg), o.lpcmAsWav = true;
     } else if (arg == "--boxes") {
       o.showBoxes = true;
     } else if (arg == "--output-dir") {
@@ -205,6 +207,10 @@ Options of demux, rebuild and mkv:
   --sub-ext E         extension of sub-picture outputs (default sup)
   --only LIST         check only these boxes, e.g. --only video0,audio03,sub01
   --skip LIST         uncheck these boxes
+
+Options of demux:
+  --wav               write each LPCM stream as a WAV file (16 or 24 bits,
+                      20-bit samples in 24), not as raw DVD sample data
 
 Options of demux and mkv:
   --xpl PLAYLIST      after Read EVO, run Read XPL on PLAYLIST: it labels and

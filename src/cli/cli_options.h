@@ -20,6 +20,7 @@ struct CliOptions {
 
   // The Options page, all on by default as at the window's first start.
   bool continueSecond = true, fastCheck = true, countFrames = true, details = true;
+  bool lpcmAsWav = false;  // --wav with demux
   std::optional<std::string> outputDir, videoExt, audioExt, subExt;
 
   std::optional<std::string> playlist;  // --xpl with demux and rebuild

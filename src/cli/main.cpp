@@ -33,6 +33,7 @@ void applyOptionsPage(const CliOptions& o, CliWindow& w) {
   w.setOption(OptionBox::FastCheck, o.fastCheck);
   w.setOption(OptionBox::CountFrames, o.countFrames);
   w.setOption(OptionBox::Details, o.details);
+  w.setOption(OptionBox::LpcmAsWav, o.lpcmAsWav);
   if (o.outputDir) w.setEditText(Edit::Workdir, *o.outputDir);
   if (o.videoExt) w.setEditText(Edit::VideoExt, *o.videoExt);
   if (o.audioExt) w.setEditText(Edit::AudioExt, *o.audioExt);

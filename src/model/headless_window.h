@@ -27,7 +27,7 @@ class HeadlessWindow : public WindowOps {
   };
 
   // Starts as the window does after its first activation: boxes reset,
-  // options checked, default extensions.
+  // options checked (LPCM as WAV not), default extensions.
   explicit HeadlessWindow(std::ostream* echo = nullptr);
 
   void log(std::string_view text) override;
@@ -77,7 +77,7 @@ class HeadlessWindow : public WindowOps {
   void setOption(OptionBox option, bool checked) { options[static_cast<int>(option)] = checked; }
 
   std::array<Box, kBoxCount> boxes;
-  std::array<bool, 4> options{true, true, true, true};
+  std::array<bool, 5> options{true, true, true, true, false};
   std::array<std::string, 6> edits{"", "", "", "mpv", "mpa", "sup"};
   std::array<bool, 8> buttons{false, false, false, true, false, true, true, false};
   std::array<std::string, 2> panels{"Ready", "Select or drop an EVO file to demux"};

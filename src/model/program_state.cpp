@@ -21,9 +21,11 @@ std::span<const std::int32_t> ProgramState::slotIds(StreamGroup group) const {
   return {};
 }
 
-void ProgramState::closeOutputs() {
-  std::exception_ptr first;
-  for (auto& output : outputs) {
+namespace {
+
+template <typename Output>
+void closeEach(std::span<std::unique_ptr<Output>> all, std::exception_ptr& first) {
+  for (auto& output : all) {
     if (!output) continue;
     try {
       output->close();
@@ -32,6 +34,14 @@ void ProgramState::closeOutputs() {
     }
     output.reset();
   }
+}
+
+}  // namespace
+
+void ProgramState::closeOutputs() {
+  std::exception_ptr first;
+  closeEach<OutputFile>(outputs, first);
+  closeEach<AudioConverter>(audioConverters, first);
   if (first) std::rethrow_exception(first);
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/files.h"
 #include "base/read_buffer.h"
+#include "model/audio_converter.h"
 #include "model/stream_kinds.h"
 #include "model/stream_timing.h"
 
@@ -61,6 +62,9 @@ struct ProgramState {
   bool askBeforeCancel = false;
 
   std::array<std::unique_ptr<OutputFile>, kOutputCount> outputs;
+  // An audio slot's converter, where the run writes the stream in another
+  // form; the slot then has no plain output.
+  std::array<std::unique_ptr<AudioConverter>, kAudioSlotCount> audioConverters;
 
   std::string evoDir, evoFileName, evoBaseName, xplDir, xplFileName;
 
@@ -71,7 +75,8 @@ struct ProgramState {
   // A group's slot table: videoIds, audioIds or subpictureIds.
   std::span<const std::int32_t> slotIds(StreamGroup group) const;
   void resetStreamTables();
-  // Closes every open output; the first failure is rethrown after all are closed.
+  // Closes every open output and converter; the first failure is rethrown
+  // after all are closed.
   void closeOutputs();
 };
 

@@ -8,7 +8,8 @@
 
 namespace kx {
 
-enum class OptionBox { Continue, FastCheck, CountFrames, Details };
+// LpcmAsWav: Demux writes LPCM streams as WAV files (off at first start).
+enum class OptionBox { Continue, FastCheck, CountFrames, Details, LpcmAsWav };
 enum class Edit { EvoFile, XplFile, Workdir, VideoExt, AudioExt, SubExt };
 enum class Button { Check, ReadXpl, Demux, Rebuild, Cancel, BrowseEvo, BrowseXpl, Mkv };
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/lpcm_wav_output.h"
 #include "runs/output_names.h"
 #include "scan/pack_scanner.h"
 #include "scan/read_evo_run.h"
@@ -30,16 +31,21 @@ constexpr OutputGroup kOutputGroups[] = {
 struct PlannedOutput {
   int output;  // index into outputs
   std::string name;
+  std::string wavName;  // with "LPCM as WAV": the name the stream takes if it is LPCM
 };
 
 std::vector<PlannedOutput> planOutputs(const WindowOps& window, const std::string& base) {
+  const bool wav = window.optionChecked(OptionBox::LpcmAsWav);
   std::vector<PlannedOutput> planned;
   for (const auto& group : kOutputGroups) {
     const std::string extension = window.editText(group.extension);
     for (int slot = 0; slot < outputCount(group.group); ++slot) {
       const int box = groupBox(group.group, slot);
-      if (demuxesBox(window, box))
-        planned.push_back({firstOutput(group.group) + slot, outputFileName(base, window.boxCaption(box), extension)});
+      if (!demuxesBox(window, box)) continue;
+      const std::string caption = window.boxCaption(box);
+      const bool mayBeWav = wav && group.group == StreamGroup::Audio;
+      planned.push_back({firstOutput(group.group) + slot, outputFileName(base, caption, extension),
+                         mayBeWav ? outputFileName(base, caption, "wav") : std::string()});
     }
   }
   return planned;
@@ -48,16 +54,28 @@ std::vector<PlannedOutput> planOutputs(const WindowOps& window, const std::strin
 // Refuses, before anything is created or truncated, an output that would
 // overwrite a file the run reads or another output of the same run.
 void checkOutputNames(const std::vector<PlannedOutput>& planned, const SourceParts& parts) {
-  for (auto it = planned.begin(); it != planned.end(); ++it) {
-    const std::string& name = it->name;
+  std::vector<const std::string*> names;
+  for (const auto& output : planned)
+    for (const std::string* name : {&output.name, &output.wavName})
+      if (!name->empty()) names.push_back(name);
+  for (auto it = names.begin(); it != names.end(); ++it) {
+    const std::string& name = **it;
     if (!parts.partThatIs(name).empty()) throw Error("Cannot create file \"" + name + "\". It is the source being read.");
-    for (auto other = planned.begin(); other != it; ++other)
-      if (other->name == name) throw Error("Cannot create file \"" + name + "\". Two streams would be written to it.");
+    for (auto other = names.begin(); other != it; ++other)
+      if (**other == name) throw Error("Cannot create file \"" + name + "\". Two streams would be written to it.");
   }
 }
 
+// An audio output that may become a WAV creates its file when its stream's
+// first packet says which.
 void createOutputs(RunContext ctx, const std::vector<PlannedOutput>& planned) {
   for (const auto& output : planned) {
+    if (!output.wavName.empty()) {
+      const int box = groupBox(StreamGroup::Audio, outputSlot(output.output));
+      ctx.state.audioConverters[static_cast<std::size_t>(outputSlot(output.output))] = std::make_unique<LpcmWavOutput>(
+          WavOutputNames{output.wavName, output.name, ctx.window.boxCaption(box)}, ctx.window);
+      continue;
+    }
     auto file = std::make_unique<OutputFile>();
     file->create(output.name);
     ctx.state.outputs[static_cast<std::size_t>(output.output)] = std::move(file);

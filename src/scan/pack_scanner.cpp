@@ -385,9 +385,11 @@ bool PackScanner::takeByte(std::uint8_t b, std::uint32_t recent) {
       identifyAudio(static_cast<std::uint8_t>(recent >> 24));
   } else if (s_.audioHeaderBytesDue != 0) {
     --s_.packetLeft;
+    s_.audioHeader = s_.audioHeader << 8 | b;
     if (--s_.audioHeaderBytesDue == 0) {
       s_.kind = PacketKind::Audio;
       s_.inPayload = true;
+      s_.audioHeaderUnread = true;
     }
   } else {
     return false;  // pack and system headers, stray bytes

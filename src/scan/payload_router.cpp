@@ -1,5 +1,8 @@
 #include "scan/payload_router.h"
 
+#include <utility>
+
+#include "audio/lpcm_header.h"
 #include "reports/ac3_info.h"
 #include "reports/frame_counter.h"
 #include "reports/h264_info.h"
@@ -31,6 +34,19 @@ void writeHere(ProgramState& state, int output, std::span<const std::uint8_t> by
   if (OutputFile* file = openOutput(state, output)) file->write(bytes.data(), bytes.size());
 }
 
+// An audio slot with a converter has no plain output: the converter takes
+// the run with what the scanner knows of its packet.
+void writeAudio(std::span<const std::uint8_t> run, ScanState& scan, ProgramState& state) {
+  const auto slot = static_cast<std::size_t>(scan.audioSlot);
+  AudioConverter* converter = slot < state.audioConverters.size() ? state.audioConverters[slot].get() : nullptr;
+  if (!converter) return writeHere(state, audioOutput(scan.audioSlot), run);
+  const AudioPacket packet{.type = scan.audioType,
+                           .header = scan.audioHeader & 0xFFFFFF,
+                           .starts = std::exchange(scan.audioHeaderUnread, false),
+                           .pts = state.timings[static_cast<std::size_t>(audioOutput(scan.audioSlot))].lastPts};
+  converter->take(run, packet);
+}
+
 void reportVideo(const ScanState& scan, std::span<const std::uint8_t> run, LogSink& log) {
   switch (scan.videoType) {
     case VideoType::Vc1: reportVc1(run, scan.videoPts, log); break;
@@ -48,6 +64,7 @@ void routeScan(std::span<const std::uint8_t> run, ScanState& scan, RunContext ct
     shown = true;
     window.log("   First PTS = " + hex8(scan.audioFirstPts));
     if (scan.audioType == AudioType::Eac3) reportEac3(run, scan.audioSlot, window);
+    if (scan.audioType == AudioType::Lpcm) reportLpcm(scan.audioHeader, scan.audioSlot, window);
   } else if (scan.kind == PacketKind::Video) {
     auto& shown = scan.videoPtsShown[static_cast<std::size_t>(scan.videoSlot)];
     if (shown) return;
@@ -65,7 +82,7 @@ void routeDemux(std::span<const std::uint8_t> run, ScanState& scan, RunContext c
       if (window.boxChecked(videoBox(scan.videoSlot))) lendVideo(scan, state, videoOutput(scan.videoSlot), run);
       break;
     case PacketKind::Audio:
-      if (window.boxChecked(audioBox(scan.audioSlot))) writeHere(state, audioOutput(scan.audioSlot), run);
+      if (window.boxChecked(audioBox(scan.audioSlot))) writeAudio(run, scan, state);
       break;
     case PacketKind::Subpicture: {
       const std::int32_t slot = scan.subpictureSlot;

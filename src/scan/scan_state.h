@@ -44,6 +44,8 @@ struct ScanState {
   std::uint32_t audioFirstPts = 0;
   std::uint8_t subIdBytesDue = 0;
   std::uint8_t audioHeaderBytesDue = 0;  // LPCM and MLP headers behind the sub-stream's first four bytes
+  std::uint32_t audioHeader = 0;         // those bytes of the current packet, the last in bits 7..0
+  bool audioHeaderUnread = false;        // the current packet's header has not gone to the router yet
   bool inPayload = false;
   std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
   std::array<bool, kAudioSlotCount> audioPtsShown{};

@@ -64,5 +64,41 @@ TEST_P(DemuxAgainstFfmpeg, EveryOutputEqualsFfmpegsStreamCopy) {
 
 INSTANTIATE_TEST_SUITE_P(Vobs, DemuxAgainstFfmpeg, ::testing::Values(Media::DvdMpeg2TwoAc3, Media::DvdH264Dts));
 
+// With --wav each pcm_dvd track becomes a WAV whose samples are the ones
+// ffmpeg's own decoder makes of the VOB's track, and no raw file is left.
+TEST(DemuxLpcmAsWav, EachWavDecodesToFfmpegsSamplesOfTheTrack) {
+  if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  ScratchDir scratch;
+  const std::string vob = scratch.at("vob.VOB");
+  std::filesystem::copy_file(mediaFile(Media::DvdThreeLpcm), vob);
+  std::filesystem::create_directory(scratch.path / "out");
+
+  const CliResult result = runCli({"demux", vob, "--output-dir", "out", "--wav"}, scratch.path.string());
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(scratch.names("out"), (std::vector<std::string>{"vob.LPCM.stream.00.wav", "vob.LPCM.stream.01.wav",
+                                                            "vob.LPCM.stream.02.wav", "vob.MPEG-2.stream.0.mpv"}));
+  const struct {
+    const char* file;
+    const char* probed;  // what ffprobe says of the WAV
+  } tracks[] = {
+      {"vob.LPCM.stream.00.wav", "codec_name=pcm_s16le\nsample_rate=48000\nchannels=1\n"},
+      {"vob.LPCM.stream.01.wav", "codec_name=pcm_s24le\nsample_rate=96000\nchannels=2\n"},
+      {"vob.LPCM.stream.02.wav", "codec_name=pcm_s24le\nsample_rate=48000\nchannels=6\n"},
+  };
+  for (int n = 0; n < 3; ++n) {
+    const std::string wav = scratch.at(std::string("out/") + tracks[n].file);
+    const std::string probe = scratch.at("probe.txt");
+    runTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels", "-of", "default=nw=1",
+             wav},
+            probe);
+    EXPECT_EQ(readText(probe), tracks[n].probed) << tracks[n].file;
+    const Bytes expected = ffmpegSamples(vob, "0:a:" + std::to_string(n));
+    ASSERT_FALSE(expected.empty());
+    const Bytes got = ffmpegSamples(wav, "0:a:0");
+    EXPECT_EQ(got.size(), expected.size()) << tracks[n].file;
+    EXPECT_TRUE(got == expected) << tracks[n].file << " differs from ffmpeg's samples";
+  }
+}
+
 }  // namespace
 }  // namespace kx::test

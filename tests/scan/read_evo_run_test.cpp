@@ -149,6 +149,20 @@ TEST_F(ReadEvoRunTest, CountsPicturesPerVideoType) {
   EXPECT_EQ(state.frameCounts, (std::array<std::int32_t, 2>{2, 0}));
 }
 
+// With "Detailed info" each LPCM stream's first header is described; the
+// later packets of a stream add nothing to the log.
+TEST_F(ReadEvoRunTest, DetailsDescribeEachLpcmStream) {
+  chooseSource(dir.write("movie.EVO", packsOf({pesPacket(0xBD, {.pts = 0x1000}, {0xA0, 1, 0, 4, 0, 0x91, 0x80, 1, 2}),
+                                               pesPacket(0xBD, {.pts = 0x2000}, {0xA3, 1, 0, 4, 0, 0xC5, 0x80, 1, 2}),
+                                               pesPacket(0xBD, {.pts = 0x1100}, {0xA0, 1, 0, 4, 1, 0x05, 0x80, 1, 2})})));
+  runReadEvo(ctx);
+  const std::vector<std::string> expected = {
+      "LPCM audio stream 0 found!", "   First PTS = 00001000", "   Stream 0 is LPCM, 24 bits, 96000 Hz, 2 channels",
+      "LPCM audio stream 3 found!", "   First PTS = 00002000", "   Stream 3 is LPCM, reserved quantisation",
+      "Done."};
+  EXPECT_EQ(std::vector<std::string>(window.lines.begin() + 2, window.lines.begin() + 9), expected);
+}
+
 TEST_F(ReadEvoRunTest, FrameCountLinesPlayTheCountsAtAFixedRate) {
   state.frameCounts = {24000, 0};
   logFrameCounts(ctx, 24000, 1001);
