@@ -29,15 +29,15 @@ void LpcmWavOutput::take(std::span<const std::uint8_t> run, const AudioPacket& p
 }
 
 void LpcmWavOutput::decide(const AudioPacket& packet) {
-  if (packet.type != AudioType::Lpcm) return startRaw();
+  if (packet.type != AudioType::Lpcm) return startRaw(plan_.raw);
   const LpcmHeader header = readLpcmHeader(packet.header);
   if (!header.usable()) {
-    log_.log(names_.stream + ": " + header.fault + " in " + packetText(packet) +
+    log_.log(plan_.stream + ": " + header.fault + " in " + packetText(packet) +
              "; the stream is written as raw data.");
-    return startRaw();
+    return startRaw(plan_.raw);
   }
-  wav_.create(names_.wav);
-  log_.log("Creating " + names_.wav);
+  wav_.create(plan_.wav);
+  announce(plan_.wav);
   wav_.begin(wavFormatOf(header.format));
   format_ = header.format;
   samples_.emplace(header.format);
@@ -56,21 +56,25 @@ void LpcmWavOutput::checkHeader(const AudioPacket& packet) {
 }
 
 void LpcmWavOutput::endWav(const std::string& why, const AudioPacket& packet) {
-  log_.log(names_.stream + ": " + why + " in " + packetText(packet) + "; the rest of the stream is written as raw data.");
+  log_.log(plan_.stream + ": " + why + " in " + packetText(packet) + "; the rest of the stream is written as raw data.");
   wav_.close();
-  startRaw();
+  startRaw(plan_.rest);
 }
 
-void LpcmWavOutput::startRaw() {
-  raw_.create(names_.raw);
-  log_.log("Creating " + names_.raw);
+void LpcmWavOutput::startRaw(const std::string& name) {
+  raw_.create(name);
+  announce(name);
   mode_ = Mode::Raw;
 }
 
+void LpcmWavOutput::announce(const std::string& name) {
+  if (plan_.logCreation) log_.log("Creating " + name);
+}
+
 void LpcmWavOutput::close() {
-  if (mode_ == Mode::Undecided) startRaw();
+  if (mode_ == Mode::Undecided) startRaw(plan_.raw);
   if (mode_ == Mode::Wav && samples_->heldBytes() > 0)
-    log_.log(names_.stream + ": the last " + std::to_string(samples_->heldBytes()) +
+    log_.log(plan_.stream + ": the last " + std::to_string(samples_->heldBytes()) +
              " bytes are less than a block of samples and are left out of the WAV.");
   wav_.close();
   raw_.close();

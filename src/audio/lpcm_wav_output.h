@@ -13,13 +13,13 @@
 
 namespace kx {
 
-// The names an audio stream's output may take: the WAV its LPCM becomes,
-// and the raw payload of a stream that is not LPCM or of what follows a
-// packet that can not be converted.
-struct WavOutputNames {
-  std::string wav;
-  std::string raw;
-  std::string stream;  // names the stream in the log: its box caption
+// The files an audio stream's output may write, and how it speaks of them.
+struct LpcmWavPlan {
+  std::string wav;   // what convertible LPCM becomes
+  std::string raw;   // the payload of a stream that is not, from its first packet on
+  std::string rest;  // the payload after a packet that can not be converted
+  std::string stream;       // names the stream in the log: its box caption
+  bool logCreation = true;  // a "Creating" line per file, as Demux logs its outputs
 };
 
 // An audio stream's output that writes LPCM as WAV. Which file it writes is
@@ -33,23 +33,26 @@ struct WavOutputNames {
 // mixed into the WAV, and the log names the stream and the packet's PTS.
 class LpcmWavOutput final : public AudioConverter {
  public:
-  LpcmWavOutput(WavOutputNames names, LogSink& log) : names_(std::move(names)), log_(log) {}
+  LpcmWavOutput(LpcmWavPlan plan, LogSink& log) : plan_(std::move(plan)), log_(log) {}
 
   void take(std::span<const std::uint8_t> run, const AudioPacket& packet) override;
   void close() override;
 
   // What the stream became: nullopt while it is raw from its start.
   const std::optional<LpcmFormat>& wavFormat() const { return format_; }
+  // Whether part of a stream that began as WAV went to the rest file.
+  bool restWritten() const { return format_.has_value() && mode_ == Mode::Raw; }
 
  private:
   enum class Mode : std::uint8_t { Undecided, Wav, Raw };
 
   void decide(const AudioPacket& packet);
   void checkHeader(const AudioPacket& packet);
-  void startRaw();
+  void startRaw(const std::string& name);
+  void announce(const std::string& name);
   void endWav(const std::string& why, const AudioPacket& packet);
 
-  WavOutputNames names_;
+  LpcmWavPlan plan_;
   LogSink& log_;
   Mode mode_ = Mode::Undecided;
   std::optional<LpcmFormat> format_;

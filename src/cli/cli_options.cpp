@@ -176,11 +176,12 @@ Commands:
   xpl PLAYLIST      Read XPL: the playlist's tags, the title of the source, its
                     streams and chapters.
   mkv SOURCE        Read EVO, then one Matroska file of the checked video and
-                    Dolby, DTS-HD and MLP audio streams, made by mkvmerge
+                    Dolby, DTS-HD, MLP and LPCM audio streams, made by mkvmerge
                     (MKVToolNix): languages, track names and chapters from the
                     playlist, each track's delay from its first time stamp, the
                     two parts of a feature joined in sync, sub-pictures as PGS
-                    subtitle tracks. LPCM streams are demuxed beside it.
+                    subtitle tracks, LPCM as PCM tracks; what of LPCM can not be
+                    converted is demuxed beside it.
   pgs INPUT         Convert a sub-picture file that Demux wrote ("SP" records)
                     into a PGS subtitle file (.sup, as on Blu-ray discs), the
                     records' time stamps kept; captions that do not decode are

@@ -73,7 +73,7 @@ void createOutputs(RunContext ctx, const std::vector<PlannedOutput>& planned) {
     if (!output.wavName.empty()) {
       const int box = groupBox(StreamGroup::Audio, outputSlot(output.output));
       ctx.state.audioConverters[static_cast<std::size_t>(outputSlot(output.output))] = std::make_unique<LpcmWavOutput>(
-          WavOutputNames{output.wavName, output.name, ctx.window.boxCaption(box)}, ctx.window);
+          LpcmWavPlan{output.wavName, output.name, output.name, ctx.window.boxCaption(box)}, ctx.window);
       continue;
     }
     auto file = std::make_unique<OutputFile>();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/lpcm_wav_output.h"
 #include "playlist/chapter_file.h"
 #include "playlist/playlist_title.h"
 #include "playlist/title_span.h"
@@ -41,6 +42,8 @@ struct PartResult {
   std::array<std::int32_t, 16> videoIds{}, audioIds{};
   StreamTimings timings{};
   std::uint16_t mpegAudioStreams = 0;
+  std::array<std::optional<LpcmFormat>, kAudioSlotCount> wavFormats;  // LPCM written as WAV, and its format
+  std::array<std::string, kAudioSlotCount> rests;  // LPCM left raw after a packet that could not be converted
 };
 
 int boxOfOutput(int output) { return groupBox(outputGroup(output), outputSlot(output)); }
@@ -114,12 +117,13 @@ class MatroskaRun {
   int referenceVideo() const;
   void placeParts(int reference);
   const StreamKind* kindOf(int output) const;
+  const char* extensionOf(int output, const StreamKind& kind) const;
   bool holdsStream(const PartResult& part, int output, const StreamKind* kind) const;
   std::string placedNames() const;
   MatroskaTrack describeTrack(int output, int reference, bool& defaultAudio) const;
   std::optional<MatroskaTrack> subtitleTrack(int output, const PartTimeline& timeline,
                                              std::span<const StreamTiming> videos);
-  void placeBeside(int output);
+  void placeBeside(int output, bool rests);
   std::vector<std::string> mkvmergeCommand(MatroskaJob job);
   bool runMkvmerge(const MatroskaJob& job);
   std::string renamed(const std::string& file, const char* extension);
@@ -323,8 +327,16 @@ void MatroskaRun::createPartOutputs(int part) {
     if (!demuxesBox(ctx_.window, box)) continue;
     auto& name = result.files[static_cast<std::size_t>(output)];
     name = withTrailingSeparator(workDir_) + "part" + std::to_string(part) + "." + boxShortName(box);
-    auto file = std::make_unique<OutputFile>();
     workFiles_.push_back(name);
+    if (outputGroup(output) == StreamGroup::Audio) {
+      // LPCM is written as WAV, which mkvmerge reads; other audio as it is.
+      const std::string rest = name + ".rest";
+      workFiles_.push_back(rest);
+      state.audioConverters[static_cast<std::size_t>(outputSlot(output))] = std::make_unique<LpcmWavOutput>(
+          LpcmWavPlan{name, name, rest, ctx_.window.boxCaption(box), false}, ctx_.window);
+      continue;
+    }
+    auto file = std::make_unique<OutputFile>();
     file->create(name);
     state.outputs[static_cast<std::size_t>(output)] = std::move(file);
   }
@@ -332,8 +344,15 @@ void MatroskaRun::createPartOutputs(int part) {
 
 void MatroskaRun::keepPartResult(int part) {
   auto& state = ctx_.state;
-  state.closeOutputs();
   PartResult& result = results_[static_cast<std::size_t>(part - 1)];
+  for (std::size_t slot = 0; slot < state.audioConverters.size(); ++slot) {
+    const auto* lpcm = dynamic_cast<const LpcmWavOutput*>(state.audioConverters[slot].get());
+    if (!lpcm) continue;
+    result.wavFormats[slot] = lpcm->wavFormat();
+    const auto output = static_cast<std::size_t>(audioOutput(static_cast<int>(slot)));
+    if (lpcm->restWritten()) result.rests[slot] = result.files[output] + ".rest";
+  }
+  state.closeOutputs();
   std::copy_n(state.videoIds.begin(), 16, result.videoIds.begin());
   std::copy_n(state.audioIds.begin(), 16, result.audioIds.begin());
   result.timings = state.timings;
@@ -395,10 +414,27 @@ const StreamKind* MatroskaRun::kindOf(int output) const {
   return nullptr;
 }
 
-// Whether a part holds the output's stream as `kind`, with time stamps.
+// What tells mkvmerge the format of an output's work files, or nullptr
+// where mkvmerge can not read them: LPCM goes in as WAV when the first part
+// that holds it was converted.
+const char* MatroskaRun::extensionOf(int output, const StreamKind& kind) const {
+  if (kind.group != StreamGroup::Audio || kind.audioType != AudioType::Lpcm) return kind.matroskaExtension;
+  const auto slot = static_cast<std::size_t>(outputSlot(output));
+  for (const PartResult& part : results_)
+    if (idOf(part, output) >= 0) return part.wavFormats[slot] ? ".wav" : nullptr;
+  return nullptr;
+}
+
+// Whether a part holds the output's stream as `kind`, with time stamps; an
+// LPCM stream as WAV of the format the first part that holds it has.
 bool MatroskaRun::holdsStream(const PartResult& part, int output, const StreamKind* kind) const {
   const std::int32_t id = idOf(part, output);
-  return id >= 0 && findKind(outputGroup(output), id) == kind && part.timings[output].stamped;
+  if (id < 0 || findKind(outputGroup(output), id) != kind || !part.timings[output].stamped) return false;
+  if (outputGroup(output) != StreamGroup::Audio) return true;
+  const auto slot = static_cast<std::size_t>(outputSlot(output));
+  for (const PartResult& first : results_)
+    if (idOf(first, output) >= 0) return part.wavFormats[slot] == first.wavFormats[slot];
+  return true;
 }
 
 MatroskaJob MatroskaRun::planJob() {
@@ -419,7 +455,8 @@ MatroskaJob MatroskaRun::planJob() {
       continue;
     }
     const StreamKind* kind = kindOf(output);
-    if (kind && !kind->matroskaExtension) {
+    const char* extension = kind ? extensionOf(output, *kind) : nullptr;
+    if (kind && !extension) {
       beside_.push_back(output);
       continue;
     }
@@ -440,7 +477,7 @@ MatroskaJob MatroskaRun::planJob() {
         continue;
       }
       const std::int64_t sync = clock.syncMs(static_cast<int>(at), result.timings[output]);
-      track.pieces.push_back({renamed(result.files[output], kind->matroskaExtension), sync});
+      track.pieces.push_back({renamed(result.files[output], extension), sync});
       ctx_.window.log(caption + ": delay " + signedMs(sync) + (placed_[at] > 0 ? " in " + part : ""));
     }
     job.tracks.push_back(std::move(track));
@@ -511,9 +548,11 @@ std::optional<MatroskaTrack> MatroskaRun::subtitleTrack(int output, const PartTi
   return track;
 }
 
-// LPCM streams go beside the Matroska file, named as Demux names them, both
-// parts in one file.
-void MatroskaRun::placeBeside(int output) {
+// What mkvmerge can not read goes beside the Matroska file, named as Demux
+// names it, both parts in one file: LPCM that could not be converted from
+// its start, and (`rests`) what an LPCM stream left raw after a packet that
+// could not be converted.
+void MatroskaRun::placeBeside(int output, bool rests) {
   auto& window = ctx_.window;
   const std::string name = sideFileName(output);
   OutputFile target;
@@ -521,13 +560,16 @@ void MatroskaRun::placeBeside(int output) {
   target.create(name);
   std::vector<std::uint8_t> block(kReadBufferSize);
   for (const auto& part : results_) {
-    if (part.files[output].empty()) continue;
+    const std::string& file = rests ? part.rests[static_cast<std::size_t>(outputSlot(output))] : part.files[output];
+    if (file.empty()) continue;
     SourceFile piece;
-    piece.open(part.files[output]);
+    piece.open(file);
     while (const std::size_t got = piece.read(block.data(), block.size())) target.write(block.data(), got);
   }
   target.close();
-  window.log(window.boxCaption(boxOfOutput(output)) + " is not taken into the Matroska file: demuxed to " + name);
+  window.log(window.boxCaption(boxOfOutput(output)) +
+             (rests ? ": what could not be converted is demuxed to " : " is not taken into the Matroska file: demuxed to ") +
+             name);
 }
 
 // mkvmerge reads its options from a file, so that no value (a title that
@@ -624,7 +666,11 @@ void MatroskaRun::run() {
     if (complete) {
       MatroskaJob job = planJob();
       logMpegAudio();
-      for (int output : beside_) placeBeside(output);
+      for (int output : beside_) placeBeside(output, false);
+      for (int slot = 0; slot < kAudioSlotCount; ++slot) {
+        const auto restOf = [slot](const PartResult& p) { return !p.rests[static_cast<std::size_t>(slot)].empty(); };
+        if (std::any_of(results_.begin(), results_.end(), restOf)) placeBeside(audioOutput(slot), true);
+      }
       const std::vector<ChapterMark> chapters = fileChapters();
       if (title_.found && !chapters.empty()) {
         job.chapters = withTrailingSeparator(workDir_) + "chapters.xml";
