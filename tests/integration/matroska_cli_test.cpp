@@ -422,16 +422,20 @@ echo partial > "$out"
     return names;
   }
   std::vector<std::string> outFiles() const { return filesIn(out()); }
-  // A two-part feature of H.264 video and an LPCM stream, which goes
-  // beside the Matroska file, `lpcmBytes` of it in each part.
+  // A two-part feature of H.264 video and an LPCM stream whose headers say
+  // a reserved quantisation, so that it goes beside the Matroska file,
+  // `lpcmBytes` of it in each part.
   std::string writeLpcmPair(std::size_t lpcmBytes) const {
     fs::create_directories(dir_.path / "disc");
     const std::vector<std::uint8_t> video(6000, 0x11), lpcm(lpcmBytes, 0x33);
     for (int part = 1; part <= 2; ++part) {
       PsBuilder b;
-      mux(b, {{Kind::H264Video, 0xE2, video, {.first = 90000, .step = 3600}, {}, 1000},
-              {Kind::Lpcm, 0xA0, lpcm, {.first = 90000, .step = 3600}, {}, 2000}});
-      b.save((dir_.path / "disc" / ("FEATURE_" + std::to_string(part) + ".EVO")).string());
+      const auto packets = mux(b, {{Kind::H264Video, 0xE2, video, {.first = 90000, .step = 3600}, {}, 1000},
+                                   {Kind::Lpcm, 0xA0, lpcm, {.first = 90000, .step = 3600}, {}, 2000}});
+      Bytes bytes = b.bytes();
+      for (const auto& packet : packets)
+        if (packet.track == 1) bytes[packet.payload - 2] = 0xC1;  // the header's quantisation and channels byte
+      writeBytes((dir_.path / "disc" / ("FEATURE_" + std::to_string(part) + ".EVO")).string(), bytes);
     }
     return (dir_.path / "disc" / "FEATURE_1.EVO").string();
   }
