@@ -348,12 +348,19 @@ std::vector<std::string> namesInFolder(const std::string& folder) {
 }
 
 std::string fileNamedAnyCase(const std::string& path) {
-  if (fileExists(path)) return path;
+  // The spelling comes from the folder's listing: where the file system
+  // folds case, `path` exists under every spelling, and the log should name
+  // the file as it is on disk.
   const std::string folder = folderPart(path);
-  const std::string wanted = upperAscii(fileNamePart(path));
-  for (const std::string& name : namesInFolder(folder.empty() ? "." : folder))
-    if (upperAscii(name) == wanted && fileExists(folder + name)) return folder + name;
-  return {};
+  const std::string exact = fileNamePart(path);
+  const std::string wanted = upperAscii(exact);
+  std::string found;
+  for (const std::string& name : namesInFolder(folder.empty() ? "." : folder)) {
+    if (name == exact && fileExists(path)) return path;
+    if (found.empty() && upperAscii(name) == wanted && fileExists(folder + name)) found = folder + name;
+  }
+  if (found.empty() && fileExists(path)) return path;  // a folder that cannot be listed
+  return found;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

@@ -6,6 +6,7 @@
 
 #include "fixtures/headless_session.h"
 #include "fixtures/scratch_dir.h"
+#include "base/files.h"
 #include "base/paths.h"
 
 namespace kx::test {
@@ -43,32 +44,44 @@ TEST(SourceParts, APairIsAnUpperCaseFirstPartWithContinueAndAnExistingSecondPart
   }
 }
 
+// Whether names in this folder that differ only in case lead to one file.
+bool foldsCase(const ScratchDir& dir) {
+  dir.write("case-probe", {});
+  return fileExists(dir.at("CASE-PROBE"));
+}
+
 // A second part whose name differs from the exact spelling only in case is
-// taken by the Matroska run alone; every run says so in one line.
+// taken by the Matroska run alone; every run says so in one line. Where the
+// file system folds case, the exact name finds it too, as on the disc's own
+// platform: a first part spelled "_1.EVO" then pairs without a word.
 TEST(SourceParts, ASecondPartSpelledInAnotherCaseIsNamedAndReadOnlyInAnyCase) {
   const struct {
     std::vector<const char*> files;  // the first is chosen
     const char* second;              // what AnyCase pairs it with; nullptr: none
     bool exactPair;
+    bool exactPairWhereCaseFolds;
   } cases[] = {
-      {{"feature_1.evo", "feature_2.evo"}, "feature_2.evo", false},
-      {{"FEATURE_1.EVO", "feature_2.evo"}, "feature_2.evo", false},
-      {{"Feature_1.Evo", "FEATURE_2.EVO"}, "FEATURE_2.EVO", false},
-      {{"FEATURE_1.EVO", "FEATURE_2.EVO"}, "FEATURE_2.EVO", true},
-      {{"feature_1.evo", "feature_3.evo"}, nullptr, false},
+      {{"feature_1.evo", "feature_2.evo"}, "feature_2.evo", false, false},
+      {{"FEATURE_1.EVO", "feature_2.evo"}, "feature_2.evo", false, true},
+      {{"Feature_1.Evo", "FEATURE_2.EVO"}, "FEATURE_2.EVO", false, false},
+      {{"FEATURE_1.EVO", "FEATURE_2.EVO"}, "FEATURE_2.EVO", true, true},
+      {{"feature_1.evo", "feature_3.evo"}, nullptr, false, false},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
     for (const char* file : c.files) dir.write(file, {});
+    const bool exactPair = foldsCase(dir) ? c.exactPairWhereCaseFolds : c.exactPair;
     for (const PartNames names : {PartNames::Exact, PartNames::AnyCase}) {
       fixtures::HeadlessSession session;
       session.chooseSource(dir.at(c.files[0]));
       session.window.setOption(OptionBox::Continue, true);
       const SourceParts parts = sourceParts(session.ctx, names);
-      const bool paired = c.exactPair || (c.second && names == PartNames::AnyCase);
-      EXPECT_EQ(parts.second, paired ? dir.at(c.second) : "") << c.files[0];
+      if (exactPair)
+        EXPECT_TRUE(sameFile(parts.second, dir.at(c.second))) << c.files[0];
+      else
+        EXPECT_EQ(parts.second, c.second && names == PartNames::AnyCase ? dir.at(c.second) : "") << c.files[0];
       std::vector<std::string> said;
-      if (c.second && !c.exactPair)
+      if (c.second && !exactPair)
         said.push_back(std::string(c.second) +
                        (names == PartNames::AnyCase
                             ? " is read as the second part, though the names differ in case from \"_1.EVO\" and "
