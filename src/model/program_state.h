@@ -56,6 +56,11 @@ struct ProgramState {
   // The MPEG audio streams (0xC0-0xCF) the last pass met, bit n for 0xC0 + n:
   // counted, but no run takes them.
   std::uint16_t mpegAudioStreams = 0;
+  // A demux pass writes MPEG-2 and VC-1 video from its first sequence
+  // header on (the Matroska run's work files); the bytes left out before it
+  // in the last pass, per video slot.
+  bool videoFromEntry = false;
+  std::array<std::int64_t, kVideoSlotCount> videoBytesBeforeEntry{};
 
   bool cancelRequested = false;
   // A demux or rebuild pass is writing: Cancel asks the user first.

@@ -2,10 +2,14 @@
 
 namespace kx {
 
+namespace {
+constexpr std::int64_t kReorderReach = 90000;  // one second
+}  // namespace
+
 void StreamTiming::stamp(std::uint64_t pts) {
   if (!stamped) {
     stamped = true;
-    firstPts = lastPts = maxPts = pts;
+    firstPts = lastPts = maxPts = startPts = pts;
     bytesAtFirst = bytesAtLast = bytes;
     return;
   }
@@ -14,6 +18,9 @@ void StreamTiming::stamp(std::uint64_t pts) {
   if (step > 0 && (minStep == 0 || rise < minStep)) minStep = rise;
   lastPts += rise;  // modulo 2^64, which the 33-bit differences ignore
   if (ptsDifference(maxPts, lastPts) > 0) maxPts = lastPts;
+  // Reordering reaches back a few pictures; a stamp far before the start is
+  // a break in the clock, not an earlier picture.
+  if (ptsDifference(startPts, lastPts) < 0 && ptsDifference(firstPts, lastPts) >= -kReorderReach) startPts = lastPts;
   bytesAtLast = bytes;
 }
 

@@ -28,6 +28,11 @@ struct StreamTiming {
   std::uint64_t firstPts = 0;     // of the first packet that carries one
   std::uint64_t lastPts = 0;      // of the latest such packet, on the first one's clock
   std::uint64_t maxPts = 0;       // the latest picture shown, for reordered video
+  // The earliest picture shown at the stream's start: a video that opens
+  // with an open group of pictures, or is cut inside one, shows pictures
+  // stamped before its first stamp, and a Matroska file's time 0 is the
+  // first of them. Audio: the first stamp.
+  std::uint64_t startPts = 0;
   std::uint64_t minStep = 0;      // smallest rise from one stamp to the next: one frame
   std::int64_t bytes = 0;         // payload bytes so far
   std::int64_t bytesAtFirst = 0;  // payload bytes before the first stamped packet

@@ -315,7 +315,16 @@ void MatroskaRun::demuxParts() {
       .pass = [this] { runPass(PassMode::Demux, ctx_); },
       .finish = [this](int part) { keepPartResult(part); },
   };
-  passOverParts(ctx_, parts_, demux);
+  // mkvmerge times an MPEG-2 or VC-1 stream right only from a sequence
+  // header on.
+  ctx_.state.videoFromEntry = true;
+  try {
+    passOverParts(ctx_, parts_, demux);
+  } catch (...) {
+    ctx_.state.videoFromEntry = false;
+    throw;
+  }
+  ctx_.state.videoFromEntry = false;
 }
 
 void MatroskaRun::createPartOutputs(int part) {
@@ -353,6 +362,11 @@ void MatroskaRun::keepPartResult(int part) {
     if (lpcm->restWritten()) result.rests[slot] = result.files[output] + ".rest";
   }
   state.closeOutputs();
+  for (int slot = 0; slot < kVideoSlotCount; ++slot)
+    if (const std::int64_t left = state.videoBytesBeforeEntry[static_cast<std::size_t>(slot)]; left > 0)
+      ctx_.window.log(ctx_.window.boxCaption(videoBox(slot)) + ": " + std::to_string(left) +
+                      " bytes before the first sequence header in " + fileNamePart(result.source) +
+                      " are left out: no picture there can be decoded.");
   std::copy_n(state.videoIds.begin(), 16, result.videoIds.begin());
   std::copy_n(state.audioIds.begin(), 16, result.audioIds.begin());
   result.timings = state.timings;
@@ -526,7 +540,7 @@ std::optional<MatroskaTrack> MatroskaRun::subtitleTrack(int output, const PartTi
     for (std::size_t at = 0; at < placed_.size(); ++at) {
       const std::string& piece = results_[placed_[at]].files[output];
       if (piece.empty()) continue;
-      const auto videoStart = static_cast<std::int64_t>(videos[at].firstPts & 0xFFFFFFFF);
+      const auto videoStart = static_cast<std::int64_t>(videos[at].startPts & 0xFFFFFFFF);
       conversion.add(piece, timeline.partStart(static_cast<int>(at)) - videoStart);
     }
     if (conversion.captions() == 0) {

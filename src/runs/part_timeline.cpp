@@ -10,15 +10,15 @@ PartTimeline::PartTimeline(std::span<const StreamTiming> partVideos) : videos_(p
   std::int64_t start = 0;
   for (const StreamTiming& video : videos_) {
     starts_.push_back(start);
-    start += ptsDifference(video.firstPts, video.endPts(true));
+    start += ptsDifference(video.startPts, video.endPts(true));
   }
 }
 
 std::int64_t PartTimeline::Track::syncMs(int part, const StreamTiming& piece) {
   const StreamTiming& video = timeline_.videos_[static_cast<std::size_t>(part)];
-  const std::int64_t begins = timeline_.partStart(part) + ptsDifference(video.firstPts, piece.firstPts);
+  const std::int64_t begins = timeline_.partStart(part) + ptsDifference(video.startPts, piece.startPts);
   const std::int64_t sync = roundedMs(begins - (started_ ? end_ : 0));
-  end_ = begins + ptsDifference(piece.firstPts, piece.endPts(isVideo_));
+  end_ = begins + ptsDifference(piece.startPts, piece.endPts(isVideo_));
   started_ = true;
   return sync;
 }

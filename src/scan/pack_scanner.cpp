@@ -454,6 +454,7 @@ void passOver(PassMode mode, RunContext ctx, bool skipAhead) {
   state.askBeforeCancel = mode == PassMode::Demux;
   state.resetStreamTables();
   state.timings = {};
+  state.videoBytesBeforeEntry = {};
   state.mpegAudioStreams = 0;
   PackScanner(mode, ctx, skipAhead).run();
   if (state.cancelRequested) state.frameCounts = {};

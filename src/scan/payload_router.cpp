@@ -110,6 +110,27 @@ void routeDemux(std::span<const std::uint8_t> run, ScanState& scan, RunContext c
   }
 }
 
+// A video that must start at its entry point: what comes before it is
+// neither written nor timed. The part of `run` to pass on.
+std::span<const std::uint8_t> fromVideoEntry(std::span<const std::uint8_t> run, ScanState& scan, ProgramState& state) {
+  const auto slot = static_cast<std::size_t>(scan.videoSlot);
+  VideoEntry& entry = scan.videoEntries[slot];
+  if (entry.open()) return run;
+  std::int64_t& before = state.videoBytesBeforeEntry[slot];
+  const VideoEntry::Found found = entry.find(run, scan.videoType);
+  if (!found.found) {
+    before += static_cast<std::int64_t>(run.size());
+    scan.packetStamped = false;  // its picture is left out
+    return {};
+  }
+  // The packet's stamp belongs to the first picture that begins in it.
+  if (found.pictureBefore) scan.packetStamped = false;
+  before += static_cast<std::int64_t>(found.offset) - static_cast<std::int64_t>(found.carried);
+  if (found.carried > 0)
+    lendVideo(scan, state, videoOutput(scan.videoSlot), VideoEntry::startCode(scan.videoType).first(found.carried));
+  return run.subspan(found.offset);
+}
+
 // Each stream's time stamps, measured here rather than taken from the log:
 // the first stamp of a packet and its payload bytes.
 void timePayload(std::int32_t length, ScanState& scan, StreamTimings& timings) {
@@ -135,6 +156,12 @@ void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& s
   // A video run before any video slot is known (an 0xFD packet without its
   // extension) has no stream to belong to.
   if (kind == PacketKind::Video && (scan.videoSlot < 0 || scan.videoSlot >= kVideoSlotCount)) return;
+
+  if (kind == PacketKind::Video && mode == PassMode::Demux && ctx.state.videoFromEntry &&
+      VideoEntry::needed(scan.videoType)) {
+    run = fromVideoEntry(run, scan, ctx.state);
+    if (run.empty()) return;
+  }
 
   timePayload(static_cast<std::int32_t>(run.size()), scan, ctx.state.timings);
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "scan/video_entry.h"
 #include "reports/frame_counter.h"
 #include "model/stream_kinds.h"
 
@@ -51,6 +52,7 @@ struct ScanState {
   std::array<bool, kAudioSlotCount> audioPtsShown{};
   std::array<bool, kVideoSlotCount> videoPtsShown{};
   StartCodeWindows pictureWindows{};  // the frame counter's, per video slot
+  std::array<VideoEntry, kVideoSlotCount> videoEntries{};  // where each video may start, when it must
   bool scrambledShown = false;  // the warning about encrypted packets has been logged
   bool inValidPack = false;     // the last pack header read past has the MPEG-2 marker bits
   std::uint8_t packOffsetDue = 0;  // a pack header crossed the block end: the offset of its next byte

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -376,6 +377,87 @@ TEST_F(MatroskaCli, MpegAudioIsNamedAsNotTaken) {
   const std::string json = run({"mkvmerge", "-J", out() + "/VTS_01_1.mkv"}, "identify.json");
   EXPECT_NE(json.find(R"("codec": "MPEG-1/2")"), std::string::npos) << json;
   EXPECT_EQ(json.find(R"("type": "audio")"), std::string::npos) << json;
+}
+
+// When a file flashes white (from each frame's mean brightness), and when
+// it begins to beep (where a silence ends), in seconds.
+std::vector<double> flashTimes(const std::string& file, const std::string& log) {
+  runTool({"ffmpeg", "-v", "error", "-i", file, "-an", "-vf",
+           "signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-", "-f", "null", "-"},
+          log);
+  std::vector<double> times;
+  std::istringstream in(readText(log));
+  std::string line;
+  double at = 0, brightness = 0;
+  while (std::getline(in, line)) {
+    if (const auto t = line.find("pts_time:"); t != std::string::npos) at = std::stod(line.substr(t + 9));
+    if (std::sscanf(line.c_str(), "lavfi.signalstats.YAVG=%lf", &brightness) == 1 && brightness > 100)
+      times.push_back(at);
+  }
+  return times;
+}
+
+std::vector<double> beepTimes(const std::string& file, const std::string& log) {
+  runTool({"ffmpeg", "-v", "info", "-i", file, "-vn", "-af", "silencedetect=noise=-30dB:d=0.1", "-f", "null", "-"},
+          log);
+  std::vector<double> times;
+  static const std::regex kEnd(R"(silence_end: ([0-9.]+))");
+  const std::string text = readText(log);
+  for (std::sregex_iterator it(text.begin(), text.end(), kEnd), end; it != end; ++it)
+    times.push_back(std::stod((*it)[1].str()));
+  return times;
+}
+
+// The packs of a program stream at which a sequence header begins a group
+// of pictures.
+std::vector<std::size_t> groupStarts(const Bytes& vob) {
+  static constexpr std::uint8_t kSequenceHeader[] = {0, 0, 1, 0xB3};
+  std::vector<std::size_t> packs;
+  for (std::size_t pack = 0; (pack + 1) * 2048 <= vob.size(); ++pack) {
+    const auto begin = vob.begin() + static_cast<std::ptrdiff_t>(pack * 2048);
+    if (std::search(begin, begin + 2048, std::begin(kSequenceHeader), std::end(kSequenceHeader)) != begin + 2048)
+      packs.push_back(pack);
+  }
+  return packs;
+}
+
+// A source cut at an open group of pictures, inside one, or inside a
+// picture: mkvmerge starts such a stream where it can, and each track's
+// delay must be measured from there. Judged from content alone: in the
+// Matroska file every flash is heard as it is seen, within half a frame.
+TEST(MatroskaLipSync, ASourceCutAnywhereKeepsFlashAndBeepTogether) {
+  if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  if (!haveMkvmerge()) GTEST_SKIP() << "mkvmerge not installed";
+  ScratchDir dir("kestrix_sync_");
+  const Bytes vob = readBytes(mediaFile(Media::FlashesAndBeeps));
+  const std::vector<std::size_t> groups = groupStarts(vob);
+  ASSERT_GE(groups.size(), 4u);
+  const struct {
+    const char* where;
+    std::size_t pack;
+  } cuts[] = {
+      {"at an open group", groups[1]},
+      {"inside a group", (groups[1] + groups[2]) / 2},
+      {"inside a picture", groups[2] + 3},
+  };
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(cut.where);
+    const std::string source = dir.write("cut.VOB", Bytes(vob.begin() + static_cast<std::ptrdiff_t>(cut.pack * 2048),
+                                                          vob.end()));
+    const std::string folder = dir.at("out");
+    fs::remove_all(folder);
+    const CliResult r = runCli({"mkv", source, "--output-dir", folder}, dir.path.string());
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const std::string mkv = folder + "/cut.mkv";
+    const std::vector<double> flashes = flashTimes(mkv, dir.at("flashes.txt"));
+    const std::vector<double> beeps = beepTimes(mkv, dir.at("beeps.txt"));
+    ASSERT_FALSE(flashes.empty()) << r.out;
+    for (const double flash : flashes) {
+      double nearest = 1e9;
+      for (const double beep : beeps) nearest = std::abs(beep - flash) < std::abs(nearest) ? beep - flash : nearest;
+      EXPECT_LE(std::abs(nearest), 0.02) << "flash at " << flash << " s\n" << r.out;
+    }
+  }
 }
 
 // A stand-in for mkvmerge on the search path, to make it fail, warn or

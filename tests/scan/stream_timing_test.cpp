@@ -116,5 +116,28 @@ TEST(StreamTiming, EndOfAStreamWithOneStampIsThatStamp) {
   EXPECT_EQ(t.endPts(true), 1000u);
 }
 
+// An open group of pictures shows B pictures stamped before the I picture
+// that comes first in the stream; the start is the earliest of them, across
+// the wrap too, and a stamp far before the start is a break in the clock.
+TEST(StreamTiming, StartIsTheEarliestPictureShownAtTheStart) {
+  constexpr std::uint64_t kClock = std::uint64_t{1} << 33;
+  const struct {
+    std::uint64_t first;
+    std::vector<std::int64_t> after;  // the later stamps, as ticks from the first
+    std::int64_t start;               // ticks from the first
+  } cases[] = {
+      {900000, {-6006, -3003, 9009, 3003, 6006}, -6006},  // I B B P B B
+      {1000, {-6006, -3003, 9009}, -6006},                // the B pictures lie before the wrap
+      {900000, {3003, 6006}, 0},                          // a closed group
+      {900000, {3003, -5 * 90000, -5 * 90000 + 3003}, 0}, // the clock jumps back
+  };
+  for (const auto& c : cases) {
+    StreamTiming t;
+    t.stamp(c.first);
+    for (const std::int64_t tick : c.after) t.stamp((c.first + static_cast<std::uint64_t>(tick)) % kClock);
+    EXPECT_EQ(ptsDifference(c.first, t.startPts), c.start) << c.first;
+  }
+}
+
 }  // namespace
 }  // namespace kx
