@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/lpcm_header.h"
 #include "audio/lpcm_wav_output.h"
 #include "playlist/chapter_file.h"
 #include "playlist/playlist_title.h"
@@ -124,6 +125,9 @@ class MatroskaRun {
   std::optional<MatroskaTrack> subtitleTrack(int output, const PartTimeline& timeline,
                                              std::span<const StreamTiming> videos);
   void placeBeside(int output, bool rests);
+  std::optional<std::size_t> otherLpcmFormat(const PartResult& part, int output, const StreamKind* kind) const;
+  void placePartBeside(int output, std::size_t part);
+  void writeSideFile(const std::string& name, const std::vector<std::string>& pieces);
   std::vector<std::string> mkvmergeCommand(MatroskaJob job);
   bool runMkvmerge(const MatroskaJob& job);
   std::string renamed(const std::string& file, const char* extension);
@@ -142,6 +146,9 @@ class MatroskaRun {
   std::vector<PartResult> results_;
   std::vector<std::size_t> placed_;  // the parts that go into the Matroska file, in order
   std::vector<int> beside_;  // outputs demuxed beside the Matroska file
+  // An LPCM stream's piece in a later part whose format differs from the
+  // track's: (output, part), each beside the Matroska file on its own.
+  std::vector<std::pair<int, std::size_t>> besidePieces_;
   bool succeeded_ = false;
 };
 
@@ -451,6 +458,22 @@ bool MatroskaRun::holdsStream(const PartResult& part, int output, const StreamKi
   return true;
 }
 
+// A part whose LPCM stream is there, stamped, but in another format than
+// the track's (a WAV can not change format): the index of the part that
+// set the track's format, else nullopt.
+std::optional<std::size_t> MatroskaRun::otherLpcmFormat(const PartResult& part, int output,
+                                                        const StreamKind* kind) const {
+  const std::int32_t id = idOf(part, output);
+  if (!kind || kind->audioType != AudioType::Lpcm || id < 0 || findKind(outputGroup(output), id) != kind ||
+      !part.timings[output].stamped)
+    return std::nullopt;
+  const auto slot = static_cast<std::size_t>(outputSlot(output));
+  for (std::size_t first = 0; first < results_.size(); ++first)
+    if (idOf(results_[first], output) >= 0)
+      return results_[first].wavFormats[slot] != part.wavFormats[slot] ? std::optional(first) : std::nullopt;
+  return std::nullopt;
+}
+
 MatroskaJob MatroskaRun::planJob() {
   const int reference = referenceVideo();
   placeParts(reference);
@@ -487,7 +510,10 @@ MatroskaJob MatroskaRun::planJob() {
       const PartResult& result = results_[placed_[at]];
       const std::string part = fileNamePart(result.source);
       if (!holds[at]) {
-        ctx_.window.log(caption + " is not in " + part + ": the track has nothing for that part.");
+        if (otherLpcmFormat(result, output, kind))
+          besidePieces_.emplace_back(output, placed_[at]);
+        else
+          ctx_.window.log(caption + " is not in " + part + ": the track has nothing for that part.");
         continue;
       }
       const std::int64_t sync = clock.syncMs(static_cast<int>(at), result.timings[output]);
@@ -569,21 +595,58 @@ std::optional<MatroskaTrack> MatroskaRun::subtitleTrack(int output, const PartTi
 void MatroskaRun::placeBeside(int output, bool rests) {
   auto& window = ctx_.window;
   const std::string name = sideFileName(output);
+  std::vector<std::string> pieces;
+  for (const auto& part : results_) {
+    const std::string& file = rests ? part.rests[static_cast<std::size_t>(outputSlot(output))] : part.files[output];
+    if (!file.empty()) pieces.push_back(file);
+  }
+  writeSideFile(name, pieces);
+  window.log(window.boxCaption(boxOfOutput(output)) +
+             (rests ? ": what could not be converted is demuxed to " : " is not taken into the Matroska file: demuxed to ") +
+             name);
+}
+
+// The piece of an LPCM track that a later part holds in another format
+// goes beside the Matroska file as that part's own file: a WAV when it was
+// converted, else raw. Named after the track and the part.
+void MatroskaRun::placePartBeside(int output, std::size_t part) {
+  auto& window = ctx_.window;
+  const PartResult& result = results_[part];
+  const auto slot = static_cast<std::size_t>(outputSlot(output));
+  const std::optional<LpcmFormat>& format = result.wavFormats[slot];
+  const std::string caption = window.boxCaption(boxOfOutput(output));
+  const std::string name =
+      outputFileName(sideBase_, caption + "." + nameLessExtension(result.source),
+                     format ? std::string("wav") : window.editText(Edit::AudioExt));
+  if (!parts_.partThatIs(name).empty() || sameOutput(name, output_))
+    throw Error("Cannot create file \"" + name + "\". It is the source being read.");
+  writeSideFile(name, {result.files[static_cast<std::size_t>(output)]});
+  const auto formatText = [](const std::optional<LpcmFormat>& f) {
+    return f ? lpcmFormatText(*f) : std::string("not convertible from its start");
+  };
+  std::optional<LpcmFormat> trackFormat;
+  for (const PartResult& first : results_)
+    if (idOf(first, output) >= 0) {
+      trackFormat = first.wavFormats[slot];
+      break;
+    }
+  window.log(caption + " in " + fileNamePart(result.source) + " is " + formatText(format) + ", where the track is " +
+             formatText(trackFormat) + ": that part is demuxed beside the Matroska file to " + name);
+}
+
+// Joins `pieces` into the side file `name`, which the run removes again
+// unless it succeeds.
+void MatroskaRun::writeSideFile(const std::string& name, const std::vector<std::string>& pieces) {
   OutputFile target;
   sideFiles_.push_back(name);
   target.create(name);
   std::vector<std::uint8_t> block(kReadBufferSize);
-  for (const auto& part : results_) {
-    const std::string& file = rests ? part.rests[static_cast<std::size_t>(outputSlot(output))] : part.files[output];
-    if (file.empty()) continue;
+  for (const std::string& file : pieces) {
     SourceFile piece;
     piece.open(file);
     while (const std::size_t got = piece.read(block.data(), block.size())) target.write(block.data(), got);
   }
   target.close();
-  window.log(window.boxCaption(boxOfOutput(output)) +
-             (rests ? ": what could not be converted is demuxed to " : " is not taken into the Matroska file: demuxed to ") +
-             name);
 }
 
 // mkvmerge reads its options from a file, so that no value (a title that
@@ -681,6 +744,7 @@ void MatroskaRun::run() {
       MatroskaJob job = planJob();
       logMpegAudio();
       for (int output : beside_) placeBeside(output, false);
+      for (const auto& [output, part] : besidePieces_) placePartBeside(output, part);
       for (int slot = 0; slot < kAudioSlotCount; ++slot) {
         const auto restOf = [slot](const PartResult& p) { return !p.rests[static_cast<std::size_t>(slot)].empty(); };
         if (std::any_of(results_.begin(), results_.end(), restOf)) placeBeside(audioOutput(slot), true);

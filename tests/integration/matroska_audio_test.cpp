@@ -3,6 +3,7 @@
 // source's delay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -119,6 +120,74 @@ TEST_F(MatroskaAudio, LpcmTracksGoInAsPcmAtTheirDelays) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(out())) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"three.mkv"});
+}
+
+// The samples of `a` followed by those of `b`.
+Bytes followedBy(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A two-part feature's LPCM: with the same format in both parts a track
+// holds the samples of both, each part's piece at that part's delay after
+// its video; a second part in another format (a WAV can not change format)
+// goes beside the Matroska file as a WAV of its own, nothing lost.
+TEST_F(MatroskaAudio, TwoPartLpcmJoinsAtTheSeamOrGoesBesideInAnotherFormat) {
+  const std::string three = mediaFile(Media::DvdThreeLpcm);
+  const std::string other = dir.at("other.vob");  // 0xA0 as 24 bits, 96 kHz, stereo
+  ASSERT_EQ(runTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=352x288:rate=25:duration=1", "-f",
+                     "lavfi", "-i", "aevalsrc=0.6*sin(660*2*PI*t)|0.4*sin(990*2*PI*t):s=96000:d=1", "-c:v",
+                     "mpeg2video", "-b:v", "1M", "-c:a", "pcm_dvd", "-sample_fmt", "s32", "-f", "vob", other}),
+            0);
+  for (const bool sameFormat : {true, false}) {
+    SCOPED_TRACE(sameFormat ? "the same format" : "another format");
+    fs::remove_all(out());
+    fs::create_directories(out());
+    const std::string part1 = dir.at("FEATURE_1.EVO"), part2 = dir.at("FEATURE_2.EVO");
+    fs::copy_file(three, part1, fs::copy_options::overwrite_existing);
+    fs::copy_file(sameFormat ? three : other, part2, fs::copy_options::overwrite_existing);
+    const CliResult r = runCli({"mkv", part1, "--output-dir", out()}, dir.path.string());
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(out())) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    const std::string file = out() + "/FEATURE_1.mkv";
+    ASSERT_TRUE(fs::exists(file)) << r.out;
+
+    const Bytes first = ffmpegSamples(part1, "0:a:0"), second = ffmpegSamples(part2, "0:a:0");
+    ASSERT_FALSE(first.empty() || second.empty());
+    if (sameFormat) {
+      EXPECT_EQ(files, std::vector<std::string>{"FEATURE_1.mkv"});
+      for (int n = 0; n < 3; ++n) {
+        const std::string map = "0:a:" + std::to_string(n);
+        EXPECT_TRUE(ffmpegSamples(file, map) == followedBy(ffmpegSamples(part1, map), ffmpegSamples(part2, map)))
+            << "track " << n << " is not both parts' samples in order";
+      }
+      // The 5.1 track starts 100 ms after the video in each part and lasts
+      // a second: its second piece ends 100 ms after the second part's
+      // second of video. ffmpeg stamps only the first picture of a packet,
+      // and the first part's last picture carries no stamp of its own: the
+      // seam is known to that one frame.
+      runTool({"ffprobe", "-v", "error", "-select_streams", "a:2", "-show_entries", "packet=pts_time,duration_time",
+               "-of", "csv=p=0", file},
+              dir.at("packets.csv"));
+      std::istringstream in(readText(dir.at("packets.csv")));
+      double end = 0, pts = 0, duration = 0;
+      for (std::string line; std::getline(in, line);)
+        if (std::sscanf(line.c_str(), "%lf,%lf", &pts, &duration) == 2) end = std::max(end, pts + duration);
+      EXPECT_NEAR(end, 1.0 + 0.1 + 1.0, 0.045) << r.out;
+    } else {
+      EXPECT_TRUE(ffmpegSamples(file, "0:a:0") == first) << "the track is not the first part's samples";
+      ASSERT_EQ(files.size(), 2u) << r.out;
+      const std::string beside = out() + "/" + (files[0] == "FEATURE_1.mkv" ? files[1] : files[0]);
+      EXPECT_EQ(fs::path(beside).extension(), ".wav");
+      EXPECT_TRUE(ffmpegSamples(beside, "0:a:0") == second) << "the WAV beside is not the second part's samples";
+      EXPECT_NE(r.out.find("LPCM.stream.00 in FEATURE_2.EVO is 24 bits, 96000 Hz, 2 channels, where the track is 16 "
+                           "bits, 48000 Hz, 1 channel: that part is demuxed beside the Matroska file to " + beside),
+                std::string::npos)
+          << r.out;
+    }
+  }
 }
 
 }  // namespace

@@ -504,10 +504,10 @@ echo partial > "$out"
     return names;
   }
   std::vector<std::string> outFiles() const { return filesIn(out()); }
-  // A two-part feature of H.264 video and an LPCM stream whose headers say
-  // a reserved quantisation, so that it goes beside the Matroska file,
-  // `lpcmBytes` of it in each part.
-  std::string writeLpcmPair(std::size_t lpcmBytes) const {
+  // A two-part feature of H.264 video and an LPCM stream, `lpcmBytes` of it
+  // in each part; `reserved`: its headers say a reserved quantisation, so
+  // that it goes beside the Matroska file, else it goes in by way of a WAV.
+  std::string writeLpcmPair(std::size_t lpcmBytes, bool reserved = true) const {
     fs::create_directories(dir_.path / "disc");
     const std::vector<std::uint8_t> video(6000, 0x11), lpcm(lpcmBytes, 0x33);
     for (int part = 1; part <= 2; ++part) {
@@ -516,7 +516,7 @@ echo partial > "$out"
                                    {Kind::Lpcm, 0xA0, lpcm, {.first = 90000, .step = 3600}, {}, 2000}});
       Bytes bytes = b.bytes();
       for (const auto& packet : packets)
-        if (packet.track == 1) bytes[packet.payload - 2] = 0xC1;  // the header's quantisation and channels byte
+        if (packet.track == 1 && reserved) bytes[packet.payload - 2] = 0xC1;  // quantisation and channels
       writeBytes((dir_.path / "disc" / ("FEATURE_" + std::to_string(part) + ".EVO")).string(), bytes);
     }
     return (dir_.path / "disc" / "FEATURE_1.EVO").string();
@@ -778,15 +778,27 @@ TEST_F(FakeMkvmerge, WorkFolderIsTheRunsOwn) {
   EXPECT_EQ(readText((earlier / "part1.video0.h264").string()), "kept by an earlier run");
 }
 
-// A side file that a full disk cuts short is removed with the rest: the
-// LPCM streams of both parts fit the limit each, but not together.
+// A file that a full disk cuts short is removed with the rest: a side file
+// (the raw LPCM streams of both parts fit the limit each, but not
+// together), or the WAV that an LPCM stream becomes in the work folder.
 TEST_F(FakeMkvmerge, AFullDiskLeavesNothingBehind) {
   useMkvmerge("echo whole > \"$out\"");
-  const std::string feature = writeLpcmPair(40000);
-  const CliResult r = runCli({"mkv", feature, "--output-dir", out()}, dir_.path.string(), {.fileSize = 60000});
-  EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.err.find("/out/FEATURE_1_2.LPCM.stream.00.mpa\". File too large"), std::string::npos) << r.err;
-  EXPECT_EQ(outFiles(), std::vector<std::string>{});
+  const struct {
+    std::size_t lpcmBytes;
+    bool reserved;
+    const char* cutShort;
+  } cases[] = {
+      {40000, true, "/out/FEATURE_1_2.LPCM.stream.00.mpa\". File too large"},
+      {70000, false, "/part1.audio00\". File too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cutShort);
+    const std::string feature = writeLpcmPair(c.lpcmBytes, c.reserved);
+    const CliResult r = runCli({"mkv", feature, "--output-dir", out()}, dir_.path.string(), {.fileSize = 60000});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.err.find(c.cutShort), std::string::npos) << r.err;
+    EXPECT_EQ(outFiles(), std::vector<std::string>{});
+  }
 }
 
 // The free space is asked of the nearest folder there is, when the output's
