@@ -74,7 +74,9 @@ std::string ogmChaptersText(std::span<const ChapterMark> chapters) {
   std::string text;
   for (std::size_t i = 0; i < chapters.size(); ++i) {
     const std::string key = "CHAPTER" + twoDigits(i + 1);
-    text += key + "=" + clock(chapters[i].nanoseconds, 3) + "\n";
+    // To the nearest millisecond: a count of 1001/60000 s is 16.683 ms.
+    const std::int64_t ms = (chapters[i].nanoseconds + 500000) / 1000000;
+    text += key + "=" + clock(ms * 1000000, 3) + "\n";
     text += key + "NAME=" + oneLine(chapters[i].name) + "\n";
   }
   return text;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/native_path.h"
 #include "base/paths.h"
 #include "base/time_text.h"
 
@@ -48,7 +49,7 @@ void PgsConversion::discard() noexcept {
     // The file goes away anyway.
   }
   std::error_code ignored;
-  std::filesystem::remove(path_, ignored);
+  std::filesystem::remove(nativePath(path_), ignored);
 }
 
 void PgsConversion::flushOut() {

@@ -155,6 +155,9 @@ TEST(ChapterFile, MatroskaXmlAndOgmText) {
             "CHAPTER01NAME=Opening\n"
             "CHAPTER02=01:02:03.500\n"
             "CHAPTER02NAME=Caf\xC3\xA9 & <3>\n");
+  // OGM keeps milliseconds: one count of 1001/60000 s is nearer 17 ms than 16.
+  const std::vector<ChapterMark> oneCount = {{16683333, "One count"}};
+  EXPECT_EQ(ogmChaptersText(oneCount), "CHAPTER01=00:00:00.017\nCHAPTER01NAME=One count\n");
 }
 
 // A line break in a chapter name can not add a line, and so a key, to the
