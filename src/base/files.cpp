@@ -115,11 +115,18 @@ void SourceFile::open(const std::string& path) {
   allowWaiting(fd);
   fd_ = fd;
   path_ = path;
+  origin_ = 0;
   size_ = info.st_size;
   position_ = 0;
 #ifdef POSIX_FADV_SEQUENTIAL
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
+}
+
+void SourceFile::open(const std::string& path, std::int64_t begin, std::int64_t end) {
+  open(path);
+  origin_ = std::clamp<std::int64_t>(begin, 0, size_);
+  size_ = std::clamp<std::int64_t>(end, origin_, size_) - origin_;
 }
 
 void SourceFile::close() noexcept {
@@ -129,6 +136,7 @@ void SourceFile::close() noexcept {
 }
 
 std::size_t SourceFile::read(std::uint8_t* into, std::size_t count) {
+  count = static_cast<std::size_t>(std::clamp<std::int64_t>(size_ - position_, 0, static_cast<std::int64_t>(count)));
   const std::size_t got = readFullyAt(into, count, position_);
   position_ += static_cast<std::int64_t>(got);
   return got;
@@ -167,7 +175,8 @@ std::size_t SourceFile::readBlock(std::unique_ptr<ReadBuffer>& block, ReadSplit 
 std::size_t SourceFile::readFullyAt(std::uint8_t* into, std::size_t count, std::int64_t offset) const {
   std::size_t total = 0;
   while (total < count) {
-    const long long got = readFileAt(fd_, into + total, count - total, offset + static_cast<std::int64_t>(total));
+    const long long got =
+        readFileAt(fd_, into + total, count - total, origin_ + offset + static_cast<std::int64_t>(total));
     if (got < 0) {
       if (errno == EINTR) continue;
       throw Error("Stream read error: \"" + path_ + "\". " + reason(errno));

@@ -22,6 +22,10 @@ class SourceFile {
   SourceFile& operator=(const SourceFile&) = delete;
 
   void open(const std::string& path);
+  // Opens the bytes [begin, end) of the file as a file of their own: its
+  // position 0 is byte `begin`, its size at most end - begin. A pass over
+  // part of a file reads it as it reads a whole one.
+  void open(const std::string& path, std::int64_t begin, std::int64_t end);
   void close() noexcept;
   bool isOpen() const { return fd_ >= 0; }
 
@@ -29,7 +33,8 @@ class SourceFile {
   std::int64_t size() const { return size_; }
   std::int64_t position() const { return position_; }
 
-  // Reads up to `count` bytes, fewer only at the end of the file.
+  // Reads up to `count` bytes, fewer only at the end: the size the file (or
+  // the range) had when it was opened.
   std::size_t read(std::uint8_t* into, std::size_t count);
 
   // The passes' read: the next block of up to kReadBufferSize bytes, not past
@@ -45,6 +50,7 @@ class SourceFile {
   std::unique_ptr<ReadAhead> ahead_;
   int fd_ = -1;
   std::string path_;
+  std::int64_t origin_ = 0;  // where position 0 lies in the file
   std::int64_t size_ = 0;
   std::int64_t position_ = 0;
 };

@@ -132,7 +132,9 @@ CliOptions parseOptions(const std::vector<std::string>& args) {
     } else if (arg == "--keep-streams") {
       flag({Command::Mkv}, arg), o.keepStreams = true;
     } else if (arg == "--playlist") {
-      flag({Command::Titles}, arg), o.playlistNumber = parsePlaylistNumber(value(arg));
+      flag({Command::Titles, Command::Mkv}, arg), o.playlistNumber = parsePlaylistNumber(value(arg));
+    } else if (arg == "--title") {
+      flag({Command::Mkv}, arg), o.title = value(arg);
     } else if (arg == "--json") {
       flag({Command::Titles}, arg), o.json = true;
     } else if (arg == "--tree") {
@@ -175,13 +177,17 @@ Commands:
                     keeping only the packs of the checked streams.
   xpl PLAYLIST      Read XPL: the playlist's tags, the title of the source, its
                     streams and chapters.
-  mkv SOURCE        Read EVO, then one Matroska file of the checked video and
+  mkv SOURCE|DISC   Read EVO, then one Matroska file of the checked video and
                     Dolby, DTS-HD, MLP and LPCM audio streams, made by mkvmerge
                     (MKVToolNix): languages, track names and chapters from the
                     playlist, each track's delay from its first time stamp, the
                     two parts of a feature joined in sync, sub-pictures as PGS
                     subtitle tracks, LPCM as PCM tracks; what of LPCM can not be
-                    converted is demuxed beside it.
+                    converted is demuxed beside it. On a DISC (as for titles)
+                    with --title: the title's clips in order, each with its
+                    own streams for the title's tracks, cut where a clip plays
+                    only part of its EVO; without --title the titles are
+                    listed (exit 2).
   pgs INPUT         Convert a sub-picture file that Demux wrote ("SP" records)
                     into a PGS subtitle file (.sup, as on Blu-ray discs), the
                     records' time stamps kept; captions that do not decode are
@@ -221,7 +227,12 @@ Options of demux and mkv:
 Options of mkv:
   --output FILE       the Matroska file (default: the playlist title's name, else
                       SOURCE's name less its extension, + ".mkv" in the output
-                      folder); LPCM and sub-picture streams go beside it
+                      folder); LPCM that can not be converted goes beside it
+  --title T           on a DISC: the title to make, by number, by id, or "main"
+                      (the longest title with video); every track of the title
+                      goes in, --only/--skip name its boxes (video0, audio00 for
+                      its first audio track, sub00 for its first subtitle track)
+  --playlist NNN      on a DISC: read ADV_OBJ/VPLSTNNN.XPL (default 000)
   --keep-streams      keep the demuxed streams in the work folder beside the
                       Matroska file (NAME.streams, or NAME.streams-2 and on when
                       that is taken) after success

@@ -28,7 +28,8 @@ struct CliOptions {
   std::optional<std::string> chapters;  // --chapters with xpl
   std::optional<std::string> output;    // --output with mkv and pgs
   bool keepStreams = false;             // --keep-streams with mkv
-  std::optional<int> playlistNumber;    // --playlist NNN with titles: VPLST<NNN>.XPL
+  std::optional<int> playlistNumber;    // --playlist NNN with titles and mkv: VPLST<NNN>.XPL
+  std::optional<std::string> title;     // --title N|ID|main with mkv on a disc
   bool json = false;                    // --json with titles
   std::optional<std::vector<int>> only;  // boxes by number
   std::vector<int> skip;

@@ -15,6 +15,7 @@
 #include "playlist/playlist_title.h"
 #include "runs/demux_run.h"
 #include "runs/matroska_run.h"
+#include "runs/matroska_title.h"
 #include "runs/rebuild_run.h"
 #include "scan/read_evo_run.h"
 #include "subtitles/pgs_conversion.h"
@@ -143,6 +144,25 @@ void listTitles(const CliOptions& o, CliWindow& w) {
   for (const std::string& line : titleListing(disc)) w.log(line);
 }
 
+// `mkv DISC --title T`: the title's tracks as the boxes, then the Matroska
+// run over its clips. Without a title the titles are listed to choose from.
+void makeTitleFile(const CliOptions& o, RunContext ctx, CliWindow& w) {
+  if (o.playlist) throw UsageError("--xpl does not apply to a disc: its playlist is read already (--playlist NNN picks another)");
+  const Disc disc = openDisc(o.input, o.playlistNumber, w);
+  if (!o.title) {
+    for (const std::string& line : titleListing(disc)) w.log(line);
+    throw UsageError("choose the title to make with --title N (its number), --title ID or --title main");
+  }
+  const DiscTitle& title = pickTitle(disc, *o.title);
+  checkTitle(title);
+  if (!mkvmergeAvailable()) throw Error(kMkvmergeMissing);
+  applyOptionsPage(o, w);
+  showTitleTracks(ctx, title);
+  applyBoxClicks(o, w);
+  if (!anyBoxDemuxed(w)) throw Error("No track of the title is checked, so there is nothing to put into a Matroska file.");
+  runMatroska(ctx, {o.output.value_or(""), o.keepStreams, MatroskaTitle{disc.location.playlist, title}});
+}
+
 // Returns false when Ctrl-C, seen after Read EVO or Read XPL, stopped the
 // run before it went on.
 bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
@@ -151,6 +171,13 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
     case Command::Demux:
     case Command::Rebuild:
     case Command::Mkv:
+      if (o.command == Command::Mkv && isDiscPath(o.input)) {
+        makeTitleFile(o, ctx, w);
+        break;
+      }
+      if (o.title || o.playlistNumber)
+        throw UsageError(std::string(o.title ? "--title" : "--playlist") + " picks a title of a disc, and \"" + o.input +
+                         "\" is no disc folder or playlist");
       // Checked before the scan, which would be wasted without it.
       if (o.command == Command::Mkv && !mkvmergeAvailable()) throw Error(kMkvmergeMissing);
       applyOptionsPage(o, w);
@@ -168,7 +195,7 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
         runRebuild(ctx);
       } else if (o.command == Command::Mkv) {
         if (!anyBoxDemuxed(w)) throw nothingToWrite(o, ctx, "put into a Matroska file");
-        runMatroska(ctx, {o.output.value_or(""), o.keepStreams});
+        runMatroska(ctx, {o.output.value_or(""), o.keepStreams, {}});
       } else if (anyBoxDemuxed(w)) {
         runDemux(ctx);
       } else {
@@ -220,6 +247,10 @@ int run(const std::vector<std::string>& args) {
   bool wentOn = true;
   try {
     wentOn = runCommand(options, ctx, window);
+  } catch (const UsageError& e) {
+    std::cout.flush();
+    std::cerr << "kestrix-cli: " << e.what() << '\n';
+    return 2;
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "kestrix-cli: " << e.what() << '\n';

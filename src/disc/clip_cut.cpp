@@ -1,6 +1,7 @@
 #include "disc/clip_cut.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "base/files.h"
 #include "base/read_buffer.h"
 #include "disc/title_listing.h"
+#include "model/stream_timing.h"
 
 namespace kx {
 
@@ -37,6 +39,26 @@ bool pastClipEnd(const EvobuIndex& index, std::int64_t endPts) {
   return evobus.size() >= 2 && std::any_of(evobus.begin(), evobus.end() - 1, [&](const Evobu& e) {
            return e.firstVideoPts && *e.firstVideoPts >= endPts;
          });
+}
+
+// A clip whose end is this close to the EVO's last picture ends with it:
+// the playlist's clock counts fields, the pictures may be frames.
+constexpr std::int64_t kWholeSlackTicks = 9009;
+// The last blocks read for the EVO's last picture: more than the largest
+// EVOBU at the highest rate.
+constexpr std::int64_t kTailBytes = 8 * 1024 * 1024;
+
+// The video time stamps of the file's bytes from `from` on: only as far as
+// the first with `firstOnly`.
+EvobuIndex indexFrom(const std::string& path, std::int64_t from, bool firstOnly, std::vector<std::uint8_t>& block) {
+  SourceFile file;
+  file.open(path, from, INT64_MAX);
+  EvobuIndex index;
+  while (const std::size_t got = file.read(block.data(), block.size())) {
+    index.feed({block.data(), got});
+    if (firstOnly && index.firstVideoPts()) break;
+  }
+  return index;
 }
 
 std::string seconds(std::int64_t ns) {
@@ -89,6 +111,20 @@ ClipCut findClipCut(const std::string& path, std::int64_t clipBeginNs, std::int6
     if (progress) progress(file.position(), file.size());
   }
   return cutOf(index, file.size(), clipBeginNs, durationNs, path);
+}
+
+bool playsWholeEvo(const std::string& path, std::int64_t clipBeginNs, std::int64_t durationNs) {
+  if (clipBeginNs != 0) return false;
+  SourceFile file;
+  file.open(path);
+  const std::int64_t tailFrom = std::max<std::int64_t>(0, file.size() - kTailBytes) / EvobuIndex::kPackSize;
+  file.close();
+  std::vector<std::uint8_t> block(kReadBufferSize);
+  const EvobuIndex head = indexFrom(path, 0, true, block);
+  const EvobuIndex tail = indexFrom(path, tailFrom * EvobuIndex::kPackSize, false, block);
+  if (!head.firstVideoPts() || !tail.firstVideoPts()) return true;
+  const std::int64_t last = ptsDifference(*head.firstVideoPts(), *tail.firstVideoPts()) + *tail.lastVideoPts();
+  return ticksOf(durationNs) + kWholeSlackTicks >= last;
 }
 
 std::string cutLogLine(const std::string& evoName, const ClipCut& cut) {

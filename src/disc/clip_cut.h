@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "disc/evobu_index.h"
@@ -31,6 +32,12 @@ ClipCut cutOf(const EvobuIndex& index, std::int64_t fileSize, std::int64_t clipB
 // `progress` hears the bytes read so far and the file's size every block.
 ClipCut findClipCut(const std::string& path, std::int64_t clipBeginNs, std::int64_t durationNs,
                     const std::function<void(std::int64_t, std::int64_t)>& progress = {});
+
+// Whether a clip from `clipBeginNs` lasting `durationNs` plays the EVO at
+// `path` from its first picture to its last, told from the file's first
+// and last blocks: true when it starts at 0 and ends with the EVO's last
+// picture (or the file shows no time stamp to say otherwise).
+bool playsWholeEvo(const std::string& path, std::int64_t clipBeginNs, std::int64_t durationNs);
 
 // The log line that says where a cut fell.
 std::string cutLogLine(const std::string& evoName, const ClipCut& cut);

@@ -103,6 +103,9 @@ class MatroskaRun {
 
  private:
   void prepare();
+  std::string takeSource();
+  std::string takeTitle();
+  bool readsFile(const std::string& file) const;
   void checkVideo() const;
   std::vector<std::string> possibleSideFiles() const;
   std::string sideFileName(int output) const;
@@ -114,7 +117,9 @@ class MatroskaRun {
   void demuxParts();
   void createPartOutputs(int part);
   void keepPartResult(int part);
+  int streamOutput(int part, int output) const;
   MatroskaJob planJob();
+  PartTimeline timeline(int reference) const;
   int referenceVideo() const;
   void placeParts(int reference);
   const StreamKind* kindOf(int output) const;
@@ -137,6 +142,7 @@ class MatroskaRun {
   MatroskaOptions options_;
   std::string mkvmerge_;
   SourceParts parts_;
+  std::vector<ClipPiece> clips_;  // a title's clips, read in place of the source's parts
   PlaylistTitle title_;
   std::string playlist_;  // empty: none read
   std::string output_, sideBase_, workDir_, unfinished_;
@@ -153,33 +159,29 @@ class MatroskaRun {
 };
 
 void MatroskaRun::prepare() {
-  auto& state = ctx_.state;
   auto& window = ctx_.window;
   const auto found = findProgram("mkvmerge");
   if (!found) throw Error(kMkvmergeMissing);
   mkvmerge_ = *found;
   checkVideo();
 
-  parts_ = sourceParts(ctx_, PartNames::AnyCase);
-  playlist_ = window.editText(Edit::XplFile);
-  if (!playlist_.empty() && !fileExists(playlist_)) playlist_.clear();
-  if (!playlist_.empty()) {
-    title_ = readPlaylistTitle(playlist_, state.evoBaseName, window);
-    if (!title_.found)
-      window.log("The playlist does not name " + state.evoBaseName + ": no languages and no chapters are taken.");
-  }
-  if (title_.found) nameForClips();
+  const std::string base = options_.title ? takeTitle() : takeSource();
   const std::string name = safeFileNameComponent(
       title_.found && !title_.name.empty() ? title_.name : nameLessExtension(parts_.first), kNameRoom);
   const std::string folder = withTrailingSeparator(window.editText(Edit::Workdir));
   output_ = options_.output.empty() ? folder + name + ".mkv" : options_.output;
-  sideBase_ = folderPart(output_) + fileNamePart(parts_.outputBase);
-  SourceFile source;  // the source is opened here so that a missing one fails before anything is made
-  source.open(parts_.first);
-  std::int64_t sources = source.size();
-  source.close();
-  if (parts_.isPair()) {
-    source.open(parts_.second);
+  sideBase_ = folderPart(output_) + base;
+  // The sources are opened here so that a missing one fails before anything is made.
+  std::vector<SourcePiece> pieces = {{parts_.first, {}}, {parts_.second, {}}};
+  for (const ClipPiece& clip : clips_) pieces.push_back(clip.piece);
+  std::int64_t sources = 0;
+  for (const SourcePiece& piece : pieces) {
+    if (piece.path.empty()) continue;
+    SourceFile source;
+    if (piece.bytes)
+      source.open(piece.path, piece.bytes->begin, piece.bytes->end);
+    else
+      source.open(piece.path);
     sources += source.size();
   }
   checkOutputs();
@@ -191,6 +193,43 @@ void MatroskaRun::prepare() {
     throw Error("Not enough free space for \"" + output_ + "\": the run writes up to " + mbytes(2 * sources) +
                 " (the streams, then the Matroska file), and " + mbytes(available) + " are free.");
   makeWorkDir();
+}
+
+// The source and its playlist title as the window chose them; returns the
+// base of the names of files beside the Matroska file.
+std::string MatroskaRun::takeSource() {
+  auto& state = ctx_.state;
+  auto& window = ctx_.window;
+  parts_ = sourceParts(ctx_, PartNames::AnyCase);
+  playlist_ = window.editText(Edit::XplFile);
+  if (!playlist_.empty() && !fileExists(playlist_)) playlist_.clear();
+  if (!playlist_.empty()) {
+    title_ = readPlaylistTitle(playlist_, state.evoBaseName, window);
+    if (!title_.found)
+      window.log("The playlist does not name " + state.evoBaseName + ": no languages and no chapters are taken.");
+  }
+  if (title_.found) nameForClips();
+  return fileNamePart(parts_.outputBase);
+}
+
+// A disc's title: its clips, where they are cut, and its names; the files
+// beside the Matroska file are named after it.
+std::string MatroskaRun::takeTitle() {
+  const DiscTitle& title = options_.title->title;
+  playlist_ = options_.title->playlist;
+  ctx_.window.log("Title " + std::to_string(title.number) + ": " + title.name() + ", " +
+                  std::to_string(title.clips.size()) + " clip" + (title.clips.size() == 1 ? "" : "s"));
+  clips_ = planClips(ctx_, title);
+  title_ = describedTitle(title);
+  return safeFileNameComponent(title.name(), kNameRoom);
+}
+
+// Whether `file` is one that the run reads.
+bool MatroskaRun::readsFile(const std::string& file) const {
+  if (!parts_.partThatIs(file).empty()) return true;
+  return std::any_of(clips_.begin(), clips_.end(), [&](const ClipPiece& clip) {
+    return file == clip.piece.path || sameFile(file, clip.piece.path);
+  });
 }
 
 // A Matroska file needs a video stream: says whether none is checked or
@@ -240,7 +279,7 @@ void MatroskaRun::checkOutputs() const {
   outputs.insert(outputs.begin(), output_);
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const std::string& file = outputs[i];
-    if (!parts_.partThatIs(file).empty()) refuse(file, "It is the source being read.");
+    if (readsFile(file)) refuse(file, "It is the source being read.");
     if (!playlist_.empty() && sameOutput(file, playlist_)) refuse(file, "It is the playlist being read.");
     std::error_code ec;
     if (fs::is_directory(nativePath(file), ec)) refuse(file, "It is a folder.");
@@ -305,8 +344,16 @@ void MatroskaRun::nameForClips() {
   title_.name += " (" + clips + ")";
 }
 
-// The title's chapters inside the parts that went into the file.
+// The title's chapters inside the parts that went into the file; a disc
+// title's from where each of its clips begins in the file.
 std::vector<ChapterMark> MatroskaRun::fileChapters() const {
+  if (options_.title) {
+    std::vector<std::int64_t> starts(clips_.size(), -1);
+    const PartTimeline placed = timeline(referenceVideo());
+    for (std::size_t at = 0; at < placed_.size(); ++at)
+      starts[placed_[at]] = placed.partStart(static_cast<int>(at)) * 100000 / 9 + clips_[placed_[at]].leadInNs;
+    return titleChapters(options_.title->title, starts, ctx_.window);
+  }
   std::vector<std::string> paths;
   for (const std::size_t part : placed_) paths.push_back(results_[part].source);
   const auto span = titleSpan(title_, partStems(paths));
@@ -322,11 +369,16 @@ void MatroskaRun::demuxParts() {
       .pass = [this] { runPass(PassMode::Demux, ctx_); },
       .finish = [this](int part) { keepPartResult(part); },
   };
+  std::vector<SourcePiece> pieces;
+  for (const ClipPiece& clip : clips_) pieces.push_back(clip.piece);
   // mkvmerge times an MPEG-2 or VC-1 stream right only from a sequence
   // header on.
   ctx_.state.videoFromEntry = true;
   try {
-    passOverParts(ctx_, parts_, demux);
+    if (options_.title)
+      passOverPieces(ctx_, pieces, demux);
+    else
+      passOverParts(ctx_, parts_, demux);
   } catch (...) {
     ctx_.state.videoFromEntry = false;
     throw;
@@ -337,10 +389,13 @@ void MatroskaRun::demuxParts() {
 void MatroskaRun::createPartOutputs(int part) {
   auto& state = ctx_.state;
   PartResult& result = results_.emplace_back();
-  result.source = part == 1 ? parts_.first : parts_.second;
+  result.source = options_.title ? clips_[static_cast<std::size_t>(part - 1)].piece.path
+                  : part == 1    ? parts_.first
+                                 : parts_.second;
   for (int output = 0; output < kOutputCount; ++output) {
     const int box = boxOfOutput(output);
     if (!demuxesBox(ctx_.window, box)) continue;
+    const auto from = static_cast<std::size_t>(streamOutput(part, output));
     auto& name = result.files[static_cast<std::size_t>(output)];
     name = withTrailingSeparator(workDir_) + "part" + std::to_string(part) + "." + boxShortName(box);
     workFiles_.push_back(name);
@@ -348,25 +403,26 @@ void MatroskaRun::createPartOutputs(int part) {
       // LPCM is written as WAV, which mkvmerge reads; other audio as it is.
       const std::string rest = name + ".rest";
       workFiles_.push_back(rest);
-      state.audioConverters[static_cast<std::size_t>(outputSlot(output))] = std::make_unique<LpcmWavOutput>(
+      state.audioConverters[static_cast<std::size_t>(outputSlot(static_cast<int>(from)))] = std::make_unique<LpcmWavOutput>(
           LpcmWavPlan{name, name, rest, ctx_.window.boxCaption(box), false}, ctx_.window);
       continue;
     }
     auto file = std::make_unique<OutputFile>();
     file->create(name);
-    state.outputs[static_cast<std::size_t>(output)] = std::move(file);
+    state.outputs[from] = std::move(file);
   }
 }
 
 void MatroskaRun::keepPartResult(int part) {
   auto& state = ctx_.state;
   PartResult& result = results_[static_cast<std::size_t>(part - 1)];
-  for (std::size_t slot = 0; slot < state.audioConverters.size(); ++slot) {
-    const auto* lpcm = dynamic_cast<const LpcmWavOutput*>(state.audioConverters[slot].get());
-    if (!lpcm) continue;
+  for (int output = audioOutput(0); output < audioOutput(kAudioSlotCount); ++output) {
+    const auto slot = static_cast<std::size_t>(outputSlot(output));
+    const auto from = static_cast<std::size_t>(outputSlot(streamOutput(part, output)));
+    const auto* lpcm = dynamic_cast<const LpcmWavOutput*>(state.audioConverters[from].get());
+    if (result.files[static_cast<std::size_t>(output)].empty() || !lpcm) continue;
     result.wavFormats[slot] = lpcm->wavFormat();
-    const auto output = static_cast<std::size_t>(audioOutput(static_cast<int>(slot)));
-    if (lpcm->restWritten()) result.rests[slot] = result.files[output] + ".rest";
+    if (lpcm->restWritten()) result.rests[slot] = result.files[static_cast<std::size_t>(output)] + ".rest";
   }
   state.closeOutputs();
   for (int slot = 0; slot < kVideoSlotCount; ++slot)
@@ -378,6 +434,22 @@ void MatroskaRun::keepPartResult(int part) {
   std::copy_n(state.audioIds.begin(), 16, result.audioIds.begin());
   result.timings = state.timings;
   result.mpegAudioStreams = state.mpegAudioStreams;
+  // A title's track is whichever stream of the clip plays it.
+  for (int output = 0; output < audioOutput(kAudioSlotCount); ++output) {
+    const int from = streamOutput(part, output);
+    if (from == output || from < 0) continue;
+    auto& ids = outputGroup(output) == StreamGroup::Video ? result.videoIds : result.audioIds;
+    const auto& stateIds = outputGroup(output) == StreamGroup::Video ? state.videoIds : state.audioIds;
+    ids[static_cast<std::size_t>(outputSlot(output))] = stateIds[static_cast<std::size_t>(outputSlot(from))];
+    result.timings[static_cast<std::size_t>(output)] = state.timings[static_cast<std::size_t>(from)];
+  }
+}
+
+// The output of the part's own stream that feeds `output`: the same but in
+// a title, whose clips may each give a track another stream.
+int MatroskaRun::streamOutput(int part, int output) const {
+  return options_.title ? clips_[static_cast<std::size_t>(part - 1)].streamOutput[static_cast<std::size_t>(output)]
+                        : output;
 }
 
 // MPEG audio has no box, so nothing else would tell the user that it is
@@ -523,6 +595,13 @@ MatroskaJob MatroskaRun::planJob() {
     job.tracks.push_back(std::move(track));
   }
   return job;
+}
+
+// The parts placed on the file's clock by the reference video.
+PartTimeline MatroskaRun::timeline(int reference) const {
+  std::vector<StreamTiming> videos;
+  for (const std::size_t part : placed_) videos.push_back(results_[part].timings[reference]);
+  return PartTimeline(videos);
 }
 
 // The placed parts' file names, for a line about all of them.

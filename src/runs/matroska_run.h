@@ -1,13 +1,18 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "model/run_context.h"
+#include "runs/matroska_title.h"
 
 namespace kx {
 
 struct MatroskaOptions {
   std::string output;        // the Matroska file; empty: the title's name in the output folder
   bool keepStreams = false;  // keep the work folder's streams after success
+  // A disc's title to make, its clips in place of the source: its tracks
+  // are those whose boxes are checked after showTitleTracks().
+  std::optional<MatroskaTitle> title;
 };
 
 inline constexpr const char* kMkvmergeMissing =
@@ -25,7 +30,9 @@ bool mkvmergeAvailable();
 // own) into a work folder, turns the sub-pictures into PGS, and joins them
 // with mkvmerge into one Matroska file, with each track's delay from its
 // first time stamp, languages, names and chapters from the playlist. LPCM
-// streams are demuxed beside it.
+// streams are demuxed beside it. With a title, the same over the title's
+// clips in order, each read over the bytes that play it and with its own
+// streams for the title's tracks.
 void runMatroska(RunContext ctx, const MatroskaOptions& options = {});
 
 }  // namespace kx

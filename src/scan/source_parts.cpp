@@ -135,4 +135,26 @@ void passOverParts(RunContext ctx, const SourceParts& parts, const PartWork& wor
   closer.close();
 }
 
+void passOverPieces(RunContext ctx, std::span<const SourcePiece> pieces, const PartWork& work) {
+  auto& state = ctx.state;
+  auto& window = ctx.window;
+  PartsCloser closer(state, work.output);
+  for (std::size_t k = 0; k < pieces.size() && !state.cancelRequested; ++k) {
+    const SourcePiece& piece = pieces[k];
+    state.source.close();
+    window.log("Opening file " + fileNamePart(piece.path));
+    if (work.prepare) window.slog("Opening", 0);
+    if (piece.bytes)
+      state.source.open(piece.path, piece.bytes->begin, piece.bytes->end);
+    else
+      state.source.open(piece.path);
+    window.log("File size: " + std::to_string(wholeMbytes(state.source.size())) + " Mbytes" +
+               (piece.bytes ? " (bytes " + std::to_string(piece.bytes->begin) + " to " +
+                                  std::to_string(piece.bytes->end) + " of it)."
+                            : "."));
+    passOverPart(ctx, work, static_cast<int>(k) + 1, piece.path);
+  }
+  closer.close();
+}
+
 }  // namespace kx

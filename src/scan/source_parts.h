@@ -1,5 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "base/files.h"
@@ -52,5 +55,20 @@ struct PartWork {
 // source and the outputs are closed, the outputs keeping what was written;
 // the first failure is the one reported.
 void passOverParts(RunContext ctx, const SourceParts& parts, const PartWork& work);
+
+// A file of a run that reads several in turn, or the bytes [begin, end) of
+// one: a clip that plays only part of its file.
+struct SourcePiece {
+  struct Bytes {
+    std::int64_t begin = 0, end = 0;
+  };
+  std::string path;
+  std::optional<Bytes> bytes;  // none: the whole file
+};
+
+// Passes over the pieces in order as passOverParts does over a pair (part
+// numbers from 1), each opened, logged with its name and size and read
+// only over its bytes; a cancel ends the run after the piece it stopped.
+void passOverPieces(RunContext ctx, std::span<const SourcePiece> pieces, const PartWork& work);
 
 }  // namespace kx

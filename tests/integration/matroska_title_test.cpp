@@ -1,0 +1,195 @@
+// kestrix-cli mkv DISC --title: a disc's title made into one Matroska file,
+// read back by mkvmerge, mkvextract and ffprobe.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixtures/cli_runner.h"
+#include "fixtures/feature_pair.h"
+#include "fixtures/ffmpeg_media.h"
+#include "fixtures/scratch_dir.h"
+
+namespace kx {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kx::fixtures;
+using test::CliResult;
+using test::runCli;
+
+bool haveMkvmerge() { return runTool({"mkvmerge", "--version"}) == 0; }
+
+class MatroskaTitle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+    if (!haveMkvmerge()) GTEST_SKIP() << "mkvmerge not installed";
+    fs::create_directories(dir_.path / "out");
+    disc_ = writeTitleDisc((dir_.path / "DISC").string());
+  }
+  std::string out() const { return (dir_.path / "out").string(); }
+  CliResult make(const std::string& title) const {
+    return runCli({"mkv", disc_.root, "--title", title, "--output-dir", out()}, dir_.path.string());
+  }
+  std::string run(const std::vector<std::string>& args, const std::string& name) const {
+    const std::string path = (dir_.path / name).string();
+    runTool(args, path);
+    return readText(path);
+  }
+
+  ScratchDir dir_{"kestrix_title_"};
+  TitleDisc disc_;
+};
+
+// Each stream's packet times in the Matroska file, in file order.
+std::map<int, std::vector<double>> packetTimes(const std::string& csv) {
+  std::map<int, std::vector<double>> times;
+  std::istringstream in(csv);
+  for (std::string line; std::getline(in, line);) {
+    int stream = 0;
+    double pts = 0;
+    if (std::sscanf(line.c_str(), "%d,%lf", &stream, &pts) == 2) times[stream].push_back(pts);
+  }
+  return times;
+}
+
+// The first of `times` at or after `from`.
+double firstFrom(const std::vector<double>& times, double from) {
+  double first = 1e9;
+  for (double t : times)
+    if (t >= from - 1e-9 && t < first) first = t;
+  return first;
+}
+
+std::string chapterStarts(const std::string& xml) {
+  std::string starts;
+  const std::string open = "<ChapterTimeStart>";
+  for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1))
+    starts += xml.substr(at + open.size(), 18) + "\n";
+  return starts;
+}
+
+// Three clips of free names, the middle one playing track 1 from stream 2
+// and track 2 from stream 1: each track is its own tone through every clip,
+// every clip's audio at its own delay after that clip's first picture, and
+// the chapters where each clip's pictures put them.
+TEST_F(MatroskaTitle, ThreeClipsWithTheirOwnStreamsBecomeOneFileInSync) {
+  const CliResult r = make("1");
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  const std::string mkv = out() + "/Three Clips.mkv";
+  ASSERT_TRUE(fs::exists(mkv)) << r.out;
+  EXPECT_FALSE(fs::exists(out() + "/Three Clips.streams"));
+  for (const std::string line : {"Audio track 1: delay +90 ms", "Audio track 2: delay +90 ms",
+                                 "4 chapters from the playlist", "Opening file Middle_Bit.EVO"})
+    EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
+
+  const std::string json = run({"mkvmerge", "-J", mkv}, "identify.json");
+  for (const std::string expected : {R"("title": "Three Clips")", R"("track_name": "Main")",
+                                     R"("track_name": "Commentary")", R"("language_ietf": "en")",
+                                     R"("language_ietf": "fr")", R"("num_entries": 4)"})
+    EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
+
+  // Each audio track holds, in order, the bytes that each clip's stream for
+  // it carries.
+  const std::string a1 = (dir_.path / "a1.ac3").string(), a2 = (dir_.path / "a2.ac3").string();
+  ASSERT_EQ(runTool({"mkvextract", mkv, "tracks", "1:" + a1, "2:" + a2}), 0);
+  for (int track = 0; track < 2; ++track) {
+    Bytes expected;
+    for (int clip = 0; clip < 3; ++clip) {
+      const int stream = clip == 1 ? 1 - track : track;
+      expected.insert(expected.end(), disc_.audio[clip][stream].begin(), disc_.audio[clip][stream].end());
+    }
+    EXPECT_EQ(readBytes(track == 0 ? a1 : a2), expected) << "audio track " << track + 1;
+  }
+
+  // Clip k's pictures follow the k seconds of pictures before it; its first
+  // audio packet lies at its own delay after its first picture.
+  const auto times = packetTimes(
+      run({"ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts_time", "-of", "csv=p=0", mkv},
+          "packets.csv"));
+  for (int clip = 0; clip < 3; ++clip) {
+    EXPECT_NEAR(firstFrom(times.at(0), clip), clip, 1e-6) << "clip " << clip;
+    for (int stream = 1; stream <= 2; ++stream)
+      EXPECT_NEAR(firstFrom(times.at(stream), clip), clip + kClipAudioDelayMs[clip] / 1000.0, 0.001)
+          << "clip " << clip << ", stream " << stream;
+  }
+
+  // Chapters at 30, 90 and 150 counts lie 30 counts (0.5005 s) into their
+  // clips, each clip starting where the pictures before it end.
+  EXPECT_EQ(chapterStarts(run({"mkvextract", mkv, "chapters", "-"}, "chapters.xml")),
+            "00:00:00.000000000\n00:00:00.500500000\n00:00:01.500500000\n00:00:02.500500000\n");
+}
+
+// The frames of a file as ffmpeg decodes them, one checksum line each.
+std::vector<std::string> frameSums(const std::string& path, const std::string& csvPath) {
+  runTool({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-f", "framemd5", "-"}, csvPath);
+  std::vector<std::string> sums;
+  std::istringstream in(readText(csvPath));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') sums.push_back(line.substr(line.rfind(',') + 1));
+  return sums;
+}
+
+// A clip from the middle of an EVO with a navigation pack before every group
+// of pictures: the file holds exactly the pictures of the EVOBUs that hold
+// the clip, the cut is said in the log, and the chapter and the audio count
+// from the cut's first picture.
+TEST_F(MatroskaTitle, ACutClipHoldsThePicturesOfItsEvobus) {
+  const CliResult r = make("Cut");
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_NE(r.out.find("SCENES.EVO cut at EVOBU boundaries: bytes "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" (EVOBU 3 to 4), 0.001 s before the clip's first picture and "), std::string::npos) << r.out;
+  const std::string mkv = out() + "/Cut Scene.mkv";
+  ASSERT_TRUE(fs::exists(mkv)) << r.out;
+
+  const std::vector<std::string> all = frameSums(mediaFile(Media::H264Gops), (dir_.path / "all.md5").string());
+  ASSERT_GE(all.size(), static_cast<std::size_t>(kCutFirstPicture + kCutPictures));
+  const std::vector<std::string> cut(all.begin() + kCutFirstPicture, all.begin() + kCutFirstPicture + kCutPictures);
+  EXPECT_EQ(frameSums(mkv, (dir_.path / "cut.md5").string()), cut);
+
+  const auto times = packetTimes(
+      run({"ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts_time", "-of", "csv=p=0", mkv},
+          "packets.csv"));
+  EXPECT_NEAR(firstFrom(times.at(0), 0), 0.0, 1e-6);
+  EXPECT_NEAR(firstFrom(times.at(1), 0), kCutAudioDelayMs / 1000.0, 0.001);
+  // 30 counts after the clip's first picture, which is 72 ticks into the cut.
+  EXPECT_EQ(chapterStarts(run({"mkvextract", mkv, "chapters", "-"}, "chapters.xml")), "00:00:00.501300000\n");
+}
+
+// Titles that can not be made are refused before anything is written, each
+// naming the title and the clip or file at fault.
+TEST_F(MatroskaTitle, TitlesThatCanNotBeMadeAreRefused) {
+  const struct {
+    const char* title;
+    std::string message;
+  } cases[] = {
+      {"9", "has no title \"9\" (titles 1 to 6, or an id, or main)"},
+      {"Gone", "Title 3 (\"Gone\"), clip 1 (GONE): its EVO \"GONE.EVO\" is missing"},
+      {"Angles", "Title 4 (\"Angles\") can not be made into one file: clip 1 (reelA) is an angle block (angleNumber 2)"},
+      {"Lacking", "Title 5 (\"Lacking\") can not be made into one file: clip 2 (LASTONE) lacks audio track 2"},
+      {"6", "starts after the last picture of \"" + disc_.root + "/HVDVD_TS/SCENES.EVO\""},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = make(c.title);
+    EXPECT_EQ(r.status, 1) << c.title << "\n" << r.out;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.title << "\n" << r.err;
+    EXPECT_TRUE(fs::is_empty(out())) << c.title << ": nothing is left behind";
+  }
+}
+
+// Without --title a disc's titles are listed to choose from: exit 2.
+TEST_F(MatroskaTitle, WithoutATitleTheTitlesAreListed) {
+  const CliResult r = runCli({"mkv", disc_.root, "--output-dir", out()}, dir_.path.string());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("Title 1: Three Clips (id Three), main title\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("--title"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_empty(out()));
+}
+
+}  // namespace
+}  // namespace kx
