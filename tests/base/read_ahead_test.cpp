@@ -203,6 +203,38 @@ TEST_F(SourceFileBlocks, GiveTheFileBlockByBlockWithThePositionAfterEach) {
   }
 }
 
+// A range of a file reads as a file of its own, by blocks on either split
+// and by plain reads; a range past the end ends with the file.
+TEST_F(SourceFileBlocks, ARangeReadsAsAFileOfItsOwn) {
+  const Bytes bytes = pattern(6 * kBlock + 77);
+  const std::string path = write(bytes);
+  constexpr auto b = static_cast<std::int64_t>(kBlock);
+  const struct {
+    std::int64_t begin, end;
+  } ranges[] = {{2048, 2 * b + 4096}, {0, 100}, {5 * b, 9 * b}, {7 * b, 8 * b}, {300, 300}};
+  for (const auto& r : ranges) {
+    const auto from = bytes.begin() + std::min<std::int64_t>(r.begin, static_cast<std::int64_t>(bytes.size()));
+    const Bytes want(from, bytes.begin() + std::min<std::int64_t>(r.end, static_cast<std::int64_t>(bytes.size())));
+    for (const ReadSplit split : kSplits) {
+      SCOPED_TRACE(std::to_string(r.begin) + " to " + std::to_string(r.end) + ", " + nameOf(split));
+      SourceFile source;
+      source.open(path, r.begin, r.end);
+      EXPECT_EQ(source.size(), static_cast<std::int64_t>(want.size()));
+      auto block = std::make_unique<ReadBuffer>();
+      Bytes got;
+      while (const std::size_t n = source.readBlock(block, split))
+        got.insert(got.end(), block->begin(), block->begin() + static_cast<long>(n));
+      EXPECT_TRUE(got == want);
+    }
+    SourceFile source;
+    source.open(path, r.begin, r.end);
+    Bytes got(kBlock / 2);
+    got.resize(source.read(got.data(), got.size()));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin(), want.begin() + std::min(want.size(), got.size())));
+    EXPECT_EQ(got.size(), std::min(want.size(), kBlock / 2));
+  }
+}
+
 TEST_F(SourceFileBlocks, CanBeClosedWhileReadingAheadAndOpenedAgain) {
   const Bytes bytes = pattern(12 * kBlock);
   const std::string path = write(bytes);

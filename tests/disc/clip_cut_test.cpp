@@ -148,5 +148,28 @@ TEST(ClipCut, ReadsTheEvoOnlyAsFarAsTheClipsEnd) {
   EXPECT_EQ(findClipCut(path, nsOfFrames(1590), nsOfFrames(8)).endByte, evo.size());
 }
 
+// Whether a clip plays its EVO to the end is told from the file's first
+// and last blocks (the file is larger than the tail that is read).
+TEST(ClipCut, AClipToTheEvosLastPictureNeedsNoCut) {
+  constexpr int kEvobus = 1000;
+  const EvobuSource evo(kEvobus);
+  const ScratchDir dir;
+  const std::string path = dir.at("LONG.EVO");
+  writeBytes(path, evo.b.bytes());
+  const int all = 4 * kEvobus - 1;  // the pictures after the first stamp, and that one
+  const struct {
+    const char* what;
+    int from, frameCount;
+    bool whole;
+  } cases[] = {
+      {"every picture", 0, all, true},
+      {"all but the last picture, within the clock's rounding", 0, all - 1, true},
+      {"ending ten pictures early", 0, all - 10, false},
+      {"starting at the third EVOBU", 8, all - 8, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(playsWholeEvo(path, nsOfFrames(c.from), nsOfFrames(c.frameCount)), c.whole) << c.what;
+}
+
 }  // namespace
 }  // namespace kx
