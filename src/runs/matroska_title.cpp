@@ -117,6 +117,7 @@ std::vector<ClipPiece> planClips(RunContext ctx, const DiscTitle& title) {
                                       window.slog(std::to_string(wholeMbytes(at)) + "/" +
                                                       std::to_string(wholeMbytes(size)) + " Mbytes",
                                                   1);
+                                      window.processEvents();
                                     });
     window.log(cutLogLine(name, cut));
     piece.piece.bytes = SourcePiece::Bytes{cut.beginByte, cut.endByte};

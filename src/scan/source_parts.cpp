@@ -139,6 +139,7 @@ void passOverPieces(RunContext ctx, std::span<const SourcePiece> pieces, const P
   auto& state = ctx.state;
   auto& window = ctx.window;
   PartsCloser closer(state, work.output);
+  state.cancelRequested = false;  // as a pass clears it; a cancel ends the run after the piece it stopped
   for (std::size_t k = 0; k < pieces.size() && !state.cancelRequested; ++k) {
     const SourcePiece& piece = pieces[k];
     state.source.close();
