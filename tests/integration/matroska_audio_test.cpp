@@ -24,8 +24,6 @@ using namespace kx::fixtures;
 using test::CliResult;
 using test::runCli;
 
-bool haveMkvmerge() { return runTool({"mkvmerge", "--version"}) == 0; }
-
 // Each stream's first packet time in `file`, by stream index.
 std::map<int, double> firstPacketTimes(const std::string& file, const std::string& listing) {
   runTool({"ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts_time", "-of", "csv=p=0", file}, listing);

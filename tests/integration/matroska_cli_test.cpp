@@ -29,8 +29,6 @@ using namespace kx::fixtures;
 using test::CliResult;
 using test::runCli;
 
-bool haveMkvmerge() { return runTool({"mkvmerge", "--version"}) == 0; }
-
 class MatroskaCli : public ::testing::Test {
  protected:
   void SetUp() override {

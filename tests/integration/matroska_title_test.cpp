@@ -22,8 +22,6 @@ using namespace kx::fixtures;
 using test::CliResult;
 using test::runCli;
 
-bool haveMkvmerge() { return runTool({"mkvmerge", "--version"}) == 0; }
-
 class MatroskaTitle : public ::testing::Test {
  protected:
   void SetUp() override {
