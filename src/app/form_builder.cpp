@@ -171,10 +171,25 @@ QWidget* boxPage(FormControls& c, const char* pageName, int firstBox, int count,
   return page;
 }
 
+QTreeWidget* titleList() {
+  auto* list = named(new QTreeWidget, "lvTitles");
+  list->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Title"), QStringLiteral("Duration"),
+                         QStringLiteral("Clips")});
+  list->setRootIsDecorated(false);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setMinimumHeight(40);
+  applyHint(*list, QStringLiteral("The disc's titles: pick one, then Matroska makes it into one file"));
+  list->hide();
+  return list;
+}
+
 QWidget* xplPage(FormControls& c) {
   auto* page = named(new QWidget, "tsXPL");
   auto* layout = new QHBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
+  c.splTitles = named(new QSplitter(Qt::Vertical), "splTitles");
+  c.splTitles->setChildrenCollapsible(false);
+  c.lvTitles = titleList();
   c.splXPL = named(new QSplitter(Qt::Horizontal), "splXPL");
   c.splXPL->setChildrenCollapsible(false);
   c.tvXPL = named(new QTreeWidget, "tvXPL");
@@ -198,7 +213,10 @@ QWidget* xplPage(FormControls& c) {
   c.splXPL->setStretchFactor(0, 0);
   c.splXPL->setStretchFactor(1, 1);
   c.splXPL->setSizes({kTreeWidth, 240});
-  layout->addWidget(c.splXPL);
+  c.splTitles->addWidget(c.lvTitles);
+  c.splTitles->addWidget(c.splXPL);
+  c.splTitles->setStretchFactor(1, 1);
+  layout->addWidget(c.splTitles);
   return page;
 }
 

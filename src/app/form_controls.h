@@ -36,6 +36,10 @@ struct FormControls {
   std::array<QCheckBox*, kBoxCount> boxes{};  // numbered as in boxes.h
   QTreeWidget* tvXPL = nullptr;
   QSplitter* splXPL = nullptr;
+  // A disc's titles, above the playlist tree: shown once a disc folder or a
+  // playlist is chosen; the title picked is what the Matroska button makes.
+  QTreeWidget* lvTitles = nullptr;
+  QSplitter* splTitles = nullptr;
   QPlainTextEdit* mXPL = nullptr;
 
   QLineEdit* eVideoExt = nullptr;

@@ -9,13 +9,18 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <algorithm>
 #include <exception>
 #include <utility>
 
+#include "base/files.h"
+#include "base/time_text.h"
+#include "disc/title_listing.h"
 #include "error_box.h"
 #include "logo_widget.h"
 #include "playlist/playlist_reader.h"
@@ -66,6 +71,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), c_(buildForm(*this)), ops
   connect(c_.bCancel, &QPushButton::clicked, this, &TfMain::bCancelClick);
   // Every change of a checked flag, by the user or by a run.
   for (QCheckBox* box : c_.boxes) connect(box, &QCheckBox::toggled, this, &TfMain::cbVideoClick);
+  connect(c_.lvTitles, &QTreeWidget::itemSelectionChanged, this, &TfMain::lvTitlesSelect);
   connect(c_.splXPL, &QSplitter::splitterMoved, this, [this] { treeWidth_ = c_.splXPL->sizes().value(0); });
 }
 
@@ -86,7 +92,7 @@ void TfMain::guarded(const std::function<void()>& handler) {
   prompts.showError(failure);
 }
 
-void TfMain::startRun(void (*run)(RunContext), QWidget& starter) {
+void TfMain::startRun(const std::function<void(RunContext)>& run, QWidget& starter) {
   if (runActive_) return;  // one run at a time: they share the source stream and the buffer
   runActive_ = true;
   // Off the buttons that are about to be disabled, so that the focus does
@@ -110,8 +116,66 @@ void TfMain::bCheckClick() { startRun(&kx::runReadEvo, *c_.bCheck); }
 void TfMain::bReadXPLClick() { startRun(&kx::runReadXpl, *c_.bReadXPL); }
 void TfMain::bDemuxClick() { startRun(&kx::runDemux, *c_.bDemux); }
 void TfMain::bRebuildClick() { startRun(&kx::runRebuild, *c_.bRebuild); }
+// The title picked on the XPL page, else the source, becomes the file.
 void TfMain::bMkvClick() {
+  if (const DiscTitle* title = chosenTitle()) {
+    MatroskaOptions options;
+    options.title = MatroskaTitle{disc_->location.playlist, *title};
+    startRun([&options](RunContext ctx) { kx::runMatroska(ctx, options); }, *c_.bMkv);
+    return;
+  }
   startRun([](RunContext ctx) { kx::runMatroska(ctx); }, *c_.bMkv);
+}
+
+const DiscTitle* TfMain::chosenTitle() const {
+  if (!disc_ || c_.lvTitles->isHidden()) return nullptr;
+  const QList<QTreeWidgetItem*> selected = c_.lvTitles->selectedItems();
+  if (selected.isEmpty()) return nullptr;
+  const auto index = static_cast<std::size_t>(c_.lvTitles->indexOfTopLevelItem(selected.first()));
+  return index < disc_->playlist.titles.size() ? &disc_->playlist.titles[index] : nullptr;
+}
+
+// Lists the disc's titles on the XPL page, the main one marked; none is
+// picked, so that a playlist dropped to label a source leaves the Matroska
+// button making that source.
+void TfMain::takeDisc(const std::string& path) {
+  Disc disc = openDisc(path, std::nullopt, ops_);
+  const std::vector<DiscTitle>& titles = disc.playlist.titles;
+  const std::size_t main = mainTitleIndex(titles);
+  QTreeWidget& list = *c_.lvTitles;
+  const QSignalBlocker quiet(list);
+  list.clear();
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    const DiscTitle& title = titles[i];
+    auto* item = new QTreeWidgetItem(QStringList{
+        QString::number(title.number), QString::fromUtf8(title.name() + (i == main ? " (main)" : "")),
+        QString::fromUtf8(clockText(static_cast<double>(title.durationNs) / 1e9)),
+        QString::fromUtf8(clipsText(title))});
+    if (!title.refusal.empty()) item->setToolTip(1, QString::fromUtf8(title.refusal));
+    list.addTopLevelItem(item);
+  }
+  for (int column = 0; column < list.columnCount(); ++column) list.resizeColumnToContents(column);
+  disc_ = std::move(disc);
+  list.show();
+  ops_.log(std::to_string(titles.size()) + (titles.size() == 1 ? " title" : " titles") + " in " +
+           disc_->location.playlist + ": pick one on the XPL page, and Matroska makes it into one file.");
+  ops_.showPage(kXplPage);
+}
+
+// A source chosen after a disc is what the Matroska button makes again.
+void TfMain::forgetDisc() {
+  disc_.reset();
+  c_.lvTitles->clear();
+  c_.lvTitles->hide();
+}
+
+// The boxes show the picked title's tracks, checked.
+void TfMain::lvTitlesSelect() {
+  if (runActive_) return;
+  if (const DiscTitle* title = chosenTitle()) {
+    guarded([&] { showTitleTracks(ctx(), *title); });
+    ops_.log("Title " + std::to_string(title->number) + " \"" + title->name() + "\" is picked.");
+  }
 }
 
 void TfMain::bCancelClick() {
@@ -146,6 +210,7 @@ void TfMain::bbEVOClick() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontResolveSymlinks);
     c_.eEVOfile->setText(browse(dialog, ops_.sourceDialog, prompts.runFileDialog));
+    forgetDisc();
     sourcePathChanged(ctx());
   });
 }
@@ -159,12 +224,34 @@ void TfMain::bbXPLClick() {
     dialog.setDefaultSuffix(QStringLiteral("xpl"));
     c_.eXPLfile->setText(browse(dialog, ops_.playlistDialog, prompts.runFileDialog));
     playlistPathChanged(ctx());
+    listTitlesOf(c_.eXPLfile->text().toUtf8().toStdString());
   });
 }
 
+// A dropped folder is a disc: its titles are listed. A playlist is also
+// taken for Read XPL, and an EVO file makes the source the file again.
 void TfMain::WMDropFiles(const QString& firstFile) {
   if (runActive_) return;
-  guarded([&] { takeDroppedFile(ctx(), firstFile.toUtf8().toStdString()); });
+  const std::string path = firstFile.toUtf8().toStdString();
+  guarded([&] {
+    if (folderExists(path)) return takeDisc(path);
+    const std::string extension = upperAscii(extensionPart(path));
+    if (extension == ".EVO" || extension == ".VOB") forgetDisc();
+    takeDroppedFile(ctx(), path);
+    if (extension == ".XPL") listTitlesOf(path);
+  });
+}
+
+// A playlist chosen for Read XPL lists its titles too; one that holds none
+// (or is not there yet) only says so in the log.
+void TfMain::listTitlesOf(const std::string& playlist) {
+  if (!fileExists(playlist)) return;
+  try {
+    takeDisc(playlist);
+  } catch (const std::exception& e) {
+    forgetDisc();
+    ops_.log(std::string("No titles are listed: ") + e.what());
+  }
 }
 
 void TfMain::dragEnterEvent(QDragEnterEvent* event) {
@@ -191,6 +278,7 @@ void TfMain::FormActivate() {
   fitMinimumSize();
   const std::string evoDir = state_.evoDir, xplDir = state_.xplDir;
   guarded([this] {
+    settingsLoaded_ = true;  // a bad value stops nothing else from loading
     loadSettings(*this);
     resetStreamBoxes(ops_);
   });
@@ -245,7 +333,9 @@ void TfMain::closeEvent(QCloseEvent* event) {
     return;
   }
   closePending_ = false;
-  guarded([this] { saveSettings(*this); });
+  // A window closed before its settings were loaded holds only defaults,
+  // which would overwrite the user's.
+  if (settingsLoaded_) guarded([this] { saveSettings(*this); });
   event->accept();
 }
 

@@ -2,7 +2,9 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <optional>
 
+#include "disc/disc_folder.h"
 #include "form_controls.h"
 #include "qt_window_ops.h"
 #include "model/program_state.h"
@@ -58,6 +60,7 @@ class TfMain : public QMainWindow {
   void bMkvClick();
   void bCancelClick();
   void cbVideoClick();
+  void lvTitlesSelect();
   void WMDropFiles(const QString& firstFile);
   void FormActivate();
   void FormShow();
@@ -74,7 +77,11 @@ class TfMain : public QMainWindow {
  private:
   // Runs a handler; an error leaving it ends up in the error box.
   void guarded(const std::function<void()>& handler);
-  void startRun(void (*run)(RunContext), QWidget& starter);
+  void startRun(const std::function<void(RunContext)>& run, QWidget& starter);
+  void takeDisc(const std::string& path);
+  void forgetDisc();
+  void listTitlesOf(const std::string& playlist);
+  const DiscTitle* chosenTitle() const;
   void fitMinimumSize();
   void takeStartFile();
 
@@ -84,10 +91,12 @@ class TfMain : public QMainWindow {
   int treeWidth_ = kTreeWidth;
   bool shown_ = false;
   bool activated_ = false;
+  bool settingsLoaded_ = false;
   bool startFileTakenEarly_ = false;  // before the first activation
   bool runActive_ = false;
   bool closePending_ = false;
   QString startFile_;
+  std::optional<Disc> disc_;  // the disc whose titles the XPL page lists
 };
 
 }  // namespace kx

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <cstdlib>
 
 #include "fixtures/feature_pair.h"
@@ -15,6 +16,7 @@
 #include "form_harness.h"
 #include "runs/matroska_run.h"
 #include "model/boxes.h"
+#include "model/window_ops.h"
 
 using namespace kx;
 using namespace kx::test;
@@ -94,6 +96,43 @@ class MatroskaButtonTest : public QObject {
     QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("DD+.6ch.stream.01.Francais: delay +90 ms")));
     QVERIFY(c.bMkv->isEnabled());
     QCOMPARE(c.panels[0]->text(), QStringLiteral(" Ready"));
+  }
+
+  // A dropped disc folder lists its titles on the XPL page, none picked;
+  // the title picked labels and checks the boxes with its tracks, and the
+  // button makes that title's file, named after it.
+  void aDiscsTitlesAreListedAndThePickedOneMade() {
+    if (!fixtures::haveFfmpeg()) QSKIP("ffmpeg not installed");
+    if (!mkvmergeAvailable()) QSKIP("mkvmerge not installed");
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    QVERIFY(QDir().mkpath(files_.filePath(QStringLiteral("titles/out"))));
+    const auto disc = fixtures::writeTitleDisc(files_.filePath(QStringLiteral("titles")).toStdString());
+    h.drop({QString::fromStdString(disc.root)});
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QVERIFY(c.lvTitles->isVisible());
+    QCOMPARE(c.PageControl->currentIndex(), kXplPage);
+    QCOMPARE(c.lvTitles->topLevelItemCount(), 6);
+    QTreeWidgetItem* first = c.lvTitles->topLevelItem(0);
+    QCOMPARE(first->text(1), QStringLiteral("Three Clips (main)"));
+    QCOMPARE(first->text(3), QStringLiteral("reelA.EVO + Middle_Bit.EVO + LASTONE.EVO"));
+    QVERIFY(c.lvTitles->selectedItems().isEmpty());
+    QVERIFY(!c.bMkv->isEnabled());
+
+    first->setSelected(true);
+    QVERIFY(c.boxes[videoBox(0)]->isChecked());
+    QVERIFY(c.boxes[audioBox(0)]->isChecked() && c.boxes[audioBox(1)]->isChecked());
+    QVERIFY(c.bMkv->isEnabled());
+    c.eWorkdir->setText(files_.filePath(QStringLiteral("titles/out")));
+    c.bMkv->click();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(QDir(files_.filePath(QStringLiteral("titles/out"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{"Three Clips.mkv"});
+
+    // An EVO file chosen after the disc is the source again.
+    h.drop({QString::fromStdString(disc.clips[0])});
+    QVERIFY(!c.lvTitles->isVisible());
   }
 };
 

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <iostream>
 
 #include "fixtures/ffmpeg_media.h"
@@ -50,7 +51,7 @@ constexpr const char* kPlaylist =
     "\t\t<AudioAttributeItem index=\"2\" codec=\"DD+\" channels=\"2\"/>\r\n"
     "\t\t<SubpictureAttributeItem index=\"1\" codec=\"8bitRLE\"/>\r\n"
     "\t</MediaAttributeList>\r\n"
-    "\t<TitleSet>\r\n"
+    "\t<TitleSet timeBase=\"60fps\">\r\n"
     "\t\t<Title id=\"Main\" displayName=\"Feature\" titleDuration=\"01:58:03:12\">\r\n"
     "\t\t\t<PrimaryAudioVideoClip src=\"file:///dvddisc/HVDVD_TS/FEATURE_1.MAP\">\r\n"
     "\t\t\t\t<Video track=\"1\" mediaAttr=\"1\"/>\r\n"
@@ -64,6 +65,16 @@ constexpr const char* kPlaylist =
     "\t\t\t<ChapterList>\r\n"
     "\t\t\t\t<Chapter titleTimeBegin=\"00:00:00:00\" displayName=\"Chapter 1\"/>\r\n"
     "\t\t\t</ChapterList>\r\n"
+    "\t\t</Title>\r\n"
+    "\t\t<Title id=\"Trailer\" displayName=\"Theatrical Trailer\" titleDuration=\"00:02:11:00\">\r\n"
+    "\t\t\t<PrimaryAudioVideoClip src=\"file:///dvddisc/HVDVD_TS/TRAILER.MAP\" titleTimeBegin=\"00:00:00:00\" "
+    "titleTimeEnd=\"00:02:11:00\"/>\r\n"
+    "\t\t</Title>\r\n"
+    "\t\t<Title id=\"Extras\" displayName=\"Behind the Scenes\" titleDuration=\"00:24:06:30\">\r\n"
+    "\t\t\t<PrimaryAudioVideoClip src=\"file:///dvddisc/HVDVD_TS/MAKING_A.MAP\" titleTimeBegin=\"00:00:00:00\" "
+    "titleTimeEnd=\"00:12:00:00\"/>\r\n"
+    "\t\t\t<PrimaryAudioVideoClip src=\"file:///dvddisc/HVDVD_TS/MAKING_B.MAP\" titleTimeBegin=\"00:12:00:00\" "
+    "titleTimeEnd=\"00:24:06:30\"/>\r\n"
     "\t\t</Title>\r\n"
     "\t</TitleSet>\r\n"
     "</Playlist>\r\n";
@@ -111,6 +122,13 @@ int main(int argc, char* argv[]) {
     h.c().bReadXPL->click();
     h.c().PageControl->setCurrentIndex(2);
     save(h.form, out + QStringLiteral("/kestrix-audio-labels.png"));
+    for (const char* clip : {"TRAILER.EVO", "MAKING_A.EVO", "MAKING_B.EVO"})
+      QFile(disc.filePath(QStringLiteral("HVDVD_TS/") + QLatin1String(clip))).open(QIODevice::WriteOnly);
+    h.form.WMDropFiles(disc.path());
+    QTreeWidgetItem* main = h.c().lvTitles->topLevelItem(0);
+    if (!main) throw std::runtime_error("no titles listed: " + h.errors.join(QLatin1Char('\n')).toStdString());
+    main->setSelected(true);
+    save(h.form, out + QStringLiteral("/kestrix-titles.png"));
     if (!h.errors.isEmpty()) throw std::runtime_error(h.errors.join(QLatin1Char('\n')).toStdString());
   } catch (const std::exception& e) {
     std::cerr << "kestrix-screenshots: " << e.what() << '\n';

@@ -47,6 +47,16 @@ class SettingsStoreTest : public QObject {
     QVERIFY(h.errors.isEmpty());
   }
 
+  void aWindowClosedBeforeItsSettingsWereLoadedKeepsTheStoredOnes() {
+    store().setValue("AudioExt", QStringLiteral("ac3"));
+    store().sync();
+    {
+      Harness h;
+      h.form.close();
+    }
+    QCOMPARE(store().value("AudioExt").toString(), QStringLiteral("ac3"));
+  }
+
   void valuesComeBackInTheNextRun() {
     QByteArray install;
     {
