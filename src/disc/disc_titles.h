@@ -4,35 +4,9 @@
 #include <vector>
 
 #include "playlist/playlist_title.h"
+#include "playlist/title_clip.h"
 
 namespace kx {
-
-// An Audio or Subtitle element of a clip: the title's track (what the user
-// sees) and the stream of the EVO that plays it, which may differ from clip
-// to clip.
-struct ClipStream {
-  int track = 0;
-  int streamNumber = 1;
-  std::string description;
-  std::string langcode;  // on the element itself; the navigation list's wins
-};
-
-// A primary audio/video clip: a time range of one EVO placed on the title's
-// timeline. Times in nanoseconds at the playlist's clock.
-struct TitleClip {
-  std::string src;  // the time map's URI as the playlist writes it
-  std::string stem;  // the time map's name less ".MAP": the EVO's name less ".EVO"
-  std::string evoPath;  // empty when the EVO is not on disk
-  std::int64_t titleBeginNs = 0;
-  std::int64_t titleEndNs = 0;  // exclusive
-  std::int64_t clipBeginNs = 0;  // where the clip starts inside its EVO
-  bool seamless = false;
-  bool hasVideo = false;
-  std::vector<ClipStream> audio;
-  std::vector<ClipStream> subtitles;
-
-  std::int64_t durationNs() const { return titleEndNs - titleBeginNs; }
-};
 
 // A track of the title's navigation list: the language of a track number.
 struct NavigationTrack {

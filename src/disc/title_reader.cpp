@@ -7,7 +7,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/read_buffer.h"
-#include "disc/xml_tag.h"
+#include "playlist/xml_tag.h"
 #include "playlist/tag_scanner.h"
 #include "playlist/xpl_attributes.h"
 
@@ -35,14 +35,6 @@ int number(const XmlTag& tag, std::string_view name, int fallback) {
 }
 
 bool flag(const XmlTag& tag, std::string_view name) { return text(tag, name) == "true"; }
-
-// "file:///dvddisc/HVDVD_TS/FEATURE_1.MAP" gives "FEATURE_1".
-std::string stemOf(std::string_view src) {
-  const std::size_t slash = src.find_last_of("/\\");
-  std::string_view name = slash == std::string_view::npos ? src : src.substr(slash + 1);
-  const std::size_t dot = name.rfind('.');
-  return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
-}
 
 bool hasTrack(const std::vector<ClipStream>& streams, int track) {
   return std::any_of(streams.begin(), streams.end(), [&](const ClipStream& s) { return s.track == track; });
@@ -165,15 +157,13 @@ void TitleReader::takeTitleChild(const XmlTag& tag) {
 
 void TitleReader::openClip(const XmlTag& tag) {
   TitleClip& clip = title_->clips.emplace_back();
-  clip.src = text(tag, "src");
-  clip.stem = stemOf(clip.src);
-  clip.seamless = flag(tag, "seamless");
-  bool wellFormed = true;
-  clip.titleBeginNs = timeOf(tag, "titleTimeBegin", wellFormed);
-  clip.titleEndNs = timeOf(tag, "titleTimeEnd", wellFormed);
-  clip.clipBeginNs = xmlAttribute(tag, "clipTimeBegin") ? timeOf(tag, "clipTimeBegin", wellFormed) : 0;
-  if (clip.titleEndNs < clip.titleBeginNs && title_->refusal.empty())
-    title_->refusal = clipWords(*title_, title_->clips.size() - 1) + " ends before it begins";
+  const std::string problem = readClipTag(tag, *rate_, clip);
+  const std::string words = clipWords(*title_, title_->clips.size() - 1);
+  if (!title_->refusal.empty()) return;
+  if (!problem.empty())
+    title_->refusal = words + problem;
+  else if (clip.titleEndNs < clip.titleBeginNs)
+    title_->refusal = words + " ends before it begins";
 }
 
 void TitleReader::takeClipChild(const XmlTag& tag) {
@@ -190,17 +180,6 @@ void TitleReader::takeClipChild(const XmlTag& tag) {
     streams.push_back(
         {number(tag, "track", 0), number(tag, "streamNumber", 1), text(tag, "description"), text(tag, "langcode")});
   }
-}
-
-std::int64_t TitleReader::timeOf(const XmlTag& tag, std::string_view attribute, bool& wellFormed) {
-  const std::optional<std::string> value = xmlAttribute(tag, attribute);
-  const std::optional<std::int64_t> ns = value ? playlistTimeNs(*value, *rate_) : std::nullopt;
-  if (!ns && wellFormed && title_->refusal.empty())
-    title_->refusal = clipWords(*title_, title_->clips.size() - 1) +
-                      (value ? ": " + std::string(attribute) + " \"" + *value + "\" is not HH:MM:SS:FF"
-                             : " has no " + std::string(attribute));
-  wellFormed = wellFormed && ns;
-  return ns.value_or(0);
 }
 
 void TitleReader::closeTitle() {

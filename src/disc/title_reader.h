@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "disc/disc_titles.h"
-#include "disc/xml_tag.h"
+#include "playlist/xml_tag.h"
 #include "model/log_sink.h"
 #include "playlist/playlist_clock.h"
 
@@ -30,7 +30,6 @@ class TitleReader {
   void openTitle(const XmlTag& tag);
   void openClip(const XmlTag& tag);
   void closeTitle();
-  std::int64_t timeOf(const XmlTag& tag, std::string_view attribute, bool& wellFormed);
   std::string titleWords() const;
 
   std::string fileName_;

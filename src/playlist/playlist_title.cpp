@@ -29,7 +29,7 @@ std::int32_t trackNumber(std::string_view line) { return XPLattrInt(line, " trac
 
 // A stream element of the clip: its slot, and the track number by which the
 // navigation list gives its language.
-struct ClipStream {
+struct StreamSlot {
   std::int32_t slot;
   std::int32_t track;
   std::string langcode;  // on the element itself, used when the navigation list has none
@@ -64,14 +64,6 @@ std::optional<std::int64_t> timeAttribute(std::string_view line, std::string_vie
                                           const std::optional<PlaylistRate>& rate) {
   const std::string text = attr(line, name);
   return rate && !text.empty() ? playlistTimeNs(text, *rate) : std::nullopt;
-}
-
-// ".../HVDVD_TS/FEATURE_1.MAP" -> "FEATURE_1".
-std::string clipStem(const std::string& src) {
-  const std::size_t slash = src.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? src : src.substr(slash + 1);
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
 }  // namespace
@@ -144,7 +136,8 @@ PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::s
   const std::string timeBase = at.titleSet >= 0 ? attr(lines[at.titleSet], "timeBase") : std::string();
   title.rate = playlistRate(timeBase);
 
-  std::vector<ClipStream> audio, subtitles;
+  std::vector<StreamSlot> audio, subtitles;
+  bool clipsKnown = true;
   std::array<std::string, 64> audioTrackLanguages, subtitleTrackLanguages;  // by track number
   const auto keepTrackLanguage = [](std::array<std::string, 64>& byTrack, const std::string& line) {
     const std::int32_t track = trackNumber(line);
@@ -157,9 +150,10 @@ PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::s
       title.name = attr(line, "displayName");
       title.durationNs = timeAttribute(line, "titleDuration", title.rate);
     }
-    if (has(upper, "<PRIMARYAUDIOVIDEOCLIP "))
-      title.clips.push_back({clipStem(attr(line, "src")), timeAttribute(line, "titleTimeBegin", title.rate),
-                             timeAttribute(line, "titleTimeEnd", title.rate)});
+    if (has(upper, "<PRIMARYAUDIOVIDEOCLIP ") && title.rate) {
+      TitleClip& clip = title.clips.emplace_back();
+      clipsKnown = clipsKnown && readClipTag(parseXmlTag(line), *title.rate, clip).empty();
+    }
     if (has(upper, "<AUDIO ")) {
       const std::int32_t slot = XPLattrInt(line, "streamNumber") - 1;
       if (slot >= 0 && slot < 16) {
@@ -180,9 +174,10 @@ PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::s
       takeChapter(line, lines[at.first], timeBase, title, log);
     }
   }
+  if (!clipsKnown) title.clips.clear();
   std::stable_sort(title.chapters.begin(), title.chapters.end(),
                    [](const ChapterMark& a, const ChapterMark& b) { return a.nanoseconds < b.nanoseconds; });
-  const auto assign = [](const std::vector<ClipStream>& streams, const std::array<std::string, 64>& byTrack,
+  const auto assign = [](const std::vector<StreamSlot>& streams, const std::array<std::string, 64>& byTrack,
                          auto& languages) {
     for (const auto& s : streams) {
       const bool listed = s.track >= 1 && s.track <= static_cast<std::int32_t>(byTrack.size()) &&

@@ -8,21 +8,13 @@
 
 #include "model/log_sink.h"
 #include "playlist/playlist_clock.h"
+#include "playlist/title_clip.h"
 
 namespace kx {
 
 struct ChapterMark {
   std::int64_t nanoseconds = 0;  // from the start of the title
   std::string name;
-};
-
-// One clip that the title plays: its object's file name less extension
-// ("FEATURE_1" of ".../FEATURE_1.MAP") and where it lies on the title's
-// clock; a time is missing when the playlist gives none or its clock is not
-// known.
-struct PlaylistClip {
-  std::string stem;
-  std::optional<std::int64_t> beginNs, endNs;
 };
 
 // What the playlist says about the title that plays a source, beyond the
@@ -38,7 +30,9 @@ struct PlaylistTitle {
   std::array<std::string, 16> audioDescriptions;
   std::array<std::string, 32> subtitleDescriptions;
   std::optional<std::int64_t> durationNs;  // titleDuration
-  std::vector<PlaylistClip> clips;         // its primary clips, in playlist order
+  // Its primary clips in playlist order; none when the clock is not known or
+  // a clip's times are not.
+  std::vector<TitleClip> clips;
   std::vector<ChapterMark> chapters;       // in time order, none past the title's end
 };
 

@@ -15,14 +15,13 @@ namespace kx {
 struct TitleSpan {
   int firstClip = 0, lastClip = 0;  // indexes into the title's clips
   int clipCount = 0;                // the title's clips
-  std::int64_t beginNs = 0;
-  std::optional<std::int64_t> endNs;  // none: to the title's end, which is not known
+  std::int64_t beginNs = 0, endNs = 0;
 
   bool wholeTitle() const { return firstClip == 0 && lastClip == clipCount - 1; }
 };
 
 // The span of the clips named by `stems` (file names less extension, in any
-// case); nullopt when the title names none of them or gives no clip times.
+// case); nullopt when the title names none of them.
 std::optional<TitleSpan> titleSpan(const PlaylistTitle& title, std::span<const std::string> stems);
 
 // The chapters that lie inside the span, moved to its start.

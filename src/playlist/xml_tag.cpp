@@ -1,4 +1,4 @@
-#include "disc/xml_tag.h"
+#include "playlist/xml_tag.h"
 
 #include "playlist/playlist_title.h"
 
