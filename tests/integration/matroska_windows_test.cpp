@@ -97,6 +97,34 @@ TEST_F(WindowsMatroska, MkvmergeOnPathMakesTheFile) {
   EXPECT_EQ(names, left) << "the work folder is removed after success";
 }
 
+// A disc in that folder whose title plays two EVOs, the second from its
+// middle: the title's name, beyond ASCII, names the file.
+TEST_F(WindowsMatroska, ADiscsTitleBecomesOneFile) {
+  fs::create_directories(disc_ / "HVDVD_TS");
+  fs::create_directories(disc_ / "ADV_OBJ");
+  fs::copy_file(disc_ / u8"Film d'été.EVO", disc_ / "HVDVD_TS" / "FILM_A.EVO");
+  fs::copy_file(disc_ / u8"Film d'été.EVO", disc_ / "HVDVD_TS" / "film_b.evo");
+  std::ofstream(disc_ / "ADV_OBJ" / "VPLST000.XPL", std::ios::binary) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<Playlist xmlns="http://www.dvdforum.org/2005/HDDVDVideo/Playlist">
+ <TitleSet timeBase="60fps">
+  <Title titleNumber="1" displayName="Été – 映画" titleDuration="00:00:00:40">
+   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/FILM_A.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:00:00:20">
+    <Video track="1"/><Audio track="1" streamNumber="1"/>
+   </PrimaryAudioVideoClip>
+   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/FILM_B.MAP" titleTimeBegin="00:00:00:20" titleTimeEnd="00:00:00:40" clipTimeBegin="00:00:00:06">
+    <Video track="1"/><Audio track="1" streamNumber="1"/>
+   </PrimaryAudioVideoClip>
+  </Title>
+ </TitleSet>
+</Playlist>
+)";
+  const ScopedVariable path(L"PATH", (disc_ / "bin").wstring() + L";C:\\windows\\system32");
+  const CliRun run = runCli({"mkv", at(""), "--title", "main", "--output-dir", at("out")});
+  ASSERT_EQ(run.status, 0) << text(run.lines);
+  EXPECT_TRUE(has(run.lines, "Created " + at(fs::path("out") / u8"Été – 映画.mkv"))) << text(run.lines);
+  EXPECT_TRUE(has(run.lines, "Opening file film_b.evo")) << text(run.lines);
+}
+
 TEST_F(WindowsMatroska, WithoutMkvmergeTheRunSaysSoAndMakesNothing) {
   const ScopedVariable path(L"PATH", L"C:\\windows\\system32");
   const CliRun run = runCli({"mkv", at(u8"Film d'été.EVO"), "--output-dir", at("out")});
