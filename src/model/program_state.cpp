@@ -2,9 +2,23 @@
 
 #include <exception>
 
+#include "model/boxes.h"
+
 namespace kx {
 
-ProgramState::ProgramState() : readBuffer(std::make_unique<ReadBuffer>()) { resetStreamTables(); }
+namespace {
+
+void ownBoxes(std::array<int, kOutputCount>& boxes) {
+  for (int output = 0; output < kOutputCount; ++output)
+    boxes[static_cast<std::size_t>(output)] = groupBox(outputGroup(output), outputSlot(output));
+}
+
+}  // namespace
+
+ProgramState::ProgramState() : readBuffer(std::make_unique<ReadBuffer>()) {
+  resetStreamTables();
+  ownBoxes(outputBoxes);
+}
 
 void ProgramState::resetStreamTables() {
   videoIds.fill(-1);
@@ -39,6 +53,7 @@ void closeEach(std::span<std::unique_ptr<Output>> all, std::exception_ptr& first
 }  // namespace
 
 void ProgramState::closeOutputs() {
+  ownBoxes(outputBoxes);
   std::exception_ptr first;
   closeEach<OutputFile>(outputs, first);
   closeEach<AudioConverter>(audioConverters, first);

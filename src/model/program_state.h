@@ -67,6 +67,11 @@ struct ProgramState {
   bool askBeforeCancel = false;
 
   std::array<std::unique_ptr<OutputFile>, kOutputCount> outputs;
+  // The box whose check keeps an output written during a demux pass: its
+  // own, but in a pass over a clip of a title, where the clip's stream may
+  // play another of the title's tracks, that track's. Back to their own when
+  // the outputs are closed.
+  std::array<int, kOutputCount> outputBoxes{};
   // An audio slot's converter, where the run writes the stream in another
   // form; the slot then has no plain output.
   std::array<std::unique_ptr<AudioConverter>, kAudioSlotCount> audioConverters;
@@ -80,8 +85,8 @@ struct ProgramState {
   // A group's slot table: videoIds, audioIds or subpictureIds.
   std::span<const std::int32_t> slotIds(StreamGroup group) const;
   void resetStreamTables();
-  // Closes every open output and converter; the first failure is rethrown
-  // after all are closed.
+  // Closes every open output and converter, and gives each output its own
+  // box again; the first failure is rethrown after all are closed.
   void closeOutputs();
 };
 

@@ -396,6 +396,7 @@ void MatroskaRun::createPartOutputs(int part) {
     const int box = boxOfOutput(output);
     if (!demuxesBox(ctx_.window, box)) continue;
     const auto from = static_cast<std::size_t>(streamOutput(part, output));
+    state.outputBoxes[from] = box;
     auto& name = result.files[static_cast<std::size_t>(output)];
     name = withTrailingSeparator(workDir_) + "part" + std::to_string(part) + "." + boxShortName(box);
     workFiles_.push_back(name);
@@ -417,10 +418,11 @@ void MatroskaRun::keepPartResult(int part) {
   auto& state = ctx_.state;
   PartResult& result = results_[static_cast<std::size_t>(part - 1)];
   for (int output = audioOutput(0); output < audioOutput(kAudioSlotCount); ++output) {
+    if (result.files[static_cast<std::size_t>(output)].empty()) continue;
     const auto slot = static_cast<std::size_t>(outputSlot(output));
     const auto from = static_cast<std::size_t>(outputSlot(streamOutput(part, output)));
     const auto* lpcm = dynamic_cast<const LpcmWavOutput*>(state.audioConverters[from].get());
-    if (result.files[static_cast<std::size_t>(output)].empty() || !lpcm) continue;
+    if (!lpcm) continue;
     result.wavFormats[slot] = lpcm->wavFormat();
     if (lpcm->restWritten()) result.rests[slot] = result.files[static_cast<std::size_t>(output)] + ".rest";
   }

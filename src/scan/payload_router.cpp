@@ -22,6 +22,8 @@ OutputFile* openOutput(ProgramState& state, int output) {
   return state.outputs[static_cast<std::size_t>(output)].get();
 }
 
+int boxOf(const ProgramState& state, int output) { return state.outputBoxes[static_cast<std::size_t>(output)]; }
+
 // Video runs are lent to the writer's thread, which writes them from where
 // they lie once the block is handed over. Audio and sub-picture runs are
 // small, and their outputs copy them into a buffer in any case: this thread
@@ -82,11 +84,11 @@ void routeDemux(std::span<const std::uint8_t> run, ScanState& scan, RunContext c
       if (window.boxChecked(videoBox(scan.videoSlot))) lendVideo(scan, state, videoOutput(scan.videoSlot), run);
       break;
     case PacketKind::Audio:
-      if (window.boxChecked(audioBox(scan.audioSlot))) writeAudio(run, scan, state);
+      if (window.boxChecked(boxOf(state, audioOutput(scan.audioSlot)))) writeAudio(run, scan, state);
       break;
     case PacketKind::Subpicture: {
       const std::int32_t slot = scan.subpictureSlot;
-      if (slot >= kSubpictureOutputCount || !window.boxChecked(subpictureBox(slot))) break;
+      if (slot >= kSubpictureOutputCount || !window.boxChecked(boxOf(state, subpictureOutput(slot)))) break;
       if (scan.pendingPts != 0) {
         // The sub-picture record header: "SP", the PTS little-endian, four zero bytes.
         const std::uint32_t pts = scan.pendingPts;

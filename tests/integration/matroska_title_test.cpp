@@ -73,9 +73,10 @@ std::string chapterStarts(const std::string& xml) {
 }
 
 // Three clips of free names, the middle one playing track 1 from stream 2
-// and track 2 from stream 1: each track is its own tone through every clip,
-// every clip's audio at its own delay after that clip's first picture, and
-// the chapters where each clip's pictures put them.
+// and track 2 from stream 1, and its subtitles from sub-picture stream 2:
+// each track is its own tone through every clip, every clip's audio and
+// caption at its own delay after that clip's first picture, and the
+// chapters where each clip's pictures put them.
 TEST_F(MatroskaTitle, ThreeClipsWithTheirOwnStreamsBecomeOneFileInSync) {
   const CliResult r = make("1");
   ASSERT_EQ(r.status, 0) << r.err << r.out;
@@ -83,13 +84,15 @@ TEST_F(MatroskaTitle, ThreeClipsWithTheirOwnStreamsBecomeOneFileInSync) {
   ASSERT_TRUE(fs::exists(mkv)) << r.out;
   EXPECT_FALSE(fs::exists(out() + "/Three Clips.streams"));
   for (const std::string line : {"Audio track 1: delay +90 ms", "Audio track 2: delay +90 ms",
-                                 "4 chapters from the playlist", "Opening file Middle_Bit.EVO"})
+                                 "Subtitle track 1: 3 captions as PGS", "4 chapters from the playlist",
+                                 "Opening file Middle_Bit.EVO"})
     EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
 
   const std::string json = run({"mkvmerge", "-J", mkv}, "identify.json");
   for (const std::string expected : {R"("title": "Three Clips")", R"("track_name": "Main")",
                                      R"("track_name": "Commentary")", R"("language_ietf": "en")",
-                                     R"("language_ietf": "fr")", R"("num_entries": 4)"})
+                                     R"("language_ietf": "fr")", R"("codec": "HDMV PGS")",
+                                     R"("track_name": "Captions")", R"("language_ietf": "de")", R"("num_entries": 4)"})
     EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
 
   // Each audio track holds, in order, the bytes that each clip's stream for
@@ -115,6 +118,7 @@ TEST_F(MatroskaTitle, ThreeClipsWithTheirOwnStreamsBecomeOneFileInSync) {
     for (int stream = 1; stream <= 2; ++stream)
       EXPECT_NEAR(firstFrom(times.at(stream), clip), clip + kClipAudioDelayMs[clip] / 1000.0, 0.001)
           << "clip " << clip << ", stream " << stream;
+    EXPECT_NEAR(firstFrom(times.at(3), clip), clip + kClipCaptionMs[clip] / 1000.0, 0.001) << "clip " << clip;
   }
 
   // Chapters at 30, 90 and 150 counts lie 30 counts (0.5005 s) into their
