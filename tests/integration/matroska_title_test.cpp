@@ -184,13 +184,51 @@ TEST_F(MatroskaTitle, TitlesThatCanNotBeMadeAreRefused) {
   }
 }
 
-// Without --title a disc's titles are listed to choose from: exit 2.
+// Without --title a disc's titles are listed to choose from; --title and
+// --playlist pick from a disc only, and a disc's playlist is its own: each
+// a usage error (exit 2) that writes nothing.
 TEST_F(MatroskaTitle, WithoutATitleTheTitlesAreListed) {
   const CliResult r = runCli({"mkv", disc_.root, "--output-dir", out()}, dir_.path.string());
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("Title 1: Three Clips (id Three), main title\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("--title"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("choose the title to make with --title N"), std::string::npos) << r.err;
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"mkv", disc_.clips[0], "--title", "1"}, "--title picks a title of a disc, and \"" + disc_.clips[0] + "\" is no"},
+      {{"mkv", disc_.clips[0], "--playlist", "1"}, "--playlist picks a title of a disc"},
+      {{"mkv", disc_.root, "--title", "1", "--xpl", disc_.root + "/ADV_OBJ/VPLST000.XPL"}, "--xpl does not apply to a disc"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--output-dir", out()});
+    const CliResult usage = runCli(args, dir_.path.string());
+    EXPECT_EQ(usage.status, 2) << c.error;
+    EXPECT_NE(usage.err.find(c.error), std::string::npos) << usage.err;
+  }
   EXPECT_TRUE(fs::is_empty(out()));
+}
+
+// --only and --skip name a title's tracks by their boxes.
+TEST_F(MatroskaTitle, SkippedTracksAreLeftOut) {
+  const CliResult r =
+      runCli({"mkv", disc_.root, "--title", "main", "--skip", "audio00,sub00", "--output-dir", out()}, dir_.path.string());
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  const std::string json = run({"mkvmerge", "-J", out() + "/Three Clips.mkv"}, "identify.json");
+  EXPECT_NE(json.find(R"("track_name": "Commentary")"), std::string::npos) << json;
+  for (const std::string gone : {R"("track_name": "Main")", R"("codec": "HDMV PGS")"})
+    EXPECT_EQ(json.find(gone), std::string::npos) << gone << "\n" << json;
+  // The middle clip plays the track from stream 1, whose own box is the
+  // skipped track's: it is written all the same.
+  const std::string a = (dir_.path / "a.ac3").string();
+  ASSERT_EQ(runTool({"mkvextract", out() + "/Three Clips.mkv", "tracks", "1:" + a}), 0);
+  Bytes expected;
+  for (int clip = 0; clip < 3; ++clip) {
+    const Bytes& piece = disc_.audio[clip][clip == 1 ? 0 : 1];
+    expected.insert(expected.end(), piece.begin(), piece.end());
+  }
+  EXPECT_EQ(readBytes(a), expected);
 }
 
 }  // namespace
