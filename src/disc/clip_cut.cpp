@@ -44,15 +44,15 @@ bool pastClipEnd(const EvobuIndex& index, std::int64_t endPts) {
 // A clip whose end is this close to the EVO's last picture ends with it:
 // the playlist's clock counts fields, the pictures may be frames.
 constexpr std::int64_t kWholeSlackTicks = 9009;
-// The last blocks read for the EVO's last picture: more than the largest
-// EVOBU at the highest rate.
-constexpr std::int64_t kTailBytes = 8 * 1024 * 1024;
+// The first and the last blocks read for the EVO's first and last
+// pictures: more than the largest EVOBU at the highest rate.
+constexpr std::int64_t kEndBytes = 8 * 1024 * 1024;
 
-// The video time stamps of the file's bytes from `from` on: only as far as
-// the first with `firstOnly`.
+// The video time stamps of the file's bytes [from, from + kEndBytes): only
+// as far as the first with `firstOnly`.
 EvobuIndex indexFrom(const std::string& path, std::int64_t from, bool firstOnly, std::vector<std::uint8_t>& block) {
   SourceFile file;
-  file.open(path, from, INT64_MAX);
+  file.open(path, from, from + kEndBytes);
   EvobuIndex index;
   while (const std::size_t got = file.read(block.data(), block.size())) {
     index.feed({block.data(), got});
@@ -117,7 +117,7 @@ bool playsWholeEvo(const std::string& path, std::int64_t clipBeginNs, std::int64
   if (clipBeginNs != 0) return false;
   SourceFile file;
   file.open(path);
-  const std::int64_t tailFrom = std::max<std::int64_t>(0, file.size() - kTailBytes) / EvobuIndex::kPackSize;
+  const std::int64_t tailFrom = std::max<std::int64_t>(0, file.size() - kEndBytes) / EvobuIndex::kPackSize;
   file.close();
   std::vector<std::uint8_t> block(kReadBufferSize);
   const EvobuIndex head = indexFrom(path, 0, true, block);
