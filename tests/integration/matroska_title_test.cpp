@@ -137,30 +137,42 @@ std::vector<std::string> frameSums(const std::string& path, const std::string& c
   return sums;
 }
 
-// A clip from the middle of an EVO with a navigation pack before every group
-// of pictures: the file holds exactly the pictures of the EVOBUs that hold
-// the clip, the cut is said in the log, and the chapter and the audio count
-// from the cut's first picture.
+// A clip from the middle of an EVO with a navigation pack before every
+// group of pictures, and one from its start that ends early: the file holds
+// exactly the pictures of the EVOBUs that hold the clip, the cut is said in
+// the log, and the chapter and the audio count from the cut's first picture.
 TEST_F(MatroskaTitle, ACutClipHoldsThePicturesOfItsEvobus) {
-  const CliResult r = make("Cut");
-  ASSERT_EQ(r.status, 0) << r.err << r.out;
-  EXPECT_NE(r.out.find("SCENES.EVO cut at EVOBU boundaries: bytes "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(" (EVOBU 3 to 4), 0.001 s before the clip's first picture and "), std::string::npos) << r.out;
-  const std::string mkv = out() + "/Cut Scene.mkv";
-  ASSERT_TRUE(fs::exists(mkv)) << r.out;
-
   const std::vector<std::string> all = frameSums(mediaFile(Media::H264Gops), (dir_.path / "all.md5").string());
   ASSERT_GE(all.size(), static_cast<std::size_t>(kCutFirstPicture + kCutPictures));
-  const std::vector<std::string> cut(all.begin() + kCutFirstPicture, all.begin() + kCutFirstPicture + kCutPictures);
-  EXPECT_EQ(frameSums(mkv, (dir_.path / "cut.md5").string()), cut);
+  const struct {
+    const char* id;
+    const char* title;
+    const char* evobus;  // where the log says the cut fell
+    int firstPicture;
+    const char* chapter;  // 30 counts after the clip's first picture
+  } cases[] = {
+      {"Cut", "Cut Scene", " (EVOBU 3 to 4), 0.001 s before the clip's first picture and ", kCutFirstPicture,
+       "00:00:00.501300000\n"},  // the first picture 72 ticks into the cut
+      {"Early", "Early Scene", " (EVOBU 1 to 2), 0.000 s before the clip's first picture and ", 0, "00:00:00.500500000\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const CliResult r = make(c.id);
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("SCENES.EVO cut at EVOBU boundaries: bytes "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.evobus), std::string::npos) << r.out;
+    const std::string mkv = out() + "/" + c.title + ".mkv";
+    ASSERT_TRUE(fs::exists(mkv)) << r.out;
 
-  const auto times = packetTimes(
-      run({"ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts_time", "-of", "csv=p=0", mkv},
-          "packets.csv"));
-  EXPECT_NEAR(firstFrom(times.at(0), 0), 0.0, 1e-6);
-  EXPECT_NEAR(firstFrom(times.at(1), 0), kCutAudioDelayMs / 1000.0, 0.001);
-  // 30 counts after the clip's first picture, which is 72 ticks into the cut.
-  EXPECT_EQ(chapterStarts(run({"mkvextract", mkv, "chapters", "-"}, "chapters.xml")), "00:00:00.501300000\n");
+    const std::vector<std::string> cut(all.begin() + c.firstPicture, all.begin() + c.firstPicture + kCutPictures);
+    EXPECT_EQ(frameSums(mkv, (dir_.path / "cut.md5").string()), cut);
+    const auto times = packetTimes(
+        run({"ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts_time", "-of", "csv=p=0", mkv},
+            "packets.csv"));
+    EXPECT_NEAR(firstFrom(times.at(0), 0), 0.0, 1e-6);
+    EXPECT_NEAR(firstFrom(times.at(1), 0), kCutAudioDelayMs / 1000.0, 0.001);
+    EXPECT_EQ(chapterStarts(run({"mkvextract", mkv, "chapters", "-"}, "chapters.xml")), c.chapter);
+  }
 }
 
 // Titles that can not be made are refused before anything is written, each
@@ -170,7 +182,7 @@ TEST_F(MatroskaTitle, TitlesThatCanNotBeMadeAreRefused) {
     const char* title;
     std::string message;
   } cases[] = {
-      {"9", "has no title \"9\" (titles 1 to 6, or an id, or main)"},
+      {"9", "has no title \"9\" (titles 1 to 7, or an id, or main)"},
       {"Gone", "Title 3 (\"Gone\"), clip 1 (GONE): its EVO \"GONE.EVO\" is missing"},
       {"Angles", "Title 4 (\"Angles\") can not be made into one file: clip 1 (reelA) is an angle block (angleNumber 2)"},
       {"Lacking", "Title 5 (\"Lacking\") can not be made into one file: clip 2 (LASTONE) lacks audio track 2"},
