@@ -113,7 +113,7 @@ class MatroskaButtonTest : public QObject {
     QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
     QVERIFY(c.lvTitles->isVisible());
     QCOMPARE(c.PageControl->currentIndex(), kXplPage);
-    QCOMPARE(c.lvTitles->topLevelItemCount(), 6);
+    QCOMPARE(c.lvTitles->topLevelItemCount(), 7);
     QTreeWidgetItem* first = c.lvTitles->topLevelItem(0);
     QCOMPARE(first->text(1), QStringLiteral("Three Clips (main)"));
     QCOMPARE(first->text(3), QStringLiteral("reelA.EVO + Middle_Bit.EVO + LASTONE.EVO"));
