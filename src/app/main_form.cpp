@@ -112,8 +112,17 @@ void TfMain::startRun(const std::function<void(RunContext)>& run, QWidget& start
   if (closePending_) close();
 }
 
-void TfMain::bCheckClick() { startRun(&kx::runReadEvo, *c_.bCheck); }
-void TfMain::bReadXPLClick() { startRun(&kx::runReadXpl, *c_.bReadXPL); }
+// Read EVO and Read XPL label the boxes by the source's streams: a title
+// picked before is no longer what the boxes show, so the source is what
+// Matroska makes again.
+void TfMain::bCheckClick() {
+  c_.lvTitles->clearSelection();
+  startRun(&kx::runReadEvo, *c_.bCheck);
+}
+void TfMain::bReadXPLClick() {
+  c_.lvTitles->clearSelection();
+  startRun(&kx::runReadXpl, *c_.bReadXPL);
+}
 void TfMain::bDemuxClick() { startRun(&kx::runDemux, *c_.bDemux); }
 void TfMain::bRebuildClick() { startRun(&kx::runRebuild, *c_.bRebuild); }
 // The title picked on the XPL page, else the source, becomes the file.
