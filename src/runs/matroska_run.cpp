@@ -699,8 +699,8 @@ void MatroskaRun::placePartBeside(int output, std::size_t part) {
   const std::string name =
       outputFileName(sideBase_, caption + "." + nameLessExtension(result.source),
                      format ? std::string("wav") : window.editText(Edit::AudioExt));
-  if (!parts_.partThatIs(name).empty() || sameOutput(name, output_))
-    throw Error("Cannot create file \"" + name + "\". It is the source being read.");
+  if (readsFile(name)) throw Error("Cannot create file \"" + name + "\". It is the source being read.");
+  if (sameOutput(name, output_)) throw Error("Cannot create file \"" + name + "\". It is another output of this run.");
   writeSideFile(name, {result.files[static_cast<std::size_t>(output)]});
   const auto formatText = [](const std::optional<LpcmFormat>& f) {
     return f ? lpcmFormatText(*f) : std::string("not convertible from its start");
