@@ -9,22 +9,12 @@
 #include <vector>
 
 #include "fixtures/bytes.h"
+#include "fixtures/noise.h"
 #include "fixtures/subpicture_encoder.h"
 
 namespace {
 
 using namespace kx::fixtures;
-
-// A deterministic pseudo-random source (xorshift), so every file is the same.
-struct Random {
-  std::uint32_t state;
-  std::uint32_t next(std::uint32_t below) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state % below;
-  }
-};
 
 // Glyph-like strokes: transparent gaps, a dark edge, grey anti-aliasing and
 // white ink, as a subtitle renderer draws text.
@@ -35,7 +25,7 @@ Bytes captionUnit(std::uint32_t seed) {
   p.transparency[0] = 255;
   p.stopDate = 176;  // 2.002 s
   p.pixels.assign(std::size_t{p.width} * p.height, 0);
-  Random random{seed * 2654435761u + 1};
+  SeededRandom random{seed * 2654435761u + 1};
   for (std::size_t row = 16; row < 80; ++row) {
     std::uint8_t* line = p.pixels.data() + row * p.width;
     for (std::size_t x = 40 + random.next(20); x + 40 < p.width;) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/noise.h"
 #include "fixtures/ps_builder.h"
 
 namespace {
@@ -97,22 +98,11 @@ void putRun(NibbleWriter& w, std::uint32_t count, std::uint32_t colour) {
     w.put(code, 4);
 }
 
-// A deterministic pseudo-random source (xorshift), so every file is the same.
-struct Random {
-  std::uint32_t state;
-  std::uint32_t next(std::uint32_t below) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state % below;
-  }
-};
-
 // A sub-picture unit: a text-like bitmap of width x height, shown at the
 // bottom of a 1920x1080 picture for 1.5 s.
 Bytes makeSubpictureUnit(std::uint32_t seed) {
   constexpr std::uint32_t width = 1200, height = 96, left = 360, top = 940;
-  Random random{seed * 2654435761u + 1};
+  SeededRandom random{seed * 2654435761u + 1};
   NibbleWriter w;
   w.put(0, 4);  // size and control offset, filled in below
   std::uint16_t fieldOffset[2] = {};
