@@ -1,6 +1,7 @@
 #include "audio/lpcm_wav_output.h"
 
 #include "base/hex_text.h"
+#include "base/media_time.h"
 #include "base/time_text.h"
 
 namespace kx {
@@ -14,7 +15,7 @@ WavFormat wavFormatOf(const LpcmFormat& format) {
 
 std::string packetText(const AudioPacket& packet) {
   const auto pts = static_cast<std::uint32_t>(packet.pts);
-  return "the packet at PTS " + hex8(pts) + " (" + clockText(static_cast<double>(packet.pts) / 90000) + ")";
+  return "the packet at PTS " + hex8(pts) + " (" + clockText(MediaTime::fromTicks(static_cast<std::int64_t>(packet.pts)).seconds()) + ")";
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ std::string extensionPart(std::string_view path) {
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+std::string nameLessExtension(std::string_view path) {
+  const std::string name = fileNamePart(path);
+  const std::size_t extension = extensionPart(name).size();
+  return extension < name.size() ? name.substr(0, name.size() - extension) : name;
+}
+
 std::string upperAscii(std::string_view text) {
   std::string upper(text);
   for (char& c : upper)

@@ -17,6 +17,9 @@ std::string folderPart(std::string_view path);
 std::string fileNamePart(std::string_view path);
 // From the last dot of the file-name part on, dot included; empty if none.
 std::string extensionPart(std::string_view path);
+// The file-name part less its extension: "movie.mpeg" gives "movie",
+// "VTS_01_1" and ".mkv" stay as they are.
+std::string nameLessExtension(std::string_view path);
 std::string upperAscii(std::string_view text);
 
 // Folder text + separator unless it already ends with one; empty stays empty.

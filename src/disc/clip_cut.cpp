@@ -9,7 +9,7 @@
 #include "base/files.h"
 #include "base/read_buffer.h"
 #include "disc/title_listing.h"
-#include "model/stream_timing.h"
+#include "base/media_time.h"
 
 namespace kx {
 
@@ -19,8 +19,8 @@ namespace {
 // EVO's last picture starts without leaving the EVO.
 constexpr std::int64_t kEndSlackTicks = 108108;
 
-std::int64_t ticksOf(std::int64_t ns) { return (ns * 9 + 50000) / 100000; }
-std::int64_t nsOf(std::int64_t ticks) { return ticks * 100000 / 9; }
+std::int64_t ticksOf(std::int64_t ns) { return MediaTime::fromNs(ns).ticks(); }
+std::int64_t nsOf(std::int64_t ticks) { return MediaTime::fromTicks(ticks).ns(); }
 
 // The last EVOBU whose first picture is at or before `pts` (strictly before
 // with `before`); 0 when none is.
@@ -86,8 +86,13 @@ ClipCut cutOf(const EvobuIndex& index, std::int64_t fileSize, std::int64_t clipB
   if (evobus.empty()) evobus.push_back({0, 0});  // no navigation packs: the file is one unit
   ClipCut cut;
   cut.evobuCount = evobus.size();
-  cut.firstEvobu = evobuHolding(evobus, startPts, false);
-  cut.lastEvobu = std::max(cut.firstEvobu, evobuHolding(evobus, endPts, true));
+  // A clip starts with the picture shown at its time: the one whose stamp
+  // lies within half a picture of it, either way, since a playlist's count
+  // (1501.5 ticks at 60fps) lands beside the rounded stamp. It ends before
+  // the picture shown at its end.
+  const std::int64_t half = index.pictureTicks() / 2;
+  cut.firstEvobu = evobuHolding(evobus, startPts + half, false);
+  cut.lastEvobu = std::max(cut.firstEvobu, evobuHolding(evobus, endPts - half, true));
   cut.beginByte = cut.firstEvobu == 0 ? 0 : evobus[cut.firstEvobu].offset;
   const bool last = cut.lastEvobu + 1 >= evobus.size();
   cut.endByte = last ? fileSize : evobus[cut.lastEvobu + 1].offset;

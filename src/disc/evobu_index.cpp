@@ -1,6 +1,7 @@
 #include "disc/evobu_index.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "scan/pack_header.h"
 
@@ -91,6 +92,11 @@ void EvobuIndex::takeVideoPts(std::uint64_t pts) {
   std::int64_t since = static_cast<std::int64_t>((pts - *firstPts_) & kStampMask);
   if (since > static_cast<std::int64_t>(kStampMask / 2)) since -= static_cast<std::int64_t>(kStampMask + 1);
   lastPts_ = std::max(lastPts_.value_or(since), since);
+  // Pictures come in decode order: the nearest two stamps in a row, either
+  // way, are one picture apart.
+  const std::int64_t step = previousPts_ ? std::abs(since - *previousPts_) : 0;
+  if (step > 0 && (pictureTicks_ == 0 || step < pictureTicks_)) pictureTicks_ = step;
+  previousPts_ = since;
   if (!evobus_.empty()) {
     std::optional<std::int64_t>& first = evobus_.back().firstVideoPts;
     first = std::min(first.value_or(since), since);

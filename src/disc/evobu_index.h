@@ -32,6 +32,10 @@ class EvobuIndex {
   // The latest main-video presentation time so far, on the evobus() scale.
   std::optional<std::int64_t> lastVideoPts() const { return lastPts_; }
   std::int64_t bytesSeen() const { return offset_; }
+  // The smallest step between one main-video stamp and the next: a
+  // picture's duration where every picture is stamped, as on discs; 0
+  // while unknown.
+  std::int64_t pictureTicks() const { return pictureTicks_; }
 
   static constexpr std::size_t kPackSize = 2048;
   // As much of a pack as its headers fill: pack header with stuffing, a
@@ -48,6 +52,8 @@ class EvobuIndex {
   std::vector<Evobu> evobus_;
   std::optional<std::uint64_t> firstPts_;
   std::optional<std::int64_t> lastPts_;
+  std::optional<std::int64_t> previousPts_;
+  std::int64_t pictureTicks_ = 0;
 };
 
 }  // namespace kx

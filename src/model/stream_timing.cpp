@@ -31,4 +31,12 @@ std::uint64_t StreamTiming::endPts(bool video) const {
   return lastPts + static_cast<std::uint64_t>(static_cast<double>(bytes - bytesAtLast) * ticksPerByte + 0.5);
 }
 
+MediaTime StreamTiming::start() const {
+  return pictures.known ? pictures.start : MediaTime::fromTicks(ptsDifference(firstPts, startPts));
+}
+
+MediaTime StreamTiming::end(bool video) const {
+  return video && pictures.known ? pictures.end : MediaTime::fromTicks(ptsDifference(firstPts, endPts(video)));
+}
+
 }  // namespace kx

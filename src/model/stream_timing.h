@@ -2,22 +2,10 @@
 #include <array>
 #include <cstdint>
 
+#include "base/media_time.h"
 #include "model/stream_kinds.h"
 
 namespace kx {
-
-// Time stamps count 90 kHz ticks on a 33-bit clock that wraps about every
-// 26.5 hours, and a source may start anywhere on it.
-inline constexpr std::uint64_t kPtsWrap = std::uint64_t{1} << 33;
-
-// Ticks from `from` to `to` the shorter way round the clock: within
-// plus or minus 2^32. Either stamp may lie beyond 2^33 (a stream's clock
-// followed across the wrap); only the difference counts.
-constexpr std::int64_t ptsDifference(std::uint64_t from, std::uint64_t to) {
-  const std::uint64_t ahead = (to - from) & (kPtsWrap - 1);
-  return ahead >= kPtsWrap / 2 ? static_cast<std::int64_t>(ahead) - static_cast<std::int64_t>(kPtsWrap)
-                               : static_cast<std::int64_t>(ahead);
-}
 
 // When a stream's time stamps say it begins and ends, measured during a pass
 // from the PTS of its PES packets (33 bits, 90 kHz) and its payload bytes.
@@ -37,6 +25,15 @@ struct StreamTiming {
   std::int64_t bytes = 0;         // payload bytes so far
   std::int64_t bytesAtFirst = 0;  // payload bytes before the first stamped packet
   std::int64_t bytesAtLast = 0;   // and before the latest one
+  // What the pictures themselves say, for a video read from its entry
+  // point, where not every picture carries a stamp: the time of the
+  // earliest picture shown and of the end of the last, from `firstPts`.
+  // Pictures are counted at the stream's frame rate, as mkvmerge counts
+  // them.
+  struct Pictures {
+    bool known = false;
+    MediaTime start, end;
+  } pictures;
 
   // A packet's PTS, taken before its payload is counted.
   void stamp(std::uint64_t pts);
@@ -44,6 +41,10 @@ struct StreamTiming {
   // picture plus one frame; for audio the latest stamp plus the bytes after
   // it at the stream's own rate of bytes per tick.
   std::uint64_t endPts(bool video) const;
+  // Where the stream begins and ends, from `firstPts`: from its pictures
+  // where they are known, else from its stamps.
+  MediaTime start() const;
+  MediaTime end(bool video) const;
 };
 
 // Video slots 0-1, then audio slots 0-15: the numbering of the outputs.

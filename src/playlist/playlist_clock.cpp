@@ -2,11 +2,13 @@
 
 #include <array>
 
+#include "base/media_time.h"
+
 namespace kx {
 
 namespace {
 
-// A count lasts numerator/denominator ns: 1001/60000 s is 100100000/6 ns.
+// A count lasts numerator/denominator s.
 struct RateFacts {
   PlaylistRate rate;
   std::string_view timeBase;
@@ -16,8 +18,8 @@ struct RateFacts {
 };
 
 constexpr std::array<RateFacts, 2> kRates = {{
-    {PlaylistRate::Fps60, "60fps", 60, 100100000, 6},
-    {PlaylistRate::Fps50, "50fps", 50, 20000000, 1},
+    {PlaylistRate::Fps60, "60fps", 60, 1001, 60000},
+    {PlaylistRate::Fps50, "50fps", 50, 1, 50},
 }};
 
 static_assert(kRates[0].rate == PlaylistRate::Fps60 && kRates[1].rate == PlaylistRate::Fps50,
@@ -49,7 +51,7 @@ std::optional<std::int64_t> playlistTimeNs(std::string_view text, PlaylistRate r
   if (fields[1] > 59 || fields[2] > 59 || fields[3] >= r.countsPerSecond) return std::nullopt;
   // At most 100 hours of counts: far inside 64 bits once scaled.
   const std::int64_t counts = ((fields[0] * 60 + fields[1]) * 60 + fields[2]) * r.countsPerSecond + fields[3];
-  return (counts * r.numerator + r.denominator / 2) / r.denominator;
+  return MediaTime::fromPeriods(counts, r.numerator, r.denominator).ns();
 }
 
 }  // namespace kx

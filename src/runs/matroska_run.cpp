@@ -11,22 +11,22 @@
 
 #include "audio/lpcm_header.h"
 #include "audio/lpcm_wav_output.h"
-#include "playlist/chapter_file.h"
-#include "playlist/playlist_title.h"
-#include "playlist/title_span.h"
-#include "runs/mkvmerge_command.h"
-#include "runs/output_names.h"
-#include "runs/part_timeline.h"
-#include "scan/pack_scanner.h"
-#include "scan/source_parts.h"
-#include "subtitles/pgs_conversion.h"
-#include "model/boxes.h"
 #include "base/child_process.h"
 #include "base/error.h"
 #include "base/native_path.h"
-#include "base/hex_text.h"
 #include "base/paths.h"
-#include "base/time_text.h"
+#include "model/boxes.h"
+#include "playlist/chapter_file.h"
+#include "playlist/playlist_title.h"
+#include "playlist/title_span.h"
+#include "runs/matroska_files.h"
+#include "runs/matroska_plan.h"
+#include "runs/mkvmerge_child.h"
+#include "runs/mkvmerge_command.h"
+#include "runs/output_names.h"
+#include "scan/pack_scanner.h"
+#include "scan/source_parts.h"
+#include "subtitles/pgs_conversion.h"
 
 namespace kx {
 
@@ -34,132 +34,97 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the demux of one part left: video 0-1, audio 00-15 and sub-pictures
-// 00-15 by output number, each checked box one work file; the run keeps one
-// per part, in order.
-struct PartResult {
-  std::string source;
-  std::array<std::string, kOutputCount> files;  // empty: box not checked
-  std::array<std::int32_t, 16> videoIds{}, audioIds{};
-  StreamTimings timings{};
-  std::uint16_t mpegAudioStreams = 0;
-  std::array<std::optional<LpcmFormat>, kAudioSlotCount> wavFormats;  // LPCM written as WAV, and its format
-  std::array<std::string, kAudioSlotCount> rests;  // LPCM left raw after a packet that could not be converted
-};
-
 int boxOfOutput(int output) { return groupBox(outputGroup(output), outputSlot(output)); }
-
-// The id that a video or audio output's slot held in a part.
-std::int32_t idOf(const PartResult& part, int output) {
-  const auto slot = static_cast<std::size_t>(outputSlot(output));
-  return outputGroup(output) == StreamGroup::Video ? part.videoIds[slot] : part.audioIds[slot];
-}
-
-// The free space where `folder` is or will be made: of the nearest folder
-// that exists.
-std::int64_t freeBytes(const std::string& folder) {
-  std::error_code ec;
-  fs::path existing = nativePath(folder);
-  while (!fs::is_directory(existing, ec) && existing.has_relative_path()) existing = existing.parent_path();
-  const auto info = fs::space(existing, ec);
-  return ec ? -1 : static_cast<std::int64_t>(info.available);
-}
-
-// The absolute path, so that mkvmerge can not read it as an option.
-std::string absolutePath(const std::string& path) {
-  std::error_code ec;
-  const fs::path absolute = fs::absolute(nativePath(path.empty() ? "." : path), ec);
-  return ec ? path : utf8Path(absolute.lexically_normal());
-}
-
-// The file name less its extension: "movie.mpeg" gives "movie", "VTS_01_1"
-// stays as it is.
-std::string nameLessExtension(const std::string& path) {
-  const std::string name = fileNamePart(path);
-  const std::size_t extension = extensionPart(name).size();
-  return extension < name.size() ? name.substr(0, name.size() - extension) : name;
-}
 
 // The run's own files are named after the Matroska file; the longest of
 // them, "unfinished-NAME.mkv", must still be a name the file system takes
 // (the work folder "NAME.streams-999" is shorter).
 constexpr std::size_t kNameRoom = std::string_view("unfinished-.mkv").size();
 
-// "NAME", then "NAME-2", "NAME-3"...
-std::string numbered(const std::string& name, int number) {
-  return number == 1 ? name : name + "-" + std::to_string(number);
+// The boxes and edits as the run found them when it began: nothing of the
+// window is asked later, so a box changed during the run changes nothing.
+struct MatroskaSelection {
+  std::array<bool, kOutputCount> checked{};
+  std::array<bool, kVideoSlotCount> videoEnabled{};
+  std::array<std::string, kOutputCount> captions;
+  std::string audioExtension, subExtension, folder, playlist;
+};
+
+MatroskaSelection takeSelection(const WindowOps& window) {
+  MatroskaSelection selection;
+  for (int output = 0; output < kOutputCount; ++output) {
+    const int box = boxOfOutput(output);
+    selection.checked[static_cast<std::size_t>(output)] = demuxesBox(window, box);
+    selection.captions[static_cast<std::size_t>(output)] = window.boxCaption(box);
+  }
+  for (int slot = 0; slot < kVideoSlotCount; ++slot)
+    selection.videoEnabled[static_cast<std::size_t>(slot)] = window.boxEnabled(videoBox(slot));
+  selection.audioExtension = window.editText(Edit::AudioExt);
+  selection.subExtension = window.editText(Edit::SubExt);
+  selection.folder = window.editText(Edit::Workdir);
+  selection.playlist = window.editText(Edit::XplFile);
+  return selection;
 }
 
-bool sameOutput(const std::string& a, const std::string& b) {
-  return absolutePath(a) == absolutePath(b) || sameFile(a, b);
+std::string clipsText(const TitleSpan& span) {
+  const std::string clips = span.firstClip == span.lastClip
+                                ? "part " + std::to_string(span.firstClip + 1)
+                                : "parts " + std::to_string(span.firstClip + 1) + "-" + std::to_string(span.lastClip + 1);
+  return clips + " of " + std::to_string(span.clipCount);
 }
 
-std::string mbytes(std::int64_t bytes) { return std::to_string(wholeMbytes(bytes)) + " Mbytes"; }
+std::string formatText(const std::optional<LpcmFormat>& format) {
+  return format ? lpcmFormatText(*format) : std::string("not convertible from its start");
+}
 
+// The run in four steps: every output checked before any work; each part
+// demuxed into work files; a plan made from what the parts hold, without
+// touching a file; then the plan carried out and mkvmerge run.
 class MatroskaRun {
  public:
-  MatroskaRun(RunContext ctx, const MatroskaOptions& options) : ctx_(ctx), options_(options) {}
+  MatroskaRun(RunContext ctx, const MatroskaOptions& options)
+      : ctx_(ctx), options_(options), selection_(takeSelection(ctx.window)) {}
   void run();
 
  private:
   void prepare();
   std::string takeSource();
   std::string takeTitle();
+  void nameForClips();
   bool readsFile(const std::string& file) const;
   void checkVideo() const;
-  std::vector<std::string> possibleSideFiles() const;
-  std::string sideFileName(int output) const;
-  void checkOutputs() const;
-  void makeWorkDir();
-  void nameForClips();
-  void logMpegAudio() const;
-  std::vector<ChapterMark> fileChapters() const;
+  std::vector<std::string> possibleBesideFiles() const;
+  std::string besideFileName(int output) const;
+  std::string partBesideFileName(int output, const std::string& source, bool wav) const;
+  std::int64_t sourceBytes() const;
+
   void demuxParts();
   void createPartOutputs(int part);
   void keepPartResult(int part);
   int streamOutput(int part, int output) const;
-  MatroskaJob planJob();
-  PartTimeline timeline(int reference) const;
-  int referenceVideo() const;
-  void placeParts(int reference);
-  const StreamKind* kindOf(int output) const;
-  const char* extensionOf(int output, const StreamKind& kind) const;
-  bool holdsStream(const PartResult& part, int output, const StreamKind* kind) const;
-  std::string placedNames() const;
-  MatroskaTrack describeTrack(int output, int reference, bool& defaultAudio) const;
-  std::optional<MatroskaTrack> subtitleTrack(int output, const PartTimeline& timeline,
-                                             std::span<const StreamTiming> videos);
+  const std::string& partSource(int part) const;
+
+  bool carryOut(const MatroskaPlan& plan);
+  std::optional<MatroskaTrack> convertSubtitles(const PlannedSubtitles& planned);
   void placeBeside(int output, bool rests);
-  std::optional<std::size_t> otherLpcmFormat(const PartResult& part, int output, const StreamKind* kind) const;
-  void placePartBeside(int output, std::size_t part);
-  void writeSideFile(const std::string& name, const std::vector<std::string>& pieces);
+  void placePartBeside(const PlannedPartBeside& planned);
   std::vector<std::string> mkvmergeCommand(MatroskaJob job);
-  bool runMkvmerge(const MatroskaJob& job);
-  std::string renamed(const std::string& file, const char* extension);
-  void cleanUp();
 
   RunContext ctx_;
   MatroskaOptions options_;
+  MatroskaSelection selection_;
   std::string mkvmerge_;
   SourceParts parts_;
   std::vector<ClipPiece> clips_;  // a title's clips, read in place of the source's parts
   PlaylistTitle title_;
   std::string playlist_;  // empty: none read
-  std::string output_, sideBase_, workDir_, unfinished_;
-  std::vector<std::string> madeFolders_;  // the work folder, then the folders made for the output, innermost first
-  std::vector<std::string> workFiles_;    // everything this run put into the work folder
-  std::vector<std::string> sideFiles_;    // the files this run wrote beside the Matroska file
+  std::string sideBase_;
+  MatroskaFiles files_;
   std::vector<PartResult> results_;
-  std::vector<std::size_t> placed_;  // the parts that go into the Matroska file, in order
-  std::vector<int> beside_;  // outputs demuxed beside the Matroska file
-  // An LPCM stream's piece in a later part whose format differs from the
-  // track's: (output, part), each beside the Matroska file on its own.
-  std::vector<std::pair<int, std::size_t>> besidePieces_;
   bool succeeded_ = false;
 };
 
 void MatroskaRun::prepare() {
-  auto& window = ctx_.window;
   const auto found = findProgram("mkvmerge");
   if (!found) throw Error(kMkvmergeMissing);
   mkvmerge_ = *found;
@@ -168,13 +133,22 @@ void MatroskaRun::prepare() {
   const std::string base = options_.title ? takeTitle() : takeSource();
   const std::string name = safeFileNameComponent(
       title_.found && !title_.name.empty() ? title_.name : nameLessExtension(parts_.first), kNameRoom);
-  const std::string folder = withTrailingSeparator(window.editText(Edit::Workdir));
-  output_ = options_.output.empty() ? folder + name + ".mkv" : options_.output;
-  sideBase_ = folderPart(output_) + base;
-  // The sources are opened here so that a missing one fails before anything is made.
+  const std::string output =
+      options_.output.empty() ? withTrailingSeparator(selection_.folder) + name + ".mkv" : options_.output;
+  sideBase_ = folderPart(output) + base;
+  // The streams can not hold more than the source, and the Matroska file
+  // holds about what the streams do.
+  const std::int64_t writes = 2 * sourceBytes();
+  files_.prepare(output, possibleBesideFiles(), {[this](const std::string& file) { return readsFile(file); }, playlist_},
+                 writes);
+}
+
+// The sources are opened here so that a missing one fails before anything
+// is made: their bytes, as far as the run reads them.
+std::int64_t MatroskaRun::sourceBytes() const {
   std::vector<SourcePiece> pieces = {{parts_.first, {}}, {parts_.second, {}}};
   for (const ClipPiece& clip : clips_) pieces.push_back(clip.piece);
-  std::int64_t sources = 0;
+  std::int64_t bytes = 0;
   for (const SourcePiece& piece : pieces) {
     if (piece.path.empty()) continue;
     SourceFile source;
@@ -182,17 +156,9 @@ void MatroskaRun::prepare() {
       source.open(piece.path, piece.bytes->begin, piece.bytes->end);
     else
       source.open(piece.path);
-    sources += source.size();
+    bytes += source.size();
   }
-  checkOutputs();
-
-  // The streams can not hold more than the source, and the Matroska file
-  // holds about what the streams do.
-  const std::int64_t available = freeBytes(absolutePath(folderPart(output_)));
-  if (available >= 0 && available < 2 * sources)
-    throw Error("Not enough free space for \"" + output_ + "\": the run writes up to " + mbytes(2 * sources) +
-                " (the streams, then the Matroska file), and " + mbytes(available) + " are free.");
-  makeWorkDir();
+  return bytes;
 }
 
 // The source and its playlist title as the window chose them; returns the
@@ -201,7 +167,7 @@ std::string MatroskaRun::takeSource() {
   auto& state = ctx_.state;
   auto& window = ctx_.window;
   parts_ = sourceParts(ctx_, PartNames::AnyCase);
-  playlist_ = window.editText(Edit::XplFile);
+  playlist_ = selection_.playlist;
   if (!playlist_.empty() && !fileExists(playlist_)) playlist_.clear();
   if (!playlist_.empty()) {
     title_ = readPlaylistTitle(playlist_, state.evoBaseName, window);
@@ -224,108 +190,6 @@ std::string MatroskaRun::takeTitle() {
   return safeFileNameComponent(title.name(), kNameRoom);
 }
 
-// Whether `file` is one that the run reads.
-bool MatroskaRun::readsFile(const std::string& file) const {
-  if (!parts_.partThatIs(file).empty()) return true;
-  return std::any_of(clips_.begin(), clips_.end(), [&](const ClipPiece& clip) {
-    return file == clip.piece.path || sameFile(file, clip.piece.path);
-  });
-}
-
-// A Matroska file needs a video stream: says whether none is checked or
-// none was found.
-void MatroskaRun::checkVideo() const {
-  auto& window = ctx_.window;
-  bool checked = false, enabled = false;
-  for (int slot = 0; slot < kVideoSlotCount; ++slot) {
-    checked = checked || demuxesBox(window, videoBox(slot));
-    enabled = enabled || window.boxEnabled(videoBox(slot));
-  }
-  if (checked) return;
-  if (enabled) throw Error("No video stream is checked: a Matroska file needs one.");
-  throw Error("No video stream was found in " + ctx_.state.evoFileName + ": a Matroska file needs one.");
-}
-
-// The files that the run may write beside the Matroska file: an audio
-// stream's that mkvmerge does not take (or whose kind is not known yet, the
-// playlist having named it). Sub-pictures go in as PGS.
-std::vector<std::string> MatroskaRun::possibleSideFiles() const {
-  auto& window = ctx_.window;
-  std::vector<std::string> names;
-  for (int output = audioOutput(0); output < kOutputCount; ++output) {
-    const int box = boxOfOutput(output);
-    const StreamGroup group = outputGroup(output);
-    if (!demuxesBox(window, box) || group == StreamGroup::Subpicture) continue;
-    const StreamKind* kind = findKind(group, ctx_.state.slotIds(group)[static_cast<std::size_t>(outputSlot(output))]);
-    if (group == StreamGroup::Audio && kind && kind->matroskaExtension) continue;
-    names.push_back(sideFileName(output));
-  }
-  return names;
-}
-
-std::string MatroskaRun::sideFileName(int output) const {
-  auto& window = ctx_.window;
-  const Edit extension = outputGroup(output) == StreamGroup::Subpicture ? Edit::SubExt : Edit::AudioExt;
-  return outputFileName(sideBase_, window.boxCaption(boxOfOutput(output)), window.editText(extension));
-}
-
-// Every output is checked before any work: none may be a file the run
-// reads, a folder, or another output of the run.
-void MatroskaRun::checkOutputs() const {
-  const auto refuse = [](const std::string& file, const char* why) {
-    throw Error("Cannot create file \"" + file + "\". " + why);
-  };
-  std::vector<std::string> outputs = possibleSideFiles();
-  outputs.insert(outputs.begin(), output_);
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    const std::string& file = outputs[i];
-    if (readsFile(file)) refuse(file, "It is the source being read.");
-    if (!playlist_.empty() && sameOutput(file, playlist_)) refuse(file, "It is the playlist being read.");
-    std::error_code ec;
-    if (fs::is_directory(nativePath(file), ec)) refuse(file, "It is a folder.");
-    for (std::size_t j = 0; j < i; ++j)
-      if (sameOutput(file, outputs[j])) refuse(file, "It is another output of this run.");
-  }
-}
-
-// The work folder is named after the Matroska file and is this run's own:
-// a folder of that name already there (another run's, or streams kept
-// before) gets a number after its name.
-void MatroskaRun::makeWorkDir() {
-  const std::string folder = absolutePath(folderPart(output_));
-  std::error_code ec;
-  for (fs::path missing = nativePath(folder); !fs::exists(missing, ec) && missing.has_relative_path();
-       missing = missing.parent_path())
-    madeFolders_.push_back(utf8Path(missing));
-  fs::create_directories(nativePath(folder), ec);
-  if (ec) throw Error("Cannot create folder \"" + folder + "\". " + ec.message());
-  const std::string stem = withTrailingSeparator(folder) + nameLessExtension(output_) + ".streams";
-  for (int number = 1;; ++number) {
-    workDir_ = numbered(stem, number);
-    if (fs::create_directory(nativePath(workDir_), ec)) break;
-    const bool taken = !ec || ec == std::errc::file_exists;
-    if (!taken || number == 1000)
-      throw Error("Cannot create folder \"" + workDir_ + "\". " + (taken ? "Too many of that name." : ec.message()));
-  }
-  madeFolders_.insert(madeFolders_.begin(), workDir_);
-  // Not the output's own name, which might be that of a work file.
-  unfinished_ = withTrailingSeparator(workDir_) + "unfinished-" + fileNamePart(output_);
-}
-
-// The file names of parts, less their extension: the clips they are.
-std::vector<std::string> partStems(const std::vector<std::string>& paths) {
-  std::vector<std::string> stems;
-  for (const std::string& path : paths) stems.push_back(nameLessExtension(path));
-  return stems;
-}
-
-std::string clipsText(const TitleSpan& span) {
-  const std::string clips = span.firstClip == span.lastClip
-                                ? "part " + std::to_string(span.firstClip + 1)
-                                : "parts " + std::to_string(span.firstClip + 1) + "-" + std::to_string(span.lastClip + 1);
-  return clips + " of " + std::to_string(span.clipCount);
-}
-
 // A source that plays some of its title's clips is named for them, so that
 // it is not taken for the whole title; a clip missing after it is a warning.
 void MatroskaRun::nameForClips() {
@@ -344,24 +208,62 @@ void MatroskaRun::nameForClips() {
   title_.name += " (" + clips + ")";
 }
 
-// The title's chapters inside the parts that went into the file; a disc
-// title's from where each of its clips begins in the file.
-std::vector<ChapterMark> MatroskaRun::fileChapters() const {
-  if (options_.title) {
-    std::vector<std::int64_t> starts(clips_.size(), -1);
-    const PartTimeline placed = timeline(referenceVideo());
-    for (std::size_t at = 0; at < placed_.size(); ++at)
-      starts[placed_[at]] = placed.partStart(static_cast<int>(at)) * 100000 / 9 + clips_[placed_[at]].leadInNs;
-    return titleChapters(options_.title->title, starts, ctx_.window);
-  }
-  std::vector<std::string> paths;
-  for (const std::size_t part : placed_) paths.push_back(results_[part].source);
-  const auto span = titleSpan(title_, partStems(paths));
-  return span ? chaptersInSpan(title_.chapters, *span) : title_.chapters;
+// Whether `file` is one that the run reads.
+bool MatroskaRun::readsFile(const std::string& file) const {
+  if (!parts_.partThatIs(file).empty()) return true;
+  return std::any_of(clips_.begin(), clips_.end(), [&](const ClipPiece& clip) {
+    return file == clip.piece.path || sameFile(file, clip.piece.path);
+  });
 }
 
-// Each part is demuxed into work files of its own: the second part's
-// streams are appended by mkvmerge, each with its own delay.
+// A Matroska file needs a video stream: says whether none is checked or
+// none was found.
+void MatroskaRun::checkVideo() const {
+  for (int slot = 0; slot < kVideoSlotCount; ++slot)
+    if (selection_.checked[static_cast<std::size_t>(videoOutput(slot))]) return;
+  if (std::find(selection_.videoEnabled.begin(), selection_.videoEnabled.end(), true) != selection_.videoEnabled.end())
+    throw Error("No video stream is checked: a Matroska file needs one.");
+  throw Error("No video stream was found in " + ctx_.state.evoFileName + ": a Matroska file needs one.");
+}
+
+// The files that the run may write beside the Matroska file: an audio
+// stream's that mkvmerge does not take (or whose kind is not known yet, the
+// playlist having named it), and a later part's LPCM in another format.
+// Sub-pictures go in as PGS.
+std::vector<std::string> MatroskaRun::possibleBesideFiles() const {
+  std::vector<std::string> names;
+  std::vector<std::string> laterParts;
+  if (parts_.isPair()) laterParts.push_back(parts_.second);
+  for (std::size_t clip = 1; clip < clips_.size(); ++clip) laterParts.push_back(clips_[clip].piece.path);
+  for (int output = audioOutput(0); output < audioOutput(kAudioSlotCount); ++output) {
+    if (!selection_.checked[static_cast<std::size_t>(output)]) continue;
+    const StreamKind* kind =
+        findKind(StreamGroup::Audio, ctx_.state.audioIds[static_cast<std::size_t>(outputSlot(output))]);
+    if (kind && kind->audioType != AudioType::Lpcm) {
+      if (!kind->matroskaExtension) names.push_back(besideFileName(output));
+      continue;
+    }
+    names.push_back(besideFileName(output));
+    for (const std::string& part : laterParts)
+      for (const bool wav : {true, false}) names.push_back(partBesideFileName(output, part, wav));
+  }
+  return names;
+}
+
+std::string MatroskaRun::besideFileName(int output) const {
+  const std::string& extension =
+      outputGroup(output) == StreamGroup::Subpicture ? selection_.subExtension : selection_.audioExtension;
+  return outputFileName(sideBase_, selection_.captions[static_cast<std::size_t>(output)], extension);
+}
+
+// A later part's piece of an LPCM track, named after the track and the part.
+std::string MatroskaRun::partBesideFileName(int output, const std::string& source, bool wav) const {
+  return outputFileName(sideBase_, selection_.captions[static_cast<std::size_t>(output)] + "." + nameLessExtension(source),
+                        wav ? std::string("wav") : selection_.audioExtension);
+}
+
+// Each part is demuxed into work files of its own: a later part's streams
+// are appended by mkvmerge, each with its own sync.
 void MatroskaRun::demuxParts() {
   const PartWork demux{
       .status = [](int, const std::string& name) { return "Demuxing " + name; },
@@ -386,26 +288,29 @@ void MatroskaRun::demuxParts() {
   ctx_.state.videoFromEntry = false;
 }
 
+const std::string& MatroskaRun::partSource(int part) const {
+  if (options_.title) return clips_[static_cast<std::size_t>(part - 1)].piece.path;
+  return part == 1 ? parts_.first : parts_.second;
+}
+
 void MatroskaRun::createPartOutputs(int part) {
   auto& state = ctx_.state;
   PartResult& result = results_.emplace_back();
-  result.source = options_.title ? clips_[static_cast<std::size_t>(part - 1)].piece.path
-                  : part == 1    ? parts_.first
-                                 : parts_.second;
+  result.source = partSource(part);
+  if (options_.title) result.leadInNs = clips_[static_cast<std::size_t>(part - 1)].leadInNs;
   for (int output = 0; output < kOutputCount; ++output) {
+    if (!selection_.checked[static_cast<std::size_t>(output)]) continue;
     const int box = boxOfOutput(output);
-    if (!demuxesBox(ctx_.window, box)) continue;
     const auto from = static_cast<std::size_t>(streamOutput(part, output));
     state.outputBoxes[from] = box;
     auto& name = result.files[static_cast<std::size_t>(output)];
-    name = withTrailingSeparator(workDir_) + "part" + std::to_string(part) + "." + boxShortName(box);
-    workFiles_.push_back(name);
+    name = files_.workFile("part" + std::to_string(part) + "." + boxShortName(box));
     if (outputGroup(output) == StreamGroup::Audio) {
       // LPCM is written as WAV, which mkvmerge reads; other audio as it is.
-      const std::string rest = name + ".rest";
-      workFiles_.push_back(rest);
-      state.audioConverters[static_cast<std::size_t>(outputSlot(static_cast<int>(from)))] = std::make_unique<LpcmWavOutput>(
-          LpcmWavPlan{name, name, rest, ctx_.window.boxCaption(box), false}, ctx_.window);
+      const std::string rest = files_.workFile(fileNamePart(name) + ".rest");
+      state.audioConverters[static_cast<std::size_t>(outputSlot(static_cast<int>(from)))] =
+          std::make_unique<LpcmWavOutput>(
+              LpcmWavPlan{name, name, rest, selection_.captions[static_cast<std::size_t>(output)], false}, ctx_.window);
       continue;
     }
     auto file = std::make_unique<OutputFile>();
@@ -429,19 +334,20 @@ void MatroskaRun::keepPartResult(int part) {
   state.closeOutputs();
   for (int slot = 0; slot < kVideoSlotCount; ++slot)
     if (const std::int64_t left = state.videoBytesBeforeEntry[static_cast<std::size_t>(slot)]; left > 0)
-      ctx_.window.log(ctx_.window.boxCaption(videoBox(slot)) + ": " + std::to_string(left) +
+      ctx_.window.log(selection_.captions[static_cast<std::size_t>(videoOutput(slot))] + ": " + std::to_string(left) +
                       " bytes before the first sequence header in " + fileNamePart(result.source) +
                       " are left out: no picture there can be decoded.");
-  std::copy_n(state.videoIds.begin(), 16, result.videoIds.begin());
-  std::copy_n(state.audioIds.begin(), 16, result.audioIds.begin());
+  std::copy_n(state.videoIds.begin(), kVideoSlotCount, result.videoIds.begin());
+  std::copy_n(state.audioIds.begin(), kAudioSlotCount, result.audioIds.begin());
   result.timings = state.timings;
   result.mpegAudioStreams = state.mpegAudioStreams;
   // A title's track is whichever stream of the clip plays it.
   for (int output = 0; output < audioOutput(kAudioSlotCount); ++output) {
     const int from = streamOutput(part, output);
     if (from == output || from < 0) continue;
-    auto& ids = outputGroup(output) == StreamGroup::Video ? result.videoIds : result.audioIds;
-    const auto& stateIds = outputGroup(output) == StreamGroup::Video ? state.videoIds : state.audioIds;
+    const bool video = outputGroup(output) == StreamGroup::Video;
+    const std::span<std::int32_t> ids = video ? std::span<std::int32_t>(result.videoIds) : result.audioIds;
+    const std::span<const std::int32_t> stateIds = video ? std::span<const std::int32_t>(state.videoIds) : state.audioIds;
     ids[static_cast<std::size_t>(outputSlot(output))] = stateIds[static_cast<std::size_t>(outputSlot(from))];
     result.timings[static_cast<std::size_t>(output)] = state.timings[static_cast<std::size_t>(from)];
   }
@@ -454,202 +360,16 @@ int MatroskaRun::streamOutput(int part, int output) const {
                         : output;
 }
 
-// MPEG audio has no box, so nothing else would tell the user that it is
-// missing from the file.
-void MatroskaRun::logMpegAudio() const {
-  std::uint16_t met = 0;
-  for (const PartResult& part : results_) met |= part.mpegAudioStreams;
-  for (int n = 0; n < 16; ++n)
-    if (met & (1u << n))
-      ctx_.window.log("MPEG audio stream 0x" + hex8(static_cast<std::uint32_t>(0xC0 + n)).substr(6) +
-                      " is not taken into the Matroska file: Kestrix does not demux MPEG audio.");
-}
-
-std::string MatroskaRun::renamed(const std::string& file, const char* extension) {
-  const std::string to = file + extension;
-  fs::rename(nativePath(file), nativePath(to));
-  workFiles_.push_back(to);
-  return to;
-}
-
-// The first checked video output with time stamps, in the earliest part
-// that has one: the clock that every track's delay is measured against.
-int MatroskaRun::referenceVideo() const {
-  for (const PartResult& part : results_)
-    for (int output = videoOutput(0); output < videoOutput(kVideoSlotCount); ++output)
-      if (!part.files[output].empty() && idOf(part, output) >= 0 && part.timings[output].stamped) return output;
-  throw Error("The source holds no video stream with time stamps: a Matroska file needs one.");
-}
-
-// The parts that go into the file are those with the reference video: a
-// part without it can not be placed on the file's clock, so it is named and
-// the run goes on with the others.
-void MatroskaRun::placeParts(int reference) {
-  for (std::size_t part = 0; part < results_.size(); ++part) {
-    const PartResult& result = results_[part];
-    if (result.timings[reference].stamped) {
-      placed_.push_back(part);
-      continue;
-    }
-    bool holdsAny = false;
-    for (int output = 0; output < kOutputCount; ++output)
-      holdsAny = holdsAny || (!result.files[output].empty() && idOf(result, output) >= 0);
-    ctx_.window.log(fileNamePart(result.source) +
-                    (holdsAny ? " holds no " + ctx_.window.boxCaption(boxOfOutput(reference)) + " with time stamps"
-                              : " holds none of the checked streams") +
-                    ": it is left out.");
-  }
-}
-
-// The kind of an output's stream in the first part that holds one; nullptr
-// when no part does.
-const StreamKind* MatroskaRun::kindOf(int output) const {
-  for (const PartResult& part : results_)
-    if (const std::int32_t id = idOf(part, output); id >= 0) return findKind(outputGroup(output), id);
-  return nullptr;
-}
-
-// What tells mkvmerge the format of an output's work files, or nullptr
-// where mkvmerge can not read them: LPCM goes in as WAV when the first part
-// that holds it was converted.
-const char* MatroskaRun::extensionOf(int output, const StreamKind& kind) const {
-  if (kind.group != StreamGroup::Audio || kind.audioType != AudioType::Lpcm) return kind.matroskaExtension;
-  const auto slot = static_cast<std::size_t>(outputSlot(output));
-  for (const PartResult& part : results_)
-    if (idOf(part, output) >= 0) return part.wavFormats[slot] ? ".wav" : nullptr;
-  return nullptr;
-}
-
-// Whether a part holds the output's stream as `kind`, with time stamps; an
-// LPCM stream as WAV of the format the first part that holds it has.
-bool MatroskaRun::holdsStream(const PartResult& part, int output, const StreamKind* kind) const {
-  const std::int32_t id = idOf(part, output);
-  if (id < 0 || findKind(outputGroup(output), id) != kind || !part.timings[output].stamped) return false;
-  if (outputGroup(output) != StreamGroup::Audio) return true;
-  const auto slot = static_cast<std::size_t>(outputSlot(output));
-  for (const PartResult& first : results_)
-    if (idOf(first, output) >= 0) return part.wavFormats[slot] == first.wavFormats[slot];
-  return true;
-}
-
-// A part whose LPCM stream is there, stamped, but in another format than
-// the track's (a WAV can not change format): the index of the part that
-// set the track's format, else nullopt.
-std::optional<std::size_t> MatroskaRun::otherLpcmFormat(const PartResult& part, int output,
-                                                        const StreamKind* kind) const {
-  const std::int32_t id = idOf(part, output);
-  if (!kind || kind->audioType != AudioType::Lpcm || id < 0 || findKind(outputGroup(output), id) != kind ||
-      !part.timings[output].stamped)
-    return std::nullopt;
-  const auto slot = static_cast<std::size_t>(outputSlot(output));
-  for (std::size_t first = 0; first < results_.size(); ++first)
-    if (idOf(results_[first], output) >= 0)
-      return results_[first].wavFormats[slot] != part.wavFormats[slot] ? std::optional(first) : std::nullopt;
-  return std::nullopt;
-}
-
-MatroskaJob MatroskaRun::planJob() {
-  const int reference = referenceVideo();
-  placeParts(reference);
-  std::vector<StreamTiming> videos;
-  for (const std::size_t part : placed_) videos.push_back(results_[part].timings[reference]);
-  const PartTimeline timeline(videos);
-
-  MatroskaJob job;
-  job.output = unfinished_;
-  if (title_.found) job.title = title_.name;
-  bool defaultAudio = false;
-  for (int output = 0; output < kOutputCount; ++output) {
-    if (results_[0].files[output].empty()) continue;  // every part has a work file for each checked box
-    if (outputGroup(output) == StreamGroup::Subpicture) {
-      if (auto track = subtitleTrack(output, timeline, videos)) job.tracks.push_back(std::move(*track));
-      continue;
-    }
-    const StreamKind* kind = kindOf(output);
-    const char* extension = kind ? extensionOf(output, *kind) : nullptr;
-    if (kind && !extension) {
-      beside_.push_back(output);
-      continue;
-    }
-    const std::string caption = ctx_.window.boxCaption(boxOfOutput(output));
-    std::vector<bool> holds;
-    for (const std::size_t part : placed_) holds.push_back(kind && holdsStream(results_[part], output, kind));
-    if (std::find(holds.begin(), holds.end(), true) == holds.end()) {
-      ctx_.window.log(caption + " holds no stream with time stamps in " + placedNames() + "; left out.");
-      continue;
-    }
-    MatroskaTrack track = describeTrack(output, reference, defaultAudio);
-    PartTimeline::Track clock(timeline, outputGroup(output) == StreamGroup::Video);
-    for (std::size_t at = 0; at < placed_.size(); ++at) {
-      const PartResult& result = results_[placed_[at]];
-      const std::string part = fileNamePart(result.source);
-      if (!holds[at]) {
-        if (otherLpcmFormat(result, output, kind))
-          besidePieces_.emplace_back(output, placed_[at]);
-        else
-          ctx_.window.log(caption + " is not in " + part + ": the track has nothing for that part.");
-        continue;
-      }
-      const std::int64_t sync = clock.syncMs(static_cast<int>(at), result.timings[output]);
-      track.pieces.push_back({renamed(result.files[output], extension), sync});
-      ctx_.window.log(caption + ": delay " + signedMs(sync) + (placed_[at] > 0 ? " in " + part : ""));
-    }
-    job.tracks.push_back(std::move(track));
-  }
-  return job;
-}
-
-// The parts placed on the file's clock by the reference video.
-PartTimeline MatroskaRun::timeline(int reference) const {
-  std::vector<StreamTiming> videos;
-  for (const std::size_t part : placed_) videos.push_back(results_[part].timings[reference]);
-  return PartTimeline(videos);
-}
-
-// The placed parts' file names, for a line about all of them.
-std::string MatroskaRun::placedNames() const {
-  std::string names;
-  for (const std::size_t part : placed_)
-    names += (names.empty() ? "" : " or ") + fileNamePart(results_[part].source);
-  return names;
-}
-
-// A track's name, language and default flag: the first video that is the
-// reference and the first audio track are the defaults.
-MatroskaTrack MatroskaRun::describeTrack(int output, int reference, bool& defaultAudio) const {
-  MatroskaTrack track;
-  track.name = ctx_.window.boxCaption(boxOfOutput(output));
-  if (outputGroup(output) == StreamGroup::Video) {
-    track.isDefault = output == reference;
-    return track;
-  }
-  const auto slot = static_cast<std::size_t>(outputSlot(output));
-  track.language = title_.audioLanguages[slot];
-  if (!title_.audioDescriptions[slot].empty()) track.name = title_.audioDescriptions[slot];
-  track.isDefault = !defaultAudio;
-  defaultAudio = true;
-  return track;
-}
-
-// A sub-picture stream as one PGS file of all parts: each caption placed on
-// the file's clock as the other tracks' packets are, relative to its part's
-// video, so the file needs no sync and no appending. A stream with no
-// caption that decodes is left out.
-std::optional<MatroskaTrack> MatroskaRun::subtitleTrack(int output, const PartTimeline& timeline,
-                                                        std::span<const StreamTiming> videos) {
+// A sub-picture stream's captions of all parts as one PGS file. A stream
+// with no caption that decodes is left out.
+std::optional<MatroskaTrack> MatroskaRun::convertSubtitles(const PlannedSubtitles& planned) {
   auto& window = ctx_.window;
-  const std::string caption = window.boxCaption(boxOfOutput(output));
-  const std::string file = results_[0].files[output] + ".sup";
-  workFiles_.push_back(file);
+  const std::string& caption = selection_.captions[static_cast<std::size_t>(planned.output)];
+  const std::string file = files_.workFile(fileNamePart(results_[0].files[static_cast<std::size_t>(planned.output)]) + ".sup");
   window.slog("Converting " + caption + " to PGS", 1);
   PgsConversion conversion(file, caption, window);
   try {
-    for (std::size_t at = 0; at < placed_.size(); ++at) {
-      const std::string& piece = results_[placed_[at]].files[output];
-      if (piece.empty()) continue;
-      const auto videoStart = static_cast<std::int64_t>(videos[at].startPts & 0xFFFFFFFF);
-      conversion.add(piece, timeline.partStart(static_cast<int>(at)) - videoStart);
-    }
+    for (const auto& piece : planned.pieces) conversion.add(piece.file, piece.shiftTicks);
     if (conversion.captions() == 0) {
       conversion.discard();
       window.log(caption + " holds no sub-picture that can be decoded; left out.");
@@ -660,74 +380,43 @@ std::optional<MatroskaTrack> MatroskaRun::subtitleTrack(int output, const PartTi
     conversion.discard();
     throw;
   }
-  const auto slot = static_cast<std::size_t>(outputSlot(output));
   MatroskaTrack track;
   track.pieces.push_back({file, 0});
-  track.language = title_.subtitleLanguages[slot];
-  track.name = title_.subtitleDescriptions[slot].empty() ? caption : title_.subtitleDescriptions[slot];
+  track.language = planned.language;
+  track.name = planned.name;
   window.log(caption + ": " + std::to_string(conversion.captions()) + " captions as PGS");
   return track;
 }
 
 // What mkvmerge can not read goes beside the Matroska file, named as Demux
-// names it, both parts in one file: LPCM that could not be converted from
+// names it, all parts in one file: LPCM that could not be converted from
 // its start, and (`rests`) what an LPCM stream left raw after a packet that
 // could not be converted.
 void MatroskaRun::placeBeside(int output, bool rests) {
-  auto& window = ctx_.window;
-  const std::string name = sideFileName(output);
+  const std::string name = besideFileName(output);
   std::vector<std::string> pieces;
   for (const auto& part : results_) {
-    const std::string& file = rests ? part.rests[static_cast<std::size_t>(outputSlot(output))] : part.files[output];
+    const std::string& file =
+        rests ? part.rests[static_cast<std::size_t>(outputSlot(output))] : part.files[static_cast<std::size_t>(output)];
     if (!file.empty()) pieces.push_back(file);
   }
-  writeSideFile(name, pieces);
-  window.log(window.boxCaption(boxOfOutput(output)) +
-             (rests ? ": what could not be converted is demuxed to " : " is not taken into the Matroska file: demuxed to ") +
-             name);
+  files_.writeBesideFile(name, pieces);
+  ctx_.window.log(selection_.captions[static_cast<std::size_t>(output)] +
+                  (rests ? ": what could not be converted is demuxed to "
+                         : " is not taken into the Matroska file: demuxed to ") +
+                  name);
 }
 
 // The piece of an LPCM track that a later part holds in another format
 // goes beside the Matroska file as that part's own file: a WAV when it was
-// converted, else raw. Named after the track and the part.
-void MatroskaRun::placePartBeside(int output, std::size_t part) {
-  auto& window = ctx_.window;
-  const PartResult& result = results_[part];
-  const auto slot = static_cast<std::size_t>(outputSlot(output));
-  const std::optional<LpcmFormat>& format = result.wavFormats[slot];
-  const std::string caption = window.boxCaption(boxOfOutput(output));
-  const std::string name =
-      outputFileName(sideBase_, caption + "." + nameLessExtension(result.source),
-                     format ? std::string("wav") : window.editText(Edit::AudioExt));
-  if (readsFile(name)) throw Error("Cannot create file \"" + name + "\". It is the source being read.");
-  if (sameOutput(name, output_)) throw Error("Cannot create file \"" + name + "\". It is another output of this run.");
-  writeSideFile(name, {result.files[static_cast<std::size_t>(output)]});
-  const auto formatText = [](const std::optional<LpcmFormat>& f) {
-    return f ? lpcmFormatText(*f) : std::string("not convertible from its start");
-  };
-  std::optional<LpcmFormat> trackFormat;
-  for (const PartResult& first : results_)
-    if (idOf(first, output) >= 0) {
-      trackFormat = first.wavFormats[slot];
-      break;
-    }
-  window.log(caption + " in " + fileNamePart(result.source) + " is " + formatText(format) + ", where the track is " +
-             formatText(trackFormat) + ": that part is demuxed beside the Matroska file to " + name);
-}
-
-// Joins `pieces` into the side file `name`, which the run removes again
-// unless it succeeds.
-void MatroskaRun::writeSideFile(const std::string& name, const std::vector<std::string>& pieces) {
-  OutputFile target;
-  sideFiles_.push_back(name);
-  target.create(name);
-  std::vector<std::uint8_t> block(kReadBufferSize);
-  for (const std::string& file : pieces) {
-    SourceFile piece;
-    piece.open(file);
-    while (const std::size_t got = piece.read(block.data(), block.size())) target.write(block.data(), got);
-  }
-  target.close();
+// converted, else raw.
+void MatroskaRun::placePartBeside(const PlannedPartBeside& planned) {
+  const PartResult& result = results_[planned.part];
+  const std::string name = partBesideFileName(planned.output, result.source, planned.format.has_value());
+  files_.writeBesideFile(name, {result.files[static_cast<std::size_t>(planned.output)]});
+  ctx_.window.log(selection_.captions[static_cast<std::size_t>(planned.output)] + " in " +
+                  fileNamePart(result.source) + " is " + formatText(planned.format) + ", where the track is " +
+                  formatText(planned.trackFormat) + ": that part is demuxed beside the Matroska file to " + name);
 }
 
 // mkvmerge reads its options from a file, so that no value (a title that
@@ -738,9 +427,8 @@ std::vector<std::string> MatroskaRun::mkvmergeCommand(MatroskaJob job) {
                     "\" would be read by mkvmerge as an option of its own; the file gets no title.");
     job.title.clear();
   }
-  const std::string optionFile = withTrailingSeparator(workDir_) + "mkvmerge-options.json";
+  const std::string optionFile = files_.workFile("mkvmerge-options.json");
   const std::string text = mkvmergeOptionFile(job);
-  workFiles_.push_back(optionFile);
   OutputFile file;
   file.create(optionFile);
   file.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -748,67 +436,37 @@ std::vector<std::string> MatroskaRun::mkvmergeCommand(MatroskaJob job) {
   return {mkvmerge_, "@" + optionFile};
 }
 
-bool MatroskaRun::runMkvmerge(const MatroskaJob& job) {
-  auto& state = ctx_.state;
+// The plan carried out: work files named for mkvmerge, subtitles
+// converted, what mkvmerge can not read put beside, chapters written, and
+// mkvmerge run. False when cancelled.
+bool MatroskaRun::carryOut(const MatroskaPlan& plan) {
   auto& window = ctx_.window;
-  window.slog("Muxing " + fileNamePart(output_), 0);
-  state.cancelRequested = false;
-  state.askBeforeCancel = true;
-  window.setButtonEnabled(Button::Cancel, true);
-  workFiles_.push_back(unfinished_);
-  ChildProcess child(mkvmergeCommand(job));
-  std::vector<std::string> lines, errors;
-  bool running = true;
-  // Polled, not waited for: a child that closed its output may run on, and
-  // Cancel must still end it.
-  while (running && !state.cancelRequested) {
-    lines.clear();
-    running = child.readLines(lines, 100);
-    for (const auto& line : lines) {
-      const MkvmergeLine parsed = parseMkvmergeLine(line);
-      switch (parsed.kind) {
-        case MkvmergeLine::Kind::Progress: window.slog("Muxing: " + std::to_string(parsed.percent) + "%", 1); break;
-        case MkvmergeLine::Kind::Warning: window.log("mkvmerge warning: " + parsed.text); break;
-        case MkvmergeLine::Kind::Error: errors.push_back(parsed.text); break;
-        case MkvmergeLine::Kind::Other: break;
-      }
+  for (const std::string& line : plan.log) window.log(line);
+  MatroskaJob job;
+  job.output = files_.unfinished();
+  if (title_.found) job.title = title_.name;
+  for (const PlannedTrack& planned : plan.tracks) {
+    for (const TrackPiece& piece : planned.track.pieces) {
+      const std::string demuxed = piece.file.substr(0, piece.file.size() - planned.extension.size());
+      fs::rename(nativePath(demuxed), nativePath(piece.file));
+      files_.madeWorkFile(piece.file);
     }
-    window.processEvents();
+    job.tracks.push_back(planned.track);
   }
-  if (state.cancelRequested) child.kill();
-  const int status = child.wait();
-  window.processEvents();  // a Ctrl-C reaches mkvmerge too; it is a cancel, not a failure
-  window.setButtonEnabled(Button::Cancel, false);
-  if (state.cancelRequested) return false;
-  if (status == 0 || status == 1) {
-    if (!fileExists(unfinished_))
-      throw Error("Cannot create file \"" + output_ + "\". mkvmerge reported success but wrote no file.");
-    if (status == 1) window.log("mkvmerge finished with warnings; the Matroska file is kept.");
-    std::error_code ec;
-    fs::rename(nativePath(unfinished_), nativePath(output_), ec);
-    if (ec) throw Error("Cannot create file \"" + output_ + "\". " + ec.message());
-    return true;
+  for (const PlannedSubtitles& subtitles : plan.subtitles)
+    if (auto track = convertSubtitles(subtitles)) job.tracks.push_back(std::move(*track));
+  for (const int output : plan.beside) placeBeside(output, false);
+  for (const PlannedPartBeside& piece : plan.besidePieces) placePartBeside(piece);
+  for (const int output : plan.rests) placeBeside(output, true);
+  if (!plan.chapters.empty()) {
+    job.chapters = files_.workFile("chapters.xml");
+    writeChapterFile(job.chapters, plan.chapters);
+    window.log(std::to_string(plan.chapters.size()) + " chapters from the playlist");
   }
-  std::string why;
-  for (const auto& e : errors) why += (why.empty() ? "" : " ") + e;
-  if (why.empty()) why = status < 0 ? "it was ended by a signal" : "exit status " + std::to_string(status);
-  throw Error("mkvmerge could not make \"" + output_ + "\": " + why);
-}
-
-// Removes what this run wrote, except, after success, the Matroska file,
-// the files beside it and, when they are to be kept, the streams; then the
-// folders it made, as far as they are left empty.
-void MatroskaRun::cleanUp() {
-  std::error_code ignored;
-  fs::remove(nativePath(unfinished_), ignored);
-  if (!succeeded_)
-    for (const auto& file : sideFiles_) fs::remove(nativePath(file), ignored);
-  if (succeeded_ && options_.keepStreams) {
-    ctx_.window.log("The demuxed streams are kept in " + workDir_);
-    return;
-  }
-  for (const auto& file : workFiles_) fs::remove(nativePath(file), ignored);
-  for (const auto& folder : madeFolders_) fs::remove(nativePath(folder), ignored);  // only when empty
+  window.slog("Muxing " + fileNamePart(files_.output()), 0);
+  if (!runMkvmergeChild(ctx_, mkvmergeCommand(job), files_.output())) return false;
+  files_.finish();
+  return true;
 }
 
 void MatroskaRun::run() {
@@ -822,30 +480,16 @@ void MatroskaRun::run() {
     demuxParts();
     bool complete = !state.cancelRequested;
     if (complete) {
-      MatroskaJob job = planJob();
-      logMpegAudio();
-      for (int output : beside_) placeBeside(output, false);
-      for (const auto& [output, part] : besidePieces_) placePartBeside(output, part);
-      for (int slot = 0; slot < kAudioSlotCount; ++slot) {
-        const auto restOf = [slot](const PartResult& p) { return !p.rests[static_cast<std::size_t>(slot)].empty(); };
-        if (std::any_of(results_.begin(), results_.end(), restOf)) placeBeside(audioOutput(slot), true);
-      }
-      const std::vector<ChapterMark> chapters = fileChapters();
-      if (title_.found && !chapters.empty()) {
-        job.chapters = withTrailingSeparator(workDir_) + "chapters.xml";
-        workFiles_.push_back(job.chapters);
-        writeChapterFile(job.chapters, chapters);
-        window.log(std::to_string(chapters.size()) + " chapters from the playlist");
-      }
-      complete = runMkvmerge(job);
+      PlanInput input{results_, selection_.captions, title_, options_.title ? &options_.title->title : nullptr};
+      complete = carryOut(planMatroska(input));
     }
     succeeded_ = complete;
-    window.log(complete ? "Created " + output_ : "Cancelled: no Matroska file was made.");
+    window.log(complete ? "Created " + files_.output() : "Cancelled: no Matroska file was made.");
   } catch (...) {
-    cleanUp();
+    files_.cleanUp(false, false, window);
     throw;
   }
-  cleanUp();
+  files_.cleanUp(succeeded_, options_.keepStreams, window);
   logRunDone(window);
   window.setButtonEnabled(Button::Mkv, true);
 }

@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "base/media_time.h"
 #include "model/stream_timing.h"
 
 namespace kx {
@@ -15,17 +16,18 @@ namespace kx {
 // piece ended, whatever the video did, so a piece's sync is the gap between
 // that end and where the piece belongs. The same rule joins part k+1 to
 // part k for any number of parts, and places a track's first piece in
-// whichever part it begins.
-// Ticks (90 kHz) as milliseconds, rounded to the nearest.
-std::int64_t roundedMs(std::int64_t ticks);
-
+// whichever part it begins. Positions stay exact; a sync is rounded to the
+// millisecond once, from where mkvmerge really put the piece before, so the
+// roundings of many joins do not add up.
 class PartTimeline {
  public:
   // The reference video of each part, in order; every part has one.
   explicit PartTimeline(std::span<const StreamTiming> partVideos);
 
-  // Ticks from the first part's video to the start of `part`'s video.
-  std::int64_t partStart(int part) const { return starts_[static_cast<std::size_t>(part)]; }
+  // From the first part's earliest picture to that of `part`.
+  MediaTime partStart(int part) const { return starts_[static_cast<std::size_t>(part)]; }
+  // Where a stream of `part` begins on the file's clock.
+  MediaTime beginning(int part, const StreamTiming& piece) const;
 
   // One track's pieces, fed in rising part order.
   class Track {
@@ -39,12 +41,12 @@ class PartTimeline {
     const PartTimeline& timeline_;
     bool isVideo_;
     bool started_ = false;
-    std::int64_t end_ = 0;  // where the previous piece ended, in ticks on the file's clock
+    MediaTime placedEnd_;  // where mkvmerge ends the previous piece
   };
 
  private:
   std::vector<StreamTiming> videos_;
-  std::vector<std::int64_t> starts_;
+  std::vector<MediaTime> starts_;
 };
 
 }  // namespace kx

@@ -112,6 +112,8 @@ void routeDemux(std::span<const std::uint8_t> run, ScanState& scan, RunContext c
   }
 }
 
+void clockPictures(std::span<const std::uint8_t> bytes, ScanState& scan);
+
 // A video that must start at its entry point: what comes before it is
 // neither written nor timed. The part of `run` to pass on.
 std::span<const std::uint8_t> fromVideoEntry(std::span<const std::uint8_t> run, ScanState& scan, ProgramState& state) {
@@ -128,9 +130,21 @@ std::span<const std::uint8_t> fromVideoEntry(std::span<const std::uint8_t> run, 
   // The packet's stamp belongs to the first picture that begins in it.
   if (found.pictureBefore) scan.packetStamped = false;
   before += static_cast<std::int64_t>(found.offset) - static_cast<std::int64_t>(found.carried);
-  if (found.carried > 0)
-    lendVideo(scan, state, videoOutput(scan.videoSlot), VideoEntry::startCode(scan.videoType).first(found.carried));
+  if (found.carried > 0) {
+    const auto carried = VideoEntry::startCode(scan.videoType).first(found.carried);
+    lendVideo(scan, state, videoOutput(scan.videoSlot), carried);
+    clockPictures(carried, scan);
+  }
   return run.subspan(found.offset);
+}
+
+// The pictures of a video written from its entry point, for when each is
+// shown: the stamp, if the packet has one, goes with the bytes that follow.
+void clockPictures(std::span<const std::uint8_t> bytes, ScanState& scan) {
+  auto& clock = scan.pictureClocks[static_cast<std::size_t>(scan.videoSlot)];
+  if (!clock) clock.emplace(scan.videoType);
+  if (scan.packetStamped) clock->stamp(scan.packetPts);
+  clock->feed(bytes);
 }
 
 // Each stream's time stamps, measured here rather than taken from the log:
@@ -163,9 +177,13 @@ void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& s
       VideoEntry::needed(scan.videoType)) {
     run = fromVideoEntry(run, scan, ctx.state);
     if (run.empty()) return;
+    clockPictures(run, scan);
+    timePayload(static_cast<std::int32_t>(run.size()), scan, ctx.state.timings);
+    StreamTiming& timing = ctx.state.timings[static_cast<std::size_t>(videoOutput(scan.videoSlot))];
+    timing.pictures = scan.pictureClocks[static_cast<std::size_t>(scan.videoSlot)]->shown(timing.firstPts);
+  } else {
+    timePayload(static_cast<std::int32_t>(run.size()), scan, ctx.state.timings);
   }
-
-  timePayload(static_cast<std::int32_t>(run.size()), scan, ctx.state.timings);
 
   auto& window = ctx.window;
   if (kind == PacketKind::Video && !scan.countsDropped && window.optionChecked(OptionBox::CountFrames) &&

@@ -2,9 +2,11 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "scan/video_entry.h"
 #include "reports/frame_counter.h"
+#include "reports/picture_clock.h"
 #include "model/stream_kinds.h"
 
 namespace kx {
@@ -53,6 +55,8 @@ struct ScanState {
   std::array<bool, kVideoSlotCount> videoPtsShown{};
   StartCodeWindows pictureWindows{};  // the frame counter's, per video slot
   std::array<VideoEntry, kVideoSlotCount> videoEntries{};  // where each video may start, when it must
+  // When each picture of a video written from its entry point is shown.
+  std::array<std::optional<PictureClock>, kVideoSlotCount> pictureClocks{};
   bool scrambledShown = false;  // the warning about encrypted packets has been logged
   bool inValidPack = false;     // the last pack header read past has the MPEG-2 marker bits
   std::uint8_t packOffsetDue = 0;  // a pack header crossed the block end: the offset of its next byte

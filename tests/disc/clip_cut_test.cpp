@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/media_time.h"
 #include "fixtures/ps_builder.h"
 #include "fixtures/scratch_dir.h"
 
@@ -24,7 +25,9 @@ constexpr int kPictures = 4;                 // per EVOBU, so an EVOBU lasts 120
 // packet (FD/56) whose early stamp must not count. One 2048-byte unit of
 // junk stands in the third EVOBU.
 struct EvobuSource {
-  explicit EvobuSource(int count) {
+  // Pictures last `period` (3003 ticks unless said), their stamps rounded
+  // to the tick as a disc's are.
+  explicit EvobuSource(int count, MediaTime period = MediaTime::fromTicks(kFrame)) {
     const std::vector<std::uint8_t> es(100, 0x11);
     for (int k = 0; k < count; ++k) {
       navOffsets.push_back(static_cast<std::int64_t>(b.bytes().size()));
@@ -32,7 +35,8 @@ struct EvobuSource {
       constexpr int kDisplayOrder[kPictures] = {1, 0, 3, 2};
       for (int p = 0; p < kPictures; ++p) {
         b.beginPack();
-        b.pes(0xE0, {.pts = kFirstPts - kFrame + (k * kPictures + kDisplayOrder[p]) * kFrame}, es);
+        const MediaTime shown = period * (k * kPictures + kDisplayOrder[p] - 1);
+        b.pes(0xE0, {.pts = kFirstPts + static_cast<std::uint64_t>(shown.ticks())}, es);
         b.endPack();
       }
       b.beginPack();
@@ -109,6 +113,32 @@ TEST(ClipCut, TakesWholeEvobusFromTheFirstPictureToTheLast) {
             "CUT.EVO cut at EVOBU boundaries: bytes " + std::to_string(evo.navOffsets[2]) + " to " +
                 std::to_string(evo.navOffsets[4]) +
                 " (EVOBU 3 to 4), 0.033 s before the clip's first picture and 0.100 s after its last are kept");
+}
+
+// A playlist's clip time lands beside the rounded stamp of the picture it
+// means (a 60fps count is 1501.5 ticks). Times a tick before, at and after
+// the stamp of the third EVOBU's first picture, at each rate of discs: the
+// clip that starts there starts with that EVOBU, and the clip that ends
+// there ends with the EVOBU before, so no picture plays twice.
+TEST(ClipCut, CutsAtThePictureShownAtTheClipsTime) {
+  const struct {
+    const char* rate;
+    std::int64_t numerator, denominator;
+  } rates[] = {{"23.976", 1001, 24000}, {"24", 1, 24}, {"25", 1, 25}, {"29.97", 1001, 30000}, {"59.94", 1001, 60000}};
+  for (const auto& r : rates) {
+    const MediaTime period = MediaTime::fromPeriods(1, r.numerator, r.denominator);
+    const EvobuSource evo(5, period);
+    const EvobuIndex index = evo.index(262144);
+    const std::int64_t stamp = (period * 7).ticks();  // EVOBU 3's first picture, after the file's first stamp
+    for (const std::int64_t beside : {-1, 0, 1}) {
+      const std::int64_t at = MediaTime::fromTicks(stamp + beside).ns();
+      const std::int64_t length = (period * 6).ns();
+      const ClipCut from = cutOf(index, evo.size(), at, length, "CUT.EVO");
+      const ClipCut before = cutOf(index, evo.size(), at - length, length, "CUT.EVO");
+      EXPECT_EQ(from.firstEvobu, 2u) << r.rate << " fps, " << beside << " tick";
+      EXPECT_EQ(before.lastEvobu, 1u) << r.rate << " fps, " << beside << " tick";
+    }
+  }
 }
 
 TEST(ClipCut, RefusesAClipOutsideItsEvo) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace kx {
@@ -23,9 +24,9 @@ TEST(PartTimeline, EachJoinFollowsTheVideoOfThePartBefore) {
   const std::vector<StreamTiming> videos = {timing(90000, 90000 + 180000), timing(900000, 900000 + 90000),
                                             timing(27000, 27000 + 270000)};
   const PartTimeline timeline(videos);
-  EXPECT_EQ(timeline.partStart(0), 0);
-  EXPECT_EQ(timeline.partStart(1), 180000);
-  EXPECT_EQ(timeline.partStart(2), 270000);
+  EXPECT_EQ(timeline.partStart(0).ticks(), 0);
+  EXPECT_EQ(timeline.partStart(1).ticks(), 180000);
+  EXPECT_EQ(timeline.partStart(2).ticks(), 270000);
 
   PartTimeline::Track audio(timeline, false);
   EXPECT_EQ(audio.syncMs(0, timing(90000 + 8100, 90000 + 180000 - 9000)), 90);
@@ -50,7 +51,7 @@ TEST(PartTimeline, DelaysAndSeamsAcrossTheWrap) {
   constexpr std::uint64_t kClock = std::uint64_t{1} << 33;
   const std::vector<StreamTiming> videos = {timing(kClock - 45000, kClock + 45000), timing(1500, 1500 + 90000)};
   const PartTimeline timeline(videos);
-  EXPECT_EQ(timeline.partStart(1), 90000);
+  EXPECT_EQ(timeline.partStart(1).ticks(), 90000);
 
   PartTimeline::Track audio(timeline, false);
   EXPECT_EQ(audio.syncMs(0, timing(kClock - 45000 + 8100, kClock + 45000 - 9000)), 90);
@@ -60,6 +61,34 @@ TEST(PartTimeline, DelaysAndSeamsAcrossTheWrap) {
   const PartTimeline wrapped(afterWrap);
   PartTimeline::Track early(wrapped, false);
   EXPECT_EQ(early.syncMs(0, timing(kClock - 1500, 3000 + 90000)), -50);
+}
+
+// Twelve short clips of 23.976 fps video (pictures of 3753.75 ticks, so
+// no clip lasts a whole millisecond), each with audio 50 ms after its
+// first picture. Where mkvmerge puts each appended piece (the end of the
+// one before plus its sync) stays within half a millisecond of where it
+// belongs: the syncs' roundings do not add up.
+TEST(PartTimeline, JoinsOfManyClipsDoNotDrift) {
+  const MediaTime frame = MediaTime::fromPeriods(1, 1001, 24000);
+  std::vector<StreamTiming> videos, audios;
+  for (int clip = 0; clip < 12; ++clip) {
+    StreamTiming video;
+    const std::uint64_t first = 90000 + static_cast<std::uint64_t>(clip) * 1000000;
+    video.stamp(first);
+    video.pictures = {true, MediaTime(), frame * (17 + clip)};  // 17 to 28 pictures
+    videos.push_back(video);
+    audios.push_back(timing(first + 4500, first + 4500 + static_cast<std::uint64_t>((frame * (16 + clip)).ticks())));
+  }
+  const PartTimeline timeline(videos);
+  PartTimeline::Track audio(timeline, false);
+  MediaTime placedEnd;
+  for (int clip = 0; clip < 12; ++clip) {
+    const StreamTiming& piece = audios[static_cast<std::size_t>(clip)];
+    const MediaTime placed = placedEnd + MediaTime::fromMs(audio.syncMs(clip, piece));
+    const MediaTime belongs = timeline.partStart(clip) + MediaTime::fromMs(50);
+    EXPECT_LE(std::abs((placed - belongs).units()), MediaTime::fromMs(1).units() / 2) << "clip " << clip + 1;
+    placedEnd = placed + piece.end(false) - piece.start();
+  }
 }
 
 }  // namespace
