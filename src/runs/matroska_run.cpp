@@ -26,6 +26,7 @@
 #include "runs/output_names.h"
 #include "scan/pack_scanner.h"
 #include "scan/source_parts.h"
+#include "scan/video_entry.h"
 #include "subtitles/pgs_conversion.h"
 
 namespace kx {
@@ -115,7 +116,7 @@ class MatroskaRun {
   MatroskaSelection selection_;
   std::string mkvmerge_;
   SourceParts parts_;
-  std::vector<ClipPiece> clips_;  // a title's clips, read in place of the source's parts
+  std::vector<ClipPiece> clips_;  // what is read: a title's clips, or the source's parts
   PlaylistTitle title_;
   std::string playlist_;  // empty: none read
   std::string sideBase_;
@@ -146,11 +147,9 @@ void MatroskaRun::prepare() {
 // The sources are opened here so that a missing one fails before anything
 // is made: their bytes, as far as the run reads them.
 std::int64_t MatroskaRun::sourceBytes() const {
-  std::vector<SourcePiece> pieces = {{parts_.first, {}}, {parts_.second, {}}};
-  for (const ClipPiece& clip : clips_) pieces.push_back(clip.piece);
   std::int64_t bytes = 0;
-  for (const SourcePiece& piece : pieces) {
-    if (piece.path.empty()) continue;
+  for (const ClipPiece& clip : clips_) {
+    const SourcePiece& piece = clip.piece;
     SourceFile source;
     if (piece.bytes)
       source.open(piece.path, piece.bytes->begin, piece.bytes->end);
@@ -175,6 +174,14 @@ std::string MatroskaRun::takeSource() {
       window.log("The playlist does not name " + state.evoBaseName + ": no languages and no chapters are taken.");
   }
   if (title_.found) nameForClips();
+  // A two-part feature is read as a title of two clips that play their
+  // files whole, each stream for itself.
+  for (const std::string& path : {parts_.first, parts_.second}) {
+    if (path.empty()) continue;
+    ClipPiece& clip = clips_.emplace_back();
+    clip.piece.path = path;
+    for (int output = 0; output < kOutputCount; ++output) clip.streamOutput[static_cast<std::size_t>(output)] = output;
+  }
   return fileNamePart(parts_.outputBase);
 }
 
@@ -233,7 +240,6 @@ void MatroskaRun::checkVideo() const {
 std::vector<std::string> MatroskaRun::possibleBesideFiles() const {
   std::vector<std::string> names;
   std::vector<std::string> laterParts;
-  if (parts_.isPair()) laterParts.push_back(parts_.second);
   for (std::size_t clip = 1; clip < clips_.size(); ++clip) laterParts.push_back(clips_[clip].piece.path);
   for (int output = audioOutput(0); output < audioOutput(kAudioSlotCount); ++output) {
     if (!selection_.checked[static_cast<std::size_t>(output)]) continue;
@@ -262,7 +268,7 @@ std::string MatroskaRun::partBesideFileName(int output, const std::string& sourc
                         wav ? std::string("wav") : selection_.audioExtension);
 }
 
-// Each part is demuxed into work files of its own: a later part's streams
+// Each part (clip) is demuxed into work files of its own: a later part's streams
 // are appended by mkvmerge, each with its own sync.
 void MatroskaRun::demuxParts() {
   const PartWork demux{
@@ -277,10 +283,7 @@ void MatroskaRun::demuxParts() {
   // header on.
   ctx_.state.videoFromEntry = true;
   try {
-    if (options_.title)
-      passOverPieces(ctx_, pieces, demux);
-    else
-      passOverParts(ctx_, parts_, demux);
+    passOverPieces(ctx_, pieces, demux);
   } catch (...) {
     ctx_.state.videoFromEntry = false;
     throw;
@@ -289,15 +292,14 @@ void MatroskaRun::demuxParts() {
 }
 
 const std::string& MatroskaRun::partSource(int part) const {
-  if (options_.title) return clips_[static_cast<std::size_t>(part - 1)].piece.path;
-  return part == 1 ? parts_.first : parts_.second;
+  return clips_[static_cast<std::size_t>(part - 1)].piece.path;
 }
 
 void MatroskaRun::createPartOutputs(int part) {
   auto& state = ctx_.state;
   PartResult& result = results_.emplace_back();
   result.source = partSource(part);
-  if (options_.title) result.leadInNs = clips_[static_cast<std::size_t>(part - 1)].leadInNs;
+  result.leadInNs = clips_[static_cast<std::size_t>(part - 1)].leadInNs;
   for (int output = 0; output < kOutputCount; ++output) {
     if (!selection_.checked[static_cast<std::size_t>(output)]) continue;
     const int box = boxOfOutput(output);
@@ -337,6 +339,15 @@ void MatroskaRun::keepPartResult(int part) {
       ctx_.window.log(selection_.captions[static_cast<std::size_t>(videoOutput(slot))] + ": " + std::to_string(left) +
                       " bytes before the first sequence header in " + fileNamePart(result.source) +
                       " are left out: no picture there can be decoded.");
+  for (int slot = 0; slot < kVideoSlotCount; ++slot) {
+    const StreamKind* kind = findKind(StreamGroup::Video, state.videoIds[static_cast<std::size_t>(slot)]);
+    const StreamTiming& timing = state.timings[static_cast<std::size_t>(videoOutput(slot))];
+    if (kind && VideoEntry::needed(kind->videoType) && timing.stamped && !timing.pictures.known)
+      ctx_.window.log(selection_.captions[static_cast<std::size_t>(videoOutput(slot))] + " in " +
+                      fileNamePart(result.source) +
+                      ": when its pictures are shown can not be told from them (no frame rate, or no picture with "
+                      "a time stamp); its time stamps are taken as they are.");
+  }
   std::copy_n(state.videoIds.begin(), kVideoSlotCount, result.videoIds.begin());
   std::copy_n(state.audioIds.begin(), kAudioSlotCount, result.audioIds.begin());
   result.timings = state.timings;
@@ -356,8 +367,7 @@ void MatroskaRun::keepPartResult(int part) {
 // The output of the part's own stream that feeds `output`: the same but in
 // a title, whose clips may each give a track another stream.
 int MatroskaRun::streamOutput(int part, int output) const {
-  return options_.title ? clips_[static_cast<std::size_t>(part - 1)].streamOutput[static_cast<std::size_t>(output)]
-                        : output;
+  return clips_[static_cast<std::size_t>(part - 1)].streamOutput[static_cast<std::size_t>(output)];
 }
 
 // A sub-picture stream's captions of all parts as one PGS file. A stream

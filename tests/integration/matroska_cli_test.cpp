@@ -690,6 +690,7 @@ TEST_F(FakeMkvmerge, RefusedBeforeAnythingIsWritten) {
       {{"--xpl", playlist, "--output", playlist}, "It is the playlist being read."},
       {{"--output", out()}, "/out\". It is a folder."},
       {{"--output=" + out() + "/"}, "/out/\". It is a folder."},
+      {{"--output", "/dev/null"}, "Cannot create file \"/dev/null\". It is not a regular file."},
   };
   for (const auto& c : kCases) {
     const CliResult r = mkv(c.args);
@@ -706,6 +707,7 @@ TEST_F(FakeMkvmerge, RefusedBeforeAnythingIsWritten) {
   }
   EXPECT_EQ(readText(playlist), playlistText);
   EXPECT_EQ(fs::file_size(movie), fs::file_size(dir_.path / "movie.EVO"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null")) << "an output that is no file of ours is left alone";
 
   ::setenv("PATH", (dir_.path / "out").string().c_str(), 1);  // no mkvmerge anywhere
   const CliResult missing = mkv();
