@@ -57,6 +57,8 @@ struct SyncSource {
   bool everyPictureStamped;  // else several pictures share a stamp; ffmpeg may leave one picture of any source bare
 };
 
+void PrintTo(const SyncSource& source, std::ostream* out) { *out << source.name; }
+
 const SyncSource kSources[] = {
     {"Mpeg2EveryPictureStamped", "MPEG-2, every picture stamped, open groups", Media::FlashesAndBeeps, kMpeg2SequenceHeader, true},
     {"Mpeg2SparseOpenGroups", "MPEG-2, sparse stamps, open groups", Media::SparseOpenGroups, kMpeg2SequenceHeader, false},
