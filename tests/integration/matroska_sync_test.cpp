@@ -80,8 +80,8 @@ const Cut kCuts[] = {
     {"at a group's start", [](const auto& groups, std::size_t) { return groups[aGroup(groups)]; }},
     {"just before a sequence header", [](const auto& groups, std::size_t) { return groups[aGroup(groups)] - 1; }},
     {"inside a picture", [](const auto& groups, std::size_t) { return groups[aGroup(groups)] + 1; }},
-    {"inside a group",
-     [](const auto& groups, std::size_t) { return (groups[aGroup(groups)] + groups[aGroup(groups) + 1]) / 2; }},
+    {"inside a group",  // the next one: small groups hold few packs
+     [](const auto& groups, std::size_t) { return (groups[aGroup(groups) + 1] + groups[aGroup(groups) + 2]) / 2; }},
     {"at 23 % of the file", [](const auto&, std::size_t packs) { return packs * 23 / 100; }},
     {"at 41 % of the file", [](const auto&, std::size_t packs) { return packs * 41 / 100; }},
 };
