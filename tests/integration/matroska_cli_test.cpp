@@ -15,6 +15,7 @@
 #include "fixtures/cli_runner.h"
 #include "fixtures/feature_pair.h"
 #include "fixtures/ffmpeg_media.h"
+#include "fixtures/flash_beep.h"
 #include "fixtures/ps_builder.h"
 #include "fixtures/pts_shift.h"
 #include "fixtures/scratch_dir.h"
@@ -377,48 +378,6 @@ TEST_F(MatroskaCli, MpegAudioIsNamedAsNotTaken) {
   EXPECT_EQ(json.find(R"("type": "audio")"), std::string::npos) << json;
 }
 
-// When a file flashes white (from each frame's mean brightness), and when
-// it begins to beep (where a silence ends), in seconds.
-std::vector<double> flashTimes(const std::string& file, const std::string& log) {
-  runTool({"ffmpeg", "-v", "error", "-i", file, "-an", "-vf",
-           "signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-", "-f", "null", "-"},
-          log);
-  std::vector<double> times;
-  std::istringstream in(readText(log));
-  std::string line;
-  double at = 0, brightness = 0;
-  while (std::getline(in, line)) {
-    if (const auto t = line.find("pts_time:"); t != std::string::npos) at = std::stod(line.substr(t + 9));
-    if (std::sscanf(line.c_str(), "lavfi.signalstats.YAVG=%lf", &brightness) == 1 && brightness > 100)
-      times.push_back(at);
-  }
-  return times;
-}
-
-std::vector<double> beepTimes(const std::string& file, const std::string& log) {
-  runTool({"ffmpeg", "-v", "info", "-i", file, "-vn", "-af", "silencedetect=noise=-30dB:d=0.1", "-f", "null", "-"},
-          log);
-  std::vector<double> times;
-  static const std::regex kEnd(R"(silence_end: ([0-9.]+))");
-  const std::string text = readText(log);
-  for (std::sregex_iterator it(text.begin(), text.end(), kEnd), end; it != end; ++it)
-    times.push_back(std::stod((*it)[1].str()));
-  return times;
-}
-
-// The packs of a program stream at which a sequence header begins a group
-// of pictures.
-std::vector<std::size_t> groupStarts(const Bytes& vob) {
-  static constexpr std::uint8_t kSequenceHeader[] = {0, 0, 1, 0xB3};
-  std::vector<std::size_t> packs;
-  for (std::size_t pack = 0; (pack + 1) * 2048 <= vob.size(); ++pack) {
-    const auto begin = vob.begin() + static_cast<std::ptrdiff_t>(pack * 2048);
-    if (std::search(begin, begin + 2048, std::begin(kSequenceHeader), std::end(kSequenceHeader)) != begin + 2048)
-      packs.push_back(pack);
-  }
-  return packs;
-}
-
 // A source cut at an open group of pictures, inside one, or inside a
 // picture: mkvmerge starts such a stream where it can, and each track's
 // delay must be measured from there. Judged from content alone: in the
@@ -450,11 +409,8 @@ TEST(MatroskaLipSync, ASourceCutAnywhereKeepsFlashAndBeepTogether) {
     const std::vector<double> flashes = flashTimes(mkv, dir.at("flashes.txt"));
     const std::vector<double> beeps = beepTimes(mkv, dir.at("beeps.txt"));
     ASSERT_FALSE(flashes.empty()) << r.out;
-    for (const double flash : flashes) {
-      double nearest = 1e9;
-      for (const double beep : beeps) nearest = std::abs(beep - flash) < std::abs(nearest) ? beep - flash : nearest;
-      EXPECT_LE(std::abs(nearest), 0.02) << "flash at " << flash << " s\n" << r.out;
-    }
+    for (const double flash : flashes)
+      EXPECT_LE(std::abs(beepOffset(beeps, flash)), 0.02) << "flash at " << flash << " s\n" << r.out;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "capture_log.h"
+#include "fixtures/bit_writer.h"
 
 namespace kx {
 namespace {
@@ -11,6 +12,7 @@ using test::Bytes;
 using test::concat;
 using test::joined;
 using test::Lines;
+using fixtures::BitWriter;
 
 // Start-code bytes on both sides of the run.
 const Bytes kGuard = {0x00, 0x00, 0x01};
@@ -33,22 +35,6 @@ struct Sequence {
   unsigned aspectHoriz = 39, aspectVert = 32;  // 40:33, written when the aspect is 15
   unsigned frameRateFlag = 1, frameRateInd = 0, nr = 3, dr = 2;  // 30000/1001
   unsigned frameRateExp = 0;
-};
-
-class BitWriter {
- public:
-  void put(unsigned value, int bits) {
-    for (int i = bits - 1; i >= 0; --i) {
-      if (used_ % 8 == 0) bytes_.push_back(0);
-      bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | ((value >> i) & 1u) << (7 - used_ % 8));
-      ++used_;
-    }
-  }
-  Bytes bytes() const { return bytes_; }
-
- private:
-  Bytes bytes_;
-  int used_ = 0;
 };
 
 // 00 00 01 0F, then PROFILE(2) LEVEL(3) COLORDIFF_FORMAT(2) FRMRTQ_POSTPROC(3)
@@ -77,7 +63,7 @@ Bytes sequenceHeader(const Sequence& s) {
   }
   w.put(0, 2);
   w.put(0xFF, 8);
-  return w.bytes();
+  return w.take();
 }
 
 const Lines kHead = {"   Sequence Header found",   "   0 frames before first I-frame",
