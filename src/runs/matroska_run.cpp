@@ -96,7 +96,7 @@ class MatroskaRun {
   void checkVideo() const;
   std::vector<std::string> possibleBesideFiles() const;
   std::string besideFileName(int output) const;
-  std::string partBesideFileName(int output, const std::string& source, bool wav) const;
+  std::string partBesideFileName(int output, std::size_t part, bool wav) const;
   std::int64_t sourceBytes() const;
 
   void demuxParts();
@@ -239,8 +239,6 @@ void MatroskaRun::checkVideo() const {
 // Sub-pictures go in as PGS.
 std::vector<std::string> MatroskaRun::possibleBesideFiles() const {
   std::vector<std::string> names;
-  std::vector<std::string> laterParts;
-  for (std::size_t clip = 1; clip < clips_.size(); ++clip) laterParts.push_back(clips_[clip].piece.path);
   for (int output = audioOutput(0); output < audioOutput(kAudioSlotCount); ++output) {
     if (!selection_.checked[static_cast<std::size_t>(output)]) continue;
     const StreamKind* kind =
@@ -250,7 +248,7 @@ std::vector<std::string> MatroskaRun::possibleBesideFiles() const {
       continue;
     }
     names.push_back(besideFileName(output));
-    for (const std::string& part : laterParts)
+    for (std::size_t part = 1; part < clips_.size(); ++part)
       for (const bool wav : {true, false}) names.push_back(partBesideFileName(output, part, wav));
   }
   return names;
@@ -262,10 +260,14 @@ std::string MatroskaRun::besideFileName(int output) const {
   return outputFileName(sideBase_, selection_.captions[static_cast<std::size_t>(output)], extension);
 }
 
-// A later part's piece of an LPCM track, named after the track and the part.
-std::string MatroskaRun::partBesideFileName(int output, const std::string& source, bool wav) const {
-  return outputFileName(sideBase_, selection_.captions[static_cast<std::size_t>(output)] + "." + nameLessExtension(source),
-                        wav ? std::string("wav") : selection_.audioExtension);
+// A later part's piece of an LPCM track, named after the track and the part
+// (and its clip's number where one EVO plays several clips).
+std::string MatroskaRun::partBesideFileName(int output, std::size_t part, bool wav) const {
+  const std::string& source = clips_[part].piece.path;
+  std::string name = selection_.captions[static_cast<std::size_t>(output)] + "." + nameLessExtension(source);
+  const auto playsSource = [&](const ClipPiece& clip) { return clip.piece.path == source; };
+  if (std::count_if(clips_.begin(), clips_.end(), playsSource) > 1) name += "-" + std::to_string(part + 1);
+  return outputFileName(sideBase_, name, wav ? std::string("wav") : selection_.audioExtension);
 }
 
 // Each part (clip) is demuxed into work files of its own: a later part's streams
@@ -422,7 +424,7 @@ void MatroskaRun::placeBeside(int output, bool rests) {
 // converted, else raw.
 void MatroskaRun::placePartBeside(const PlannedPartBeside& planned) {
   const PartResult& result = results_[planned.part];
-  const std::string name = partBesideFileName(planned.output, result.source, planned.format.has_value());
+  const std::string name = partBesideFileName(planned.output, planned.part, planned.format.has_value());
   files_.writeBesideFile(name, {result.files[static_cast<std::size_t>(planned.output)]});
   ctx_.window.log(selection_.captions[static_cast<std::size_t>(planned.output)] + " in " +
                   fileNamePart(result.source) + " is " + formatText(planned.format) + ", where the track is " +
