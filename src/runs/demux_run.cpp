@@ -83,7 +83,6 @@ void runDemux(RunContext ctx) {
   auto& window = ctx.window;
   window.setButtonEnabled(Button::Demux, false);
   window.showPage(kStatusPage);
-  state.selection = takeSelection(window);
 
   const SourceParts parts = sourceParts(ctx);
   state.frameCounts = {};

@@ -27,7 +27,6 @@ void runRebuild(RunContext ctx) {
   auto& window = ctx.window;
   window.setButtonEnabled(Button::Demux, false);
   window.showPage(kStatusPage);
-  ctx.state.selection = takeSelection(window);
 
   const SourceParts parts = sourceParts(ctx);
   const std::string outputName = parts.outputBase + ".rebuilt.EVO";
