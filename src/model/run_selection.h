@@ -9,10 +9,11 @@ namespace kx {
 
 class WindowOps;
 
-// The stream boxes and the output settings as they were when a run began.
-// A run takes them once, before any work; its passes and the payload router
-// read this and never the window, so a click on a box or an edit during a
-// pass can not cut a stream's file short or rename an output.
+// The stream boxes and the output settings as they were when a run's passes
+// began (passOverParts and passOverPieces take them, once). The outputs are
+// made from this, and the passes and the payload router read it, never the
+// window: a click on a box or an edit during a pass can not cut a stream's
+// file short or rename an output.
 struct RunSelection {
   std::array<bool, kBoxCount> checked{};
   std::array<bool, kBoxCount> enabled{};
