@@ -39,6 +39,7 @@ QtWindowOps::QtWindowOps(QWidget& window, FormControls& controls) : window_(wind
                    Button::BrowseXpl})
     wanted_[static_cast<std::size_t>(b)] = buttonWidget(b)->isEnabled();
   for (int box = 0; box < kBoxCount; ++box) {
+    boxWanted_[static_cast<std::size_t>(box)] = c_.boxes[static_cast<std::size_t>(box)]->isEnabled();
     boxHints_[static_cast<std::size_t>(box)] = c_.boxes[static_cast<std::size_t>(box)]->toolTip();  // design hints
     showBoxTip(box);
   }
@@ -74,9 +75,14 @@ bool QtWindowOps::boxChecked(int box) const { return c_.boxes.at(static_cast<std
 void QtWindowOps::setBoxChecked(int box, bool checked) {
   c_.boxes.at(static_cast<std::size_t>(box))->setChecked(checked);
 }
-bool QtWindowOps::boxEnabled(int box) const { return c_.boxes.at(static_cast<std::size_t>(box))->isEnabled(); }
+// A run sees the flag it set: the box itself stays disabled until the run ends.
+bool QtWindowOps::boxEnabled(int box) const { return boxWanted_.at(static_cast<std::size_t>(box)); }
 void QtWindowOps::setBoxEnabled(int box, bool enabled) {
-  c_.boxes.at(static_cast<std::size_t>(box))->setEnabled(enabled);
+  boxWanted_.at(static_cast<std::size_t>(box)) = enabled;
+  applyBox(box);
+}
+void QtWindowOps::applyBox(int box) {
+  c_.boxes.at(static_cast<std::size_t>(box))->setEnabled(boxWanted_.at(static_cast<std::size_t>(box)) && !runActive_);
 }
 std::string QtWindowOps::boxCaption(int box) const {
   return toCore(c_.boxes.at(static_cast<std::size_t>(box))->text());
@@ -133,6 +139,7 @@ void QtWindowOps::setButtonEnabled(Button button, bool enabled) {
 void QtWindowOps::setRunActive(bool active) {
   runActive_ = active;
   for (std::size_t b = 0; b < wanted_.size(); ++b) applyButton(static_cast<Button>(b));
+  for (int box = 0; box < kBoxCount; ++box) applyBox(box);
 }
 
 void QtWindowOps::hidePlaylistLines() {

@@ -57,7 +57,8 @@ class QtWindowOps : public WindowOps {
   void repaintWindow() override;
   void processEvents() override;
 
-  // While a run is active every control that starts work is disabled; the
+  // While a run is active every control that starts work is disabled, and
+  // so are the 40 stream boxes: the run took their state when it began. The
   // enabled flags the runs set are kept and come back when it ends.
   void setRunActive(bool active);
   bool buttonWanted(Button button) const { return wanted_[static_cast<std::size_t>(button)]; }
@@ -71,11 +72,13 @@ class QtWindowOps : public WindowOps {
   QWidget* buttonWidget(Button button) const;
   void showBoxTip(int box);
   void applyButton(Button button);
+  void applyBox(int box);
 
   QWidget& window_;
   FormControls& c_;
   bool runActive_ = false;
   std::array<bool, 8> wanted_{};
+  std::array<bool, kBoxCount> boxWanted_{};
   bool mkvmergeFound_ = false;
   std::array<int, 2> panelWidth_{40, 50};
   bool logEmpty_ = true;

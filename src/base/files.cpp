@@ -331,6 +331,57 @@ void OutputFile::close() {
   if (closeFile(fd) != 0 && errno != EINTR) throw writeError(reason(errno));
 }
 
+namespace {
+
+// What a path that is not a regular file leads to, for the refusal.
+std::string whatIsThere(std::filesystem::file_type type) {
+  using Type = std::filesystem::file_type;
+  switch (type) {
+    case Type::directory: return "It is a folder.";
+    case Type::character:
+    case Type::block: return "It is a device, not a file.";
+    case Type::fifo: return "It is a named pipe, not a file.";
+    default: return "It is not a regular file.";
+  }
+}
+
+}  // namespace
+
+void refuseOutputThatIsNoFile(const std::string& path) {
+  std::error_code missing;  // a path that does not exist yet is fine
+  const auto type = std::filesystem::status(nativePath(path), missing).type();
+  using Type = std::filesystem::file_type;
+  if (type == Type::not_found || type == Type::regular || type == Type::none) return;
+  throw Error("Cannot create file \"" + path + "\". " + whatIsThere(type));
+}
+
+ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
+  refuseOutputThatIsNoFile(path_);
+  // Created exclusively, so that the name is this run's own.
+  for (int number = 1;; ++number) {
+    written_ = path_ + ".part" + std::to_string(number);
+    const int fd = openFile(written_, O_WRONLY | O_CREAT | O_EXCL | kCloseOnExec);
+    if (fd >= 0) {
+      closeFile(fd);
+      return;
+    }
+    if (errno != EEXIST || number == 1000) throw Error("Cannot create file \"" + written_ + "\". " + reason(errno));
+  }
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (committed_) return;
+  std::error_code ignored;
+  std::filesystem::remove(nativePath(written_), ignored);
+}
+
+void ReplacementFile::commit() {
+  std::error_code failed;
+  std::filesystem::rename(nativePath(written_), nativePath(path_), failed);
+  if (failed) throw Error("Cannot create file \"" + path_ + "\". " + failed.message());
+  committed_ = true;
+}
+
 bool fileExists(const std::string& path) {
   std::error_code ignored;
   const auto native = nativePath(path);

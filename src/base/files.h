@@ -110,6 +110,34 @@ class OutputFile {
   std::int64_t written_ = 0;  // bytes in the file
 };
 
+// Refuses, before a run does any work, an output path that exists and is
+// not a regular file: a folder, a device (/dev/full), a named pipe. A run
+// writes files; truncating, filling or removing anything else is never its
+// business. Throws kx::Error naming the path and what is there.
+void refuseOutputThatIsNoFile(const std::string& path);
+
+// A run that makes one file writes it here first, beside `path` under a
+// name no file had, and puts it in place with commit() once it is whole: a
+// run that fails (or is dropped before commit()) leaves an older file at
+// `path` as it was and removes only the file it made.
+class ReplacementFile {
+ public:
+  // Refuses `path` as refuseOutputThatIsNoFile does, then reserves the name.
+  explicit ReplacementFile(std::string path);
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // Where to write.
+  const std::string& writtenPath() const { return written_; }
+  // Renames the written file over `path`; throws kx::Error naming `path`.
+  void commit();
+
+ private:
+  std::string path_, written_;
+  bool committed_ = false;
+};
+
 bool fileExists(const std::string& path);
 bool folderExists(const std::string& path);
 

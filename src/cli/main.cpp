@@ -209,6 +209,7 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
       if (o.chapters) {
         refuseReadFile(*o.chapters, o.input, "playlist");
         if (o.source) refuseReadFile(*o.chapters, *o.source, "source");
+        refuseOutputThatIsNoFile(*o.chapters);
       }
       if (o.source) chooseSource(ctx, *o.source);
       choosePlaylist(ctx, o.input);

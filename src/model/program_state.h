@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "base/read_buffer.h"
 #include "model/audio_converter.h"
+#include "model/run_selection.h"
 #include "model/stream_kinds.h"
 #include "model/stream_timing.h"
 
@@ -62,15 +63,19 @@ struct ProgramState {
   bool videoFromEntry = false;
   std::array<std::int64_t, kVideoSlotCount> videoBytesBeforeEntry{};
 
+  // What the window chose when the running run began (takeSelection): the
+  // passes read it, never the window.
+  RunSelection selection;
+
   bool cancelRequested = false;
   // A demux or rebuild pass is writing: Cancel asks the user first.
   bool askBeforeCancel = false;
 
   std::array<std::unique_ptr<OutputFile>, kOutputCount> outputs;
-  // The box whose check keeps an output written during a demux pass: its
-  // own, but in a pass over a clip of a title, where the clip's stream may
-  // play another of the title's tracks, that track's. Back to their own when
-  // the outputs are closed.
+  // The box whose check in the selection keeps an output written during a
+  // demux pass: its own, but in a pass over a clip of a title, where the
+  // clip's stream may play another of the title's tracks, that track's. Back
+  // to their own when the outputs are closed.
   std::array<int, kOutputCount> outputBoxes{};
   // An audio slot's converter, where the run writes the stream in another
   // form; the slot then has no plain output.

@@ -85,10 +85,12 @@ std::string ogmChaptersText(std::span<const ChapterMark> chapters) {
 void writeChapterFile(const std::string& path, std::span<const ChapterMark> chapters) {
   const bool ogm = upperAscii(extensionPart(path)) == ".TXT";
   const std::string text = ogm ? ogmChaptersText(chapters) : matroskaChaptersXml(chapters);
+  ReplacementFile replacement(path);
   OutputFile file;
-  file.create(path);
+  file.create(replacement.writtenPath());
   file.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   file.close();
+  replacement.commit();
 }
 
 }  // namespace kx

@@ -13,7 +13,8 @@ std::string matroskaChaptersXml(std::span<const ChapterMark> chapters);
 std::string ogmChaptersText(std::span<const ChapterMark> chapters);
 
 // Writes the chapters to `path`: the OGM form when the name ends in .txt
-// (any case), else Matroska XML. Throws kx::Error naming the file.
+// (any case), else Matroska XML. Throws kx::Error naming the file; an
+// older file at `path` then stays as it was.
 void writeChapterFile(const std::string& path, std::span<const ChapterMark> chapters);
 
 }  // namespace kx

@@ -11,22 +11,14 @@
 #include "scan/source_parts.h"
 #include "model/boxes.h"
 #include "base/error.h"
+#include "base/files.h"
 
 namespace kx {
 
 namespace {
 
-// The groups in the order their outputs are created, and the extension
-// setting of each. cbVideo2..7 have no output.
-struct OutputGroup {
-  StreamGroup group;
-  Edit extension;
-};
-constexpr OutputGroup kOutputGroups[] = {
-    {StreamGroup::Video, Edit::VideoExt},
-    {StreamGroup::Audio, Edit::AudioExt},
-    {StreamGroup::Subpicture, Edit::SubExt},
-};
+// The groups in the order their outputs are created. cbVideo2..7 have no output.
+constexpr StreamGroup kOutputGroups[] = {StreamGroup::Video, StreamGroup::Audio, StreamGroup::Subpicture};
 
 struct PlannedOutput {
   int output;  // index into outputs
@@ -34,17 +26,16 @@ struct PlannedOutput {
   std::string wavName;  // with "LPCM as WAV": the name the stream takes if it is LPCM
 };
 
-std::vector<PlannedOutput> planOutputs(const WindowOps& window, const std::string& base) {
-  const bool wav = window.optionChecked(OptionBox::LpcmAsWav);
+std::vector<PlannedOutput> planOutputs(const RunSelection& selection, bool wav, const std::string& base) {
   std::vector<PlannedOutput> planned;
-  for (const auto& group : kOutputGroups) {
-    const std::string extension = window.editText(group.extension);
-    for (int slot = 0; slot < outputCount(group.group); ++slot) {
-      const int box = groupBox(group.group, slot);
-      if (!demuxesBox(window, box)) continue;
-      const std::string caption = window.boxCaption(box);
-      const bool mayBeWav = wav && group.group == StreamGroup::Audio;
-      planned.push_back({firstOutput(group.group) + slot, outputFileName(base, caption, extension),
+  for (const StreamGroup group : kOutputGroups) {
+    const std::string& extension = selection.extension(group);
+    for (int slot = 0; slot < outputCount(group); ++slot) {
+      const int box = groupBox(group, slot);
+      if (!selection.demuxes(box)) continue;
+      const std::string& caption = selection.caption(box);
+      const bool mayBeWav = wav && group == StreamGroup::Audio;
+      planned.push_back({firstOutput(group) + slot, outputFileName(base, caption, extension),
                          mayBeWav ? outputFileName(base, caption, "wav") : std::string()});
     }
   }
@@ -52,7 +43,8 @@ std::vector<PlannedOutput> planOutputs(const WindowOps& window, const std::strin
 }
 
 // Refuses, before anything is created or truncated, an output that would
-// overwrite a file the run reads or another output of the same run.
+// overwrite a file the run reads, another output of the same run, or
+// something that is not a file (a device, a pipe, a folder).
 void checkOutputNames(const std::vector<PlannedOutput>& planned, const SourceParts& parts) {
   std::vector<const std::string*> names;
   for (const auto& output : planned)
@@ -61,6 +53,7 @@ void checkOutputNames(const std::vector<PlannedOutput>& planned, const SourcePar
   for (auto it = names.begin(); it != names.end(); ++it) {
     const std::string& name = **it;
     if (!parts.partThatIs(name).empty()) throw Error("Cannot create file \"" + name + "\". It is the source being read.");
+    refuseOutputThatIsNoFile(name);
     for (auto other = names.begin(); other != it; ++other)
       if (**other == name) throw Error("Cannot create file \"" + name + "\". Two streams would be written to it.");
   }
@@ -73,7 +66,7 @@ void createOutputs(RunContext ctx, const std::vector<PlannedOutput>& planned) {
     if (!output.wavName.empty()) {
       const int box = groupBox(StreamGroup::Audio, outputSlot(output.output));
       ctx.state.audioConverters[static_cast<std::size_t>(outputSlot(output.output))] = std::make_unique<LpcmWavOutput>(
-          LpcmWavPlan{output.wavName, output.name, output.name, ctx.window.boxCaption(box)}, ctx.window);
+          LpcmWavPlan{output.wavName, output.name, output.name, ctx.state.selection.caption(box)}, ctx.window);
       continue;
     }
     auto file = std::make_unique<OutputFile>();
@@ -98,7 +91,8 @@ void runDemux(RunContext ctx) {
       .prepare =
           [&](int part) {
             if (part > 1) return;  // the outputs take both parts
-            const auto planned = planOutputs(window, parts.outputBase);
+            const auto planned =
+                planOutputs(state.selection, window.optionChecked(OptionBox::LpcmAsWav), parts.outputBase);
             checkOutputNames(planned, parts);
             createOutputs(ctx, planned);
           },

@@ -67,13 +67,14 @@ std::uint8_t unusedId(const Renumbering& renumbering, std::uint8_t wanted, Numbe
   return wanted;
 }
 
-// The drop test: true when the id sits in a slot whose box is unchecked. A
-// kept id without a new id receives the next one of its group.
-bool dropOrNumber(RunContext ctx, Renumbering& renumbering, StreamGroup group, std::uint8_t id) {
-  const auto slots = ctx.state.slotIds(group).first(static_cast<std::size_t>(outputCount(group)));
+// The drop test: true when the id sits in a slot whose box was unchecked
+// when the run began. A kept id without a new id receives the next one of
+// its group.
+bool dropOrNumber(const ProgramState& state, Renumbering& renumbering, StreamGroup group, std::uint8_t id) {
+  const auto slots = state.slotIds(group).first(static_cast<std::size_t>(outputCount(group)));
   for (std::size_t slot = 0; slot < slots.size(); ++slot) {
     if (slots[slot] != id) continue;
-    if (!ctx.window.boxChecked(groupBox(group, static_cast<int>(slot)))) return true;
+    if (!state.selection.isChecked(groupBox(group, static_cast<int>(slot)))) return true;
     break;
   }
   std::uint8_t& newId = renumbering.newStreamId[id];
@@ -126,29 +127,29 @@ std::size_t testedPacketAt(const std::uint8_t* pack, std::size_t n) {
 }
 
 // Only the boxes of slots that carry streams count (not cbVideo2..7).
-int checkedBoxes(const WindowOps& window, StreamGroup group) {
+int checkedBoxes(const RunSelection& selection, StreamGroup group) {
   int checked = 0;
-  for (int slot = 0; slot < outputCount(group); ++slot) checked += window.boxChecked(groupBox(group, slot)) ? 1 : 0;
+  for (int slot = 0; slot < outputCount(group); ++slot) checked += selection.isChecked(groupBox(group, slot)) ? 1 : 0;
   return checked;
 }
 
 // The bounds count the checked boxes, not the streams present.
-void rewriteBounds(const WindowOps& window, std::uint8_t* pack) {
-  const int audio = checkedBoxes(window, StreamGroup::Audio);
-  const int video = checkedBoxes(window, StreamGroup::Video);
+void rewriteBounds(const RunSelection& selection, std::uint8_t* pack) {
+  const int audio = checkedBoxes(selection, StreamGroup::Audio);
+  const int video = checkedBoxes(selection, StreamGroup::Video);
   pack[kAudioBoundAt] = static_cast<std::uint8_t>((pack[kAudioBoundAt] & 0x03) | audio << 2);
   pack[kVideoBoundAt] = static_cast<std::uint8_t>((pack[kVideoBoundAt] & 0xE0) | video);
 }
 
 }  // namespace
 
-bool rebuildPack(RunContext ctx, Renumbering& renumbering, std::uint8_t* pack, std::size_t n) {
+bool rebuildPack(const ProgramState& state, Renumbering& renumbering, std::uint8_t* pack, std::size_t n) {
   if (n < 4 || pack[0] != 0x00 || pack[1] != 0x00 || pack[2] != 0x01 || pack[3] != 0xBA) return false;
-  if (n > kVideoBoundAt && pack[kFirstPacketAt + kStreamIdAt] == kSystemHeader) rewriteBounds(ctx.window, pack);
+  if (n > kVideoBoundAt && pack[kFirstPacketAt + kStreamIdAt] == kSystemHeader) rewriteBounds(state.selection, pack);
   const Tested tested = testedStream(pack, n, testedPacketAt(pack, n));
   if (!tested.group) return true;
   std::uint8_t& id = pack[tested.idAt];
-  if (dropOrNumber(ctx, renumbering, *tested.group, id)) return false;
+  if (dropOrNumber(state, renumbering, *tested.group, id)) return false;
   id = renumbering.newStreamId[id];
   return true;
 }

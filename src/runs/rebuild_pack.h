@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "model/run_context.h"
+#include "model/program_state.h"
 
 namespace kx {
 
@@ -29,8 +29,8 @@ struct Renumbering {
 };
 
 // Decides one pack of n bytes (n < 2048 only for the last one of a file) and
-// edits it in place: system-header bounds from the checked boxes, the kept
-// stream's new id. Returns true when the pack is to be written.
-bool rebuildPack(RunContext ctx, Renumbering& renumbering, std::uint8_t* pack, std::size_t n);
+// edits it in place: system-header bounds from the boxes checked in the
+// run's selection (ProgramState::selection), the kept stream's new id. Returns true when the pack is to be written.
+bool rebuildPack(const ProgramState& state, Renumbering& renumbering, std::uint8_t* pack, std::size_t n);
 
 }  // namespace kx

@@ -58,7 +58,7 @@ void copyKeptPacks(RunContext ctx, Renumbering& renumbering, OutputFile& output)
       done = at + length;
       const std::int64_t after = blockAt + static_cast<std::int64_t>(done);
       if (after % kProgressStep == 0) showProgress(ctx, name, after, start);
-      if (!rebuildPack(ctx, renumbering, block + at, length)) {
+      if (!rebuildPack(state, renumbering, block + at, length)) {
         writer.lend(output, {block + keptFrom, at - keptFrom});
         keptFrom = done;
       }

@@ -11,12 +11,14 @@ namespace kx {
 
 namespace {
 
-// The rebuilt file must never truncate a file that the run is about to read.
+// The rebuilt file must never truncate a file that the run is about to
+// read, nor anything that is not a file.
 void refuseToReplace(const std::string& outputName, const SourceParts& parts) {
   const std::string part = parts.partThatIs(outputName);
   if (!part.empty())
     throw Error("Cannot create file \"" + outputName + "\". It is the source file \"" + part +
                 "\"; a rebuilt file never replaces its source.");
+  refuseOutputThatIsNoFile(outputName);
 }
 
 }  // namespace

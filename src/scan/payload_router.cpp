@@ -76,19 +76,20 @@ void routeScan(std::span<const std::uint8_t> run, ScanState& scan, RunContext ct
   }
 }
 
-void routeDemux(std::span<const std::uint8_t> run, ScanState& scan, RunContext ctx) {
-  auto& state = ctx.state;
-  auto& window = ctx.window;
+// The boxes as the run took them: a click during the pass changes nothing.
+bool keeps(const ProgramState& state, int output) { return state.selection.isChecked(boxOf(state, output)); }
+
+void routeDemux(std::span<const std::uint8_t> run, ScanState& scan, ProgramState& state) {
   switch (scan.kind) {
     case PacketKind::Video:
-      if (window.boxChecked(videoBox(scan.videoSlot))) lendVideo(scan, state, videoOutput(scan.videoSlot), run);
+      if (state.selection.isChecked(videoBox(scan.videoSlot))) lendVideo(scan, state, videoOutput(scan.videoSlot), run);
       break;
     case PacketKind::Audio:
-      if (window.boxChecked(boxOf(state, audioOutput(scan.audioSlot)))) writeAudio(run, scan, state);
+      if (keeps(state, audioOutput(scan.audioSlot))) writeAudio(run, scan, state);
       break;
     case PacketKind::Subpicture: {
       const std::int32_t slot = scan.subpictureSlot;
-      if (slot >= kSubpictureOutputCount || !window.boxChecked(boxOf(state, subpictureOutput(slot)))) break;
+      if (slot >= kSubpictureOutputCount || !keeps(state, subpictureOutput(slot))) break;
       if (scan.pendingPts != 0) {
         // The sub-picture record header: "SP", the PTS little-endian, four zero bytes.
         const std::uint32_t pts = scan.pendingPts;
@@ -187,13 +188,13 @@ void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& s
 
   auto& window = ctx.window;
   if (kind == PacketKind::Video && !scan.countsDropped && window.optionChecked(OptionBox::CountFrames) &&
-      (mode == PassMode::Scan || window.boxChecked(videoBox(scan.videoSlot))))
+      (mode == PassMode::Scan || ctx.state.selection.isChecked(videoBox(scan.videoSlot))))
     countFrames(run, scan.videoSlot, scan.videoType, scan.pictureWindows, ctx.state.frameCounts);
 
   if (mode == PassMode::Scan)
     routeScan(run, scan, ctx);
   else
-    routeDemux(run, scan, ctx);
+    routeDemux(run, scan, ctx.state);
 }
 
 }  // namespace kx

@@ -49,11 +49,13 @@ struct PartWork {
   bool checkKind = true;
 };
 
-// Opens the first part, logs its name and size, runs the pass over it, then
-// does the same for the second part when Continue is still checked, the run
-// was not cancelled and the part is still there. On every way out the
-// source and the outputs are closed, the outputs keeping what was written;
-// the first failure is the one reported.
+// Takes the window's selection for the run into ProgramState::selection
+// (what `prepare` makes the outputs from and the passes read; the window is
+// not asked again), opens the first part, logs its name and size, runs the
+// pass over it, then does the same for the second part when Continue is
+// still checked, the run was not cancelled and the part is still there. On
+// every way out the source and the outputs are closed, the outputs keeping
+// what was written; the first failure is the one reported.
 void passOverParts(RunContext ctx, const SourceParts& parts, const PartWork& work);
 
 // A file of a run that reads several in turn, or the bytes [begin, end) of
@@ -66,9 +68,10 @@ struct SourcePiece {
   std::optional<Bytes> bytes;  // none: the whole file
 };
 
-// Passes over the pieces in order as passOverParts does over a pair (part
-// numbers from 1), each opened, logged with its name and size and read
-// only over its bytes; a cancel ends the run after the piece it stopped.
+// Takes the selection, then passes over the pieces in order as
+// passOverParts does over a pair (part numbers from 1), each opened, logged
+// with its name and size and read only over its bytes; a cancel ends the
+// run after the piece it stopped.
 void passOverPieces(RunContext ctx, std::span<const SourcePiece> pieces, const PartWork& work);
 
 }  // namespace kx

@@ -103,12 +103,14 @@ void PgsConversion::unit(std::span<const std::uint8_t> bytes, std::uint32_t pts)
 }
 
 void convertRecordFile(const std::string& input, const std::string& output, LogSink& log) {
-  SourceFile source;  // opened first, so that a missing input leaves nothing behind
+  // An older file at `output` stays as it was until the new one is whole.
+  ReplacementFile replacement(output);
+  SourceFile source;
   source.open(input);
   log.log("Opening file " + input);
   log.log("File size: " + std::to_string(wholeMbytes(source.size())) + " Mbytes.");
   source.close();
-  PgsConversion conversion(output, fileNamePart(input), log);
+  PgsConversion conversion(replacement.writtenPath(), fileNamePart(input), log);
   try {
     conversion.add(input);
     if (conversion.records() == 0)
@@ -120,6 +122,7 @@ void convertRecordFile(const std::string& input, const std::string& output, LogS
     conversion.discard();
     throw;
   }
+  replacement.commit();
   log.log(std::to_string(conversion.captions()) + " captions written to " + output +
           (conversion.skippedCaptions() ? ", " + std::to_string(conversion.skippedCaptions()) + " skipped" : ""));
 }

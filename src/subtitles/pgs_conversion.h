@@ -57,8 +57,9 @@ class PgsConversion : private UnitSink {
 };
 
 // `kestrix-cli pgs`: converts one record file, its time stamps kept, into a
-// PGS file. Throws kx::Error, leaving no output, when the input holds no
-// record or no unit that decodes.
+// PGS file. Throws kx::Error, leaving an older file at `output` as it was,
+// when the input holds no record or no unit that decodes, or when `output`
+// is not a file (a folder, a device).
 void convertRecordFile(const std::string& input, const std::string& output, LogSink& log);
 
 // A time on the 90 kHz clock as the log shows caption times: 0:01:02.345.

@@ -18,6 +18,7 @@
 
 #include "error_box.h"
 #include "fixtures/cli_runner.h"
+#include "fixtures/noise.h"
 #include "fixtures/ps_builder.h"
 #include "form_harness.h"
 #include "logo_widget.h"
@@ -393,6 +394,41 @@ class MainFormTest : public QObject {
     QVERIFY(video.open(QIODevice::ReadOnly));
     QCOMPARE(video.readAll(), QByteArray("\x00\x00\x01\xB3\x12\x34", 6));
     QVERIFY(c.bDemux->isEnabled());
+  }
+
+  // A click on a stream box while Demux runs (at its first progress point,
+  // past 4 MiB) finds the box disabled: the box keeps its check, and the
+  // stream's file is written whole.
+  void aBoxClickedDuringARunChangesNothing() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    const QString source = file(QStringLiteral("busy/movie.EVO"));
+    const QString out = file(QStringLiteral("busy/out/x")).chopped(1);
+    const fixtures::Bytes video = fixtures::noiseWithoutStartCodes(4700000, 1);
+    const fixtures::Bytes audio = fixtures::noiseWithoutStartCodes(300000, 2);
+    fixtures::PsBuilder b;
+    fixtures::mux(b, {{fixtures::Kind::Mpeg2Video, 0xE0, video}, {fixtures::Kind::Ac3, 0x80, audio}});
+    b.save(source.toStdString());
+    h.readEvo(source);
+    c.eWorkdir->setText(out);
+    QCheckBox& audioBox0 = *c.boxes[audioBox(0)];
+    bool clicked = false, disabled = false;
+    QTimer::singleShot(0, [&] {
+      clicked = h.form.runActive();
+      disabled = !audioBox0.isEnabled() && !c.boxes[videoBox(0)]->isEnabled();
+      QTest::mouseClick(&audioBox0, Qt::LeftButton);
+    });
+    c.bDemux->click();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QVERIFY(clicked);
+    QVERIFY(disabled);
+    QVERIFY(audioBox0.isChecked());
+    QVERIFY(audioBox0.isEnabled());  // back once the run is over
+    QVERIFY(!c.boxes[audioBox(1)]->isEnabled());  // and no box that had no stream
+    QVERIFY(fixtures::readBytes(QDir(out).filePath(QStringLiteral("movie.DD.stream.00.mpa")).toStdString()) == audio);
+    QVERIFY(fixtures::readBytes(QDir(out).filePath(QStringLiteral("movie.MPEG-2.stream.0.mpv")).toStdString()) ==
+            video);
   }
 
   // The playlist reader fills the tree and the memo through the window and

@@ -3,6 +3,9 @@
 // up. The run ends with an error naming the file and the reason, the source
 // stays untouched, every file is closed, and what was written stays as a
 // prefix of what a complete run writes.
+#include <sys/stat.h>
+
+#include "fixtures/file_size_limit.h"
 #include "robustness_support.h"
 #include "runs/demux_run.h"
 #include "runs/rebuild_run.h"
@@ -11,7 +14,7 @@
 namespace kx::test {
 namespace {
 
-using Click = void (*)(RunContext);
+using Click = std::function<void(RunContext)>;
 
 struct OutputFaults : ::testing::Test {
   ScratchDir dir;
@@ -108,20 +111,89 @@ TEST_F(OutputFaults, AnOutputThatIsTheSourceIsRefusedBeforeAnythingIsCreated) {
   EXPECT_EQ(readBytes(rebuildSource), media.bytes);
 }
 
-// Every output is a link to /dev/full: the first write that reaches the disk
-// fails, and the run closes everything it opened.
+// The first write that reaches the disk fails, and the run closes
+// everything it opened.
 TEST_F(OutputFaults, AFailedWriteClosesEveryFile) {
   const std::string source = scanned("movie.EVO");
   s.window.setEditText(Edit::Workdir, dir.at("full"));
   fs::create_directories(dir.at("full"));
-  for (const std::string& name : {"movie" + std::string(kVideoOutput), "movie" + std::string(kAudioOutput),
-                                 std::string("movie.rebuilt.EVO")})
-    fs::create_symlink("/dev/full", dir.at("full/" + name));
+  const auto onAFullDisk = [](Click click) {
+    return [click](RunContext ctx) {
+      const fixtures::FileSizeLimit full(4096);
+      click(ctx);
+    };
+  };
+  EXPECT_EQ(failing(onAFullDisk(runDemux), source),
+            "Stream write error: \"" + dir.at("full/movie") + std::string(kVideoOutput) + "\". File too large");
+  EXPECT_EQ(failing(onAFullDisk(runRebuild), source),
+            "Stream write error: \"" + dir.at("full/movie.rebuilt.EVO") + "\". File too large");
+}
 
-  EXPECT_EQ(failing(runDemux, source), "Stream write error: \"" + dir.at("full/movie") + std::string(kVideoOutput) +
-                                               "\". No space left on device");
-  EXPECT_EQ(failing(runRebuild, source),
-            "Stream write error: \"" + dir.at("full/movie.rebuilt.EVO") + "\". No space left on device");
+// An output path that is there and is no file (a device, a named pipe, a
+// folder) is refused before any work, by every run, and left as it was. The
+// device is reached through a link to /dev/full: a run that removed its
+// output would remove the link, not the machine's device node.
+TEST_F(OutputFaults, AnOutputThatIsNoFileIsRefusedByEveryRun) {
+  const std::string source = scanned("movie.EVO");
+  const std::string playlist = dir.write("VPLST000.XPL", {});
+  const std::string records = dir.write("movie.sup", {});
+  fs::create_directories(dir.at("out"));
+  s.window.setEditText(Edit::Workdir, dir.at("out"));
+  const struct {
+    const char* what;
+    std::string output;
+    std::function<std::string()> run;
+  } runs[] = {
+      {"Demux", dir.at("out/movie") + kVideoOutput, [&] { return errorOf([&] { runDemux(s.ctx); }); }},
+      {"Rebuild", dir.at("out/movie.rebuilt.EVO"), [&] { return errorOf([&] { runRebuild(s.ctx); }); }},
+      {"pgs", dir.at("out/movie.pgs.sup"),
+       [&] { return runCli({"pgs", records, "--output", dir.at("out/movie.pgs.sup")}, dir.path.string()).err; }},
+      {"xpl --chapters", dir.at("out/chapters.xml"),
+       [&] {
+         return runCli({"xpl", playlist, "--chapters", dir.at("out/chapters.xml")}, dir.path.string()).err;
+       }},
+  };
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    fs::file_type type;
+    const char* reason;
+  } nodes[] = {
+      {"device", [](const std::string& at) { fs::create_symlink("/dev/full", at); }, fs::file_type::character,
+       "It is a device, not a file."},
+      {"named pipe", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }, fs::file_type::fifo,
+       "It is a named pipe, not a file."},
+      {"folder", [](const std::string& at) { fs::create_directory(at); }, fs::file_type::directory,
+       "It is a folder."},
+  };
+  for (const auto& run : runs) {
+    for (const auto& node : nodes) {
+      SCOPED_TRACE(std::string(run.what) + " into a " + node.what);
+      node.make(run.output);
+      const auto before = dir.names("out");
+      s.window.lines.clear();
+      const std::string error = run.run();
+      EXPECT_NE(error.find("Cannot create file \"" + run.output + "\". " + node.reason), std::string::npos) << error;
+      EXPECT_EQ(fs::status(run.output).type(), node.type);
+      EXPECT_EQ(dir.names("out"), before);  // nothing made beside it
+      for (const auto& line : s.window.lines) EXPECT_FALSE(line.starts_with("Creating ")) << line;
+      fs::remove(run.output);
+    }
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// A pgs run that fails leaves the file that was at its output as it was.
+TEST_F(OutputFaults, AFailedPgsRunLeavesAnOlderFileAsItWas) {
+  fs::create_directories(dir.at("pgs"));
+  const std::string older = dir.write("pgs/movie.pgs.sup", {'o', 'l', 'd'});
+  dir.write("pgs/movie.sup", {'n', 'o', ' ', 'r', 'e', 'c', 'o', 'r', 'd'});
+  const auto before = dir.names("pgs");
+  const CliResult r = runCli({"pgs", "pgs/movie.sup"}, dir.path.string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("holds no sub-picture record"), std::string::npos) << r.err;
+  EXPECT_EQ(readBytes(older), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(dir.names("pgs"), before);
 }
 
 // ---- A full disk, for real: kestrix-cli may write no file beyond 1 MiB.

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include "fixtures/file_size_limit.h"
+#endif
 #include "fixtures/headless_session.h"
 #include "fixtures/ps_builder.h"
 #include "fixtures/scratch_dir.h"
@@ -374,18 +377,22 @@ TEST_F(DemuxRun, TwoOutputsOfOneNameAreRefused) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"movie.EVO"});
 }
 
-// A full disk, through an output that is a link to /dev/full: the failed
-// write is reported, and the outputs keep what was written into them.
+#ifndef _WIN32
+// A full disk, where no file may grow past 10 bytes: the video output's
+// failed write is reported, and the other outputs keep what was written
+// into them.
 TEST_F(DemuxRun, FailedWriteIsReportedAndTheOtherOutputsKeepTheirData) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   writeBytes(dir.at("movie.EVO"), smallSource());
   readEvo(dir.at("movie.EVO"));
-  fs::create_symlink("/dev/full", dir.at("movie.DD.stream.00.mpa"));
 
-  EXPECT_EQ(failingDemux(),
-            "Stream write error: \"" + dir.at("movie.DD.stream.00.mpa") + "\". No space left on device");
+  std::string error;
+  {
+    const FileSizeLimit full(10);  // kVideo is 14 bytes, the others fewer
+    error = failingDemux();
+  }
+  EXPECT_EQ(error, "Stream write error: \"" + dir.at("movie.MPEG-2.stream.0.mpv") + "\". File too large");
   EXPECT_EQ(window.lines.back(), "Creating " + dir.at("movie.Subpicture.01.sup"));
-  EXPECT_EQ(readBytes(dir.at("movie.MPEG-2.stream.0.mpv")), kVideo);
+  EXPECT_EQ(readBytes(dir.at("movie.DD.stream.00.mpa")), kAudio0);
   EXPECT_EQ(readBytes(dir.at("movie.DD.stream.03.mpa")), kAudio3);
   EXPECT_EQ(readBytes(dir.at("movie.Subpicture.01.sup")), kSub1);
   EXPECT_EQ(readBytes(dir.at("movie.EVO")), smallSource());
@@ -393,6 +400,7 @@ TEST_F(DemuxRun, FailedWriteIsReportedAndTheOtherOutputsKeepTheirData) {
   for (const auto& output : state.outputs) EXPECT_EQ(output, nullptr);
   EXPECT_FALSE(window.buttonEnabled(Button::Demux));
 }
+#endif
 
 }  // namespace
 }  // namespace kx

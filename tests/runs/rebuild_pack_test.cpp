@@ -12,6 +12,9 @@ namespace {
 struct RebuildPack : ::testing::Test, fixtures::HeadlessSession {
   Renumbering renumbering;
 
+  // A box as the run took it when it began.
+  void check(int box, bool checked) { state.selection.checked[static_cast<std::size_t>(box)] = checked; }
+
   // A stream as a Read EVO run leaves it: in the slot of its box, checked or not.
   void place(int box, int id, bool checked) {
     const int slot = boxSlot(box);
@@ -20,13 +23,13 @@ struct RebuildPack : ::testing::Test, fixtures::HeadlessSession {
       case BoxGroup::Audio: state.audioIds[slot] = id; break;
       case BoxGroup::Subpicture: state.subpictureIds[slot] = id; break;
     }
-    window.setBoxChecked(box, checked);
+    check(box, checked);
   }
 
   // Runs one pack through; returns the id it leaves behind, or -1 when dropped.
   int rebuilt(std::uint8_t streamId, int substream) {
     Bytes pack = pesPack(streamId, substream, 0);
-    return rebuildPack(ctx, renumbering, pack.data(), pack.size()) ? pack[idOffset(streamId)] : -1;
+    return rebuildPack(state, renumbering, pack.data(), pack.size()) ? pack[idOffset(streamId)] : -1;
   }
 };
 
@@ -49,7 +52,7 @@ TEST_F(RebuildPack, EverySubstreamWithABoxFollowsItAndTheOthersAreCopied) {
     renumbering = Renumbering();
     const Bytes source = pesPack(0xBD, id, 7);
     Bytes pack = source;
-    const bool kept = rebuildPack(ctx, renumbering, pack.data(), pack.size());
+    const bool kept = rebuildPack(state, renumbering, pack.data(), pack.size());
     EXPECT_EQ(kept, !hasBox(id)) << std::hex << id;
     if (kept) {
       EXPECT_EQ(pack, source) << std::hex << id;
@@ -68,7 +71,7 @@ TEST_F(RebuildPack, PacketsOfOtherStreamsAreCopiedWhateverTheBoxesSay) {
   for (const auto& c : cases) {
     const Bytes source = pesPack(c.streamId, c.substream, 3);
     Bytes pack = source;
-    EXPECT_TRUE(rebuildPack(ctx, renumbering, pack.data(), pack.size())) << std::hex << int{c.streamId};
+    EXPECT_TRUE(rebuildPack(state, renumbering, pack.data(), pack.size())) << std::hex << int{c.streamId};
     EXPECT_EQ(pack, source) << std::hex << int{c.streamId};
   }
   EXPECT_EQ(renumbering.newStreamId, Renumbering().newStreamId);
@@ -111,7 +114,7 @@ TEST_F(RebuildPack, KeptStreamsAreNumberedPerGroupInOrderOfFirstOccurrence) {
   place(subpictureBox(0), 0x20, false);
   EXPECT_EQ(rebuilt(0xBD, 0x20), -1);
   EXPECT_EQ(rebuilt(0xBD, 0x61), 0x60);
-  window.setBoxChecked(subpictureBox(0), true);
+  check(subpictureBox(0), true);
   EXPECT_EQ(rebuilt(0xBD, 0x20), 0x21);
 }
 
@@ -186,7 +189,7 @@ TEST_F(RebuildPack, APacketBehindASystemHeaderIsTestedAndRenumbered) {
     Bytes pack = behindSystemHeader(c.streamId, c.substream);
     const std::size_t idAt = idOffset(c.streamId) + systemHeaderSize(pack);
     ASSERT_EQ(pack[idAt], c.substream == kNoSubstream ? c.streamId : c.substream);
-    const bool kept = rebuildPack(ctx, renumbering, pack.data(), pack.size());
+    const bool kept = rebuildPack(state, renumbering, pack.data(), pack.size());
     EXPECT_EQ(kept ? pack[idAt] : -1, c.renumbered) << std::hex << int{c.streamId} << " " << c.substream;
   }
   // Cut short: the length of the system header, then the stream id of the
@@ -195,7 +198,7 @@ TEST_F(RebuildPack, APacketBehindASystemHeaderIsTestedAndRenumbered) {
   const std::size_t idAt = idOffset(0xE0) + systemHeaderSize(source);
   for (const std::size_t n : {std::size_t{19}, idAt, idAt + 1}) {
     Bytes block(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(n));
-    EXPECT_EQ(rebuildPack(ctx, renumbering, block.data(), block.size()), n <= idAt) << n;  // 0xE0 is unchecked
+    EXPECT_EQ(rebuildPack(state, renumbering, block.data(), block.size()), n <= idAt) << n;  // 0xE0 is unchecked
   }
 }
 
@@ -206,13 +209,13 @@ TEST_F(RebuildPack, SystemHeadersCarryTheBoundsOfTheCheckedBoxes) {
     std::uint8_t byte23, byte24;
   } cases[] = {{16, 2, 0x41, 0xE2}, {0, 0, 0x01, 0xE0}, {5, 1, 0x15, 0xE1}};
   for (const auto& c : cases) {
-    for (int slot = 0; slot < kAudioBoxCount; ++slot) window.setBoxChecked(audioBox(slot), slot < c.audioChecked);
+    for (int slot = 0; slot < kAudioBoxCount; ++slot) check(audioBox(slot), slot < c.audioChecked);
     for (int slot = 0; slot < kVideoBoxCount; ++slot)
-      window.setBoxChecked(videoBox(slot), slot < c.videoChecked || slot >= 2);  // boxes 2-7 never count
-    for (int slot = 0; slot < kSubpictureBoxCount; ++slot) window.setBoxChecked(subpictureBox(slot), true);
+      check(videoBox(slot), slot < c.videoChecked || slot >= 2);  // boxes 2-7 never count
+    for (int slot = 0; slot < kSubpictureBoxCount; ++slot) check(subpictureBox(slot), true);
     const Bytes source = systemHeaderPack();
     Bytes pack = source;
-    ASSERT_TRUE(rebuildPack(ctx, renumbering, pack.data(), pack.size()));
+    ASSERT_TRUE(rebuildPack(state, renumbering, pack.data(), pack.size()));
     Bytes expected = source;
     expected[23] = c.byte23;
     expected[24] = c.byte24;
@@ -246,7 +249,7 @@ TEST_F(RebuildPack, ShortAndForeignBlocksNeverReadPastTheirEnd) {
     // An exact-size copy, so that a read past n is caught by the sanitizers.
     Bytes block(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(c.n));
     const Bytes before = block;
-    EXPECT_EQ(rebuildPack(ctx, renumbering, block.data(), block.size()), c.written) << c.what;
+    EXPECT_EQ(rebuildPack(state, renumbering, block.data(), block.size()), c.written) << c.what;
     if (c.written) {
       EXPECT_EQ(block, before) << c.what;
     }

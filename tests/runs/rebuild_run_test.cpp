@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
+#ifndef _WIN32
+#include "fixtures/file_size_limit.h"
+#endif
 #include "fixtures/headless_session.h"
 #include "rebuild_fixture.h"
 #include "model/boxes.h"
@@ -262,11 +266,10 @@ TEST_F(RebuildRun, FailuresEndTheRunWithTheirErrorAndCloseTheSource) {
   };
   std::vector<Case> cases{
       {"a missing output folder", "missing", "\"" + dir.at("missing/movie.rebuilt.EVO") + "\"", false}};
-#ifndef _WIN32  // a full disk is a link to /dev/full, which Windows does not have
+#ifndef _WIN32  // a full disk is a file size limit, which Windows does not have
   cases.push_back({"a full disk", "full",
-                   "Stream write error: \"" + dir.at("full/movie.rebuilt.EVO") + "\". No space left on device", true});
+                   "Stream write error: \"" + dir.at("full/movie.rebuilt.EVO") + "\". File too large", true});
   std::filesystem::create_directories(dir.at("full"));
-  std::filesystem::create_symlink("/dev/full", dir.at("full/movie.rebuilt.EVO"));
 #endif
   for (const auto& c : cases) {
     window.setEditText(Edit::Workdir, dir.at(c.workdir));
@@ -274,6 +277,10 @@ TEST_F(RebuildRun, FailuresEndTheRunWithTheirErrorAndCloseTheSource) {
     window.setButtonEnabled(Button::Rebuild, false);
     window.lines.clear();
     try {
+#ifndef _WIN32
+      std::optional<fixtures::FileSizeLimit> full;
+      if (c.cancelEnabled) full.emplace(4096);
+#endif
       runRebuild(ctx);
       ADD_FAILURE() << c.what << ": no error";
     } catch (const Error& e) {

@@ -24,6 +24,7 @@ struct PackScannerTest : ::testing::Test, HeadlessSession {
   // Demux mode with the given boxes checked and an output open for each.
   Bytes demuxInto(const Bytes& bytes, int box, int output) {
     window.setBoxChecked(box, true);
+    state.selection = takeSelection(window);
     state.outputs[static_cast<std::size_t>(output)] = std::make_unique<OutputFile>();
     state.outputs[static_cast<std::size_t>(output)]->create(dir.at("out"));
     scan(bytes, PassMode::Demux);
