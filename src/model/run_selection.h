@@ -10,7 +10,7 @@ namespace kx {
 class WindowOps;
 
 // The stream boxes and the output settings as they were when a run's passes
-// began (passOverParts and passOverPieces take them, once). The outputs are
+// began (each run takes them once, as it begins). The outputs are
 // made from this, and the passes and the payload router read it, never the
 // window: a click on a box or an edit during a pass can not cut a stream's
 // file short or rename an output.

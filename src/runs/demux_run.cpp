@@ -85,6 +85,7 @@ void runDemux(RunContext ctx) {
   window.showPage(kStatusPage);
 
   const SourceParts parts = sourceParts(ctx);
+  state.selection = takeSelection(window);
   state.frameCounts = {};
   const PartWork demux{
       .status = [](int, const std::string& name) { return "Demuxing " + name; },

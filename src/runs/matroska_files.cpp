@@ -57,10 +57,7 @@ void MatroskaFiles::prepare(const std::string& output, const std::vector<std::st
     const std::string& file = outputs[i];
     if (reads.isSource(file)) refuse(file, "It is the source being read.");
     if (!reads.playlist.empty() && sameOutput(file, reads.playlist)) refuse(file, "It is the playlist being read.");
-    std::error_code ec;
-    const fs::file_status status = fs::status(nativePath(file), ec);
-    if (fs::is_directory(status)) refuse(file, "It is a folder.");
-    if (fs::exists(status) && !fs::is_regular_file(status)) refuse(file, "It is not a regular file.");
+    refuseOutputThatIsNoFile(file);
     for (std::size_t j = 0; j < i; ++j)
       if (sameOutput(file, outputs[j])) refuse(file, "It is another output of this run.");
   }

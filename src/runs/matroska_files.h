@@ -22,8 +22,8 @@ class MatroskaFiles {
   };
 
   // Checks the Matroska file `output` and every file that may go beside it
-  // (none may be a file the run reads, a folder or anything else that is
-  // not a regular file, or another output), and the free space for
+  // (none may be a file the run reads, a folder, a device or a named pipe,
+  // or another output), and the free space for
   // `writeBytes`; then makes the work folder, named after `output`. Throws
   // kx::Error naming the file.
   void prepare(const std::string& output, const std::vector<std::string>& besideFiles, const Reads& reads,

@@ -42,31 +42,6 @@ int boxOfOutput(int output) { return groupBox(outputGroup(output), outputSlot(ou
 // (the work folder "NAME.streams-999" is shorter).
 constexpr std::size_t kNameRoom = std::string_view("unfinished-.mkv").size();
 
-// The boxes and edits as the run found them when it began: nothing of the
-// window is asked later, so a box changed during the run changes nothing.
-struct MatroskaSelection {
-  std::array<bool, kOutputCount> checked{};
-  std::array<bool, kVideoSlotCount> videoEnabled{};
-  std::array<std::string, kOutputCount> captions;
-  std::string audioExtension, subExtension, folder, playlist;
-};
-
-MatroskaSelection takeSelection(const WindowOps& window) {
-  MatroskaSelection selection;
-  for (int output = 0; output < kOutputCount; ++output) {
-    const int box = boxOfOutput(output);
-    selection.checked[static_cast<std::size_t>(output)] = demuxesBox(window, box);
-    selection.captions[static_cast<std::size_t>(output)] = window.boxCaption(box);
-  }
-  for (int slot = 0; slot < kVideoSlotCount; ++slot)
-    selection.videoEnabled[static_cast<std::size_t>(slot)] = window.boxEnabled(videoBox(slot));
-  selection.audioExtension = window.editText(Edit::AudioExt);
-  selection.subExtension = window.editText(Edit::SubExt);
-  selection.folder = window.editText(Edit::Workdir);
-  selection.playlist = window.editText(Edit::XplFile);
-  return selection;
-}
-
 std::string clipsText(const TitleSpan& span) {
   const std::string clips = span.firstClip == span.lastClip
                                 ? "part " + std::to_string(span.firstClip + 1)
@@ -83,8 +58,12 @@ std::string formatText(const std::optional<LpcmFormat>& format) {
 // touching a file; then the plan carried out and mkvmerge run.
 class MatroskaRun {
  public:
+  // The boxes and edits are taken as the run begins: nothing of the window
+  // is asked later, so a box changed during the run changes nothing.
   MatroskaRun(RunContext ctx, const MatroskaOptions& options)
-      : ctx_(ctx), options_(options), selection_(takeSelection(ctx.window)) {}
+      : ctx_(ctx), options_(options), playlistEdit_(ctx.window.editText(Edit::XplFile)) {
+    ctx.state.selection = takeSelection(ctx.window);
+  }
   void run();
 
  private:
@@ -97,6 +76,7 @@ class MatroskaRun {
   std::vector<std::string> possibleBesideFiles() const;
   std::string besideFileName(int output) const;
   std::string partBesideFileName(int output, std::size_t part, bool wav) const;
+  const std::string& caption(int output) const { return selection_.caption(boxOfOutput(output)); }
   std::int64_t sourceBytes() const;
 
   void demuxParts();
@@ -113,7 +93,8 @@ class MatroskaRun {
 
   RunContext ctx_;
   MatroskaOptions options_;
-  MatroskaSelection selection_;
+  const RunSelection& selection_ = ctx_.state.selection;
+  std::string playlistEdit_;
   std::string mkvmerge_;
   SourceParts parts_;
   std::vector<ClipPiece> clips_;  // what is read: a title's clips, or the source's parts
@@ -135,7 +116,7 @@ void MatroskaRun::prepare() {
   const std::string name = safeFileNameComponent(
       title_.found && !title_.name.empty() ? title_.name : nameLessExtension(parts_.first), kNameRoom);
   const std::string output =
-      options_.output.empty() ? withTrailingSeparator(selection_.folder) + name + ".mkv" : options_.output;
+      options_.output.empty() ? withTrailingSeparator(selection_.outputFolder) + name + ".mkv" : options_.output;
   sideBase_ = folderPart(output) + base;
   // The streams can not hold more than the source, and the Matroska file
   // holds about what the streams do.
@@ -166,7 +147,7 @@ std::string MatroskaRun::takeSource() {
   auto& state = ctx_.state;
   auto& window = ctx_.window;
   parts_ = sourceParts(ctx_, PartNames::AnyCase);
-  playlist_ = selection_.playlist;
+  playlist_ = playlistEdit_;
   if (!playlist_.empty() && !fileExists(playlist_)) playlist_.clear();
   if (!playlist_.empty()) {
     title_ = readPlaylistTitle(playlist_, state.evoBaseName, window);
@@ -226,10 +207,12 @@ bool MatroskaRun::readsFile(const std::string& file) const {
 // A Matroska file needs a video stream: says whether none is checked or
 // none was found.
 void MatroskaRun::checkVideo() const {
-  for (int slot = 0; slot < kVideoSlotCount; ++slot)
-    if (selection_.checked[static_cast<std::size_t>(videoOutput(slot))]) return;
-  if (std::find(selection_.videoEnabled.begin(), selection_.videoEnabled.end(), true) != selection_.videoEnabled.end())
-    throw Error("No video stream is checked: a Matroska file needs one.");
+  bool enabled = false;
+  for (int slot = 0; slot < kVideoSlotCount; ++slot) {
+    if (selection_.demuxes(videoBox(slot))) return;
+    enabled = enabled || selection_.enabled[static_cast<std::size_t>(videoBox(slot))];
+  }
+  if (enabled) throw Error("No video stream is checked: a Matroska file needs one.");
   throw Error("No video stream was found in " + ctx_.state.evoFileName + ": a Matroska file needs one.");
 }
 
@@ -240,7 +223,7 @@ void MatroskaRun::checkVideo() const {
 std::vector<std::string> MatroskaRun::possibleBesideFiles() const {
   std::vector<std::string> names;
   for (int output = audioOutput(0); output < audioOutput(kAudioSlotCount); ++output) {
-    if (!selection_.checked[static_cast<std::size_t>(output)]) continue;
+    if (!selection_.demuxes(boxOfOutput(output))) continue;
     const StreamKind* kind =
         findKind(StreamGroup::Audio, ctx_.state.audioIds[static_cast<std::size_t>(outputSlot(output))]);
     if (kind && kind->audioType != AudioType::Lpcm) {
@@ -255,19 +238,17 @@ std::vector<std::string> MatroskaRun::possibleBesideFiles() const {
 }
 
 std::string MatroskaRun::besideFileName(int output) const {
-  const std::string& extension =
-      outputGroup(output) == StreamGroup::Subpicture ? selection_.subExtension : selection_.audioExtension;
-  return outputFileName(sideBase_, selection_.captions[static_cast<std::size_t>(output)], extension);
+  return outputFileName(sideBase_, caption(output), selection_.extension(outputGroup(output)));
 }
 
 // A later part's piece of an LPCM track, named after the track and the part
 // (and its clip's number where one EVO plays several clips).
 std::string MatroskaRun::partBesideFileName(int output, std::size_t part, bool wav) const {
   const std::string& source = clips_[part].piece.path;
-  std::string name = selection_.captions[static_cast<std::size_t>(output)] + "." + nameLessExtension(source);
+  std::string name = caption(output) + "." + nameLessExtension(source);
   const auto playsSource = [&](const ClipPiece& clip) { return clip.piece.path == source; };
   if (std::count_if(clips_.begin(), clips_.end(), playsSource) > 1) name += "-" + std::to_string(part + 1);
-  return outputFileName(sideBase_, name, wav ? std::string("wav") : selection_.audioExtension);
+  return outputFileName(sideBase_, name, wav ? std::string("wav") : selection_.extension(StreamGroup::Audio));
 }
 
 // Each part (clip) is demuxed into work files of its own: a later part's streams
@@ -303,8 +284,8 @@ void MatroskaRun::createPartOutputs(int part) {
   result.source = partSource(part);
   result.leadInNs = clips_[static_cast<std::size_t>(part - 1)].leadInNs;
   for (int output = 0; output < kOutputCount; ++output) {
-    if (!selection_.checked[static_cast<std::size_t>(output)]) continue;
     const int box = boxOfOutput(output);
+    if (!selection_.demuxes(box)) continue;
     const auto from = static_cast<std::size_t>(streamOutput(part, output));
     state.outputBoxes[from] = box;
     auto& name = result.files[static_cast<std::size_t>(output)];
@@ -314,7 +295,7 @@ void MatroskaRun::createPartOutputs(int part) {
       const std::string rest = files_.workFile(fileNamePart(name) + ".rest");
       state.audioConverters[static_cast<std::size_t>(outputSlot(static_cast<int>(from)))] =
           std::make_unique<LpcmWavOutput>(
-              LpcmWavPlan{name, name, rest, selection_.captions[static_cast<std::size_t>(output)], false}, ctx_.window);
+              LpcmWavPlan{name, name, rest, caption(output), false}, ctx_.window);
       continue;
     }
     auto file = std::make_unique<OutputFile>();
@@ -338,14 +319,14 @@ void MatroskaRun::keepPartResult(int part) {
   state.closeOutputs();
   for (int slot = 0; slot < kVideoSlotCount; ++slot)
     if (const std::int64_t left = state.videoBytesBeforeEntry[static_cast<std::size_t>(slot)]; left > 0)
-      ctx_.window.log(selection_.captions[static_cast<std::size_t>(videoOutput(slot))] + ": " + std::to_string(left) +
+      ctx_.window.log(caption(videoOutput(slot)) + ": " + std::to_string(left) +
                       " bytes before the first sequence header in " + fileNamePart(result.source) +
                       " are left out: no picture there can be decoded.");
   for (int slot = 0; slot < kVideoSlotCount; ++slot) {
     const StreamKind* kind = findKind(StreamGroup::Video, state.videoIds[static_cast<std::size_t>(slot)]);
     const StreamTiming& timing = state.timings[static_cast<std::size_t>(videoOutput(slot))];
     if (kind && VideoEntry::needed(kind->videoType) && timing.stamped && !timing.pictures.known)
-      ctx_.window.log(selection_.captions[static_cast<std::size_t>(videoOutput(slot))] + " in " +
+      ctx_.window.log(caption(videoOutput(slot)) + " in " +
                       fileNamePart(result.source) +
                       ": when its pictures are shown can not be told from them (no frame rate, or no picture with "
                       "a time stamp); its time stamps are taken as they are.");
@@ -376,7 +357,7 @@ int MatroskaRun::streamOutput(int part, int output) const {
 // with no caption that decodes is left out.
 std::optional<MatroskaTrack> MatroskaRun::convertSubtitles(const PlannedSubtitles& planned) {
   auto& window = ctx_.window;
-  const std::string& caption = selection_.captions[static_cast<std::size_t>(planned.output)];
+  const std::string& caption = caption(planned.output);
   const std::string file = files_.workFile(fileNamePart(results_[0].files[static_cast<std::size_t>(planned.output)]) + ".sup");
   window.slog("Converting " + caption + " to PGS", 1);
   PgsConversion conversion(file, caption, window);
@@ -413,7 +394,7 @@ void MatroskaRun::placeBeside(int output, bool rests) {
     if (!file.empty()) pieces.push_back(file);
   }
   files_.writeBesideFile(name, pieces);
-  ctx_.window.log(selection_.captions[static_cast<std::size_t>(output)] +
+  ctx_.window.log(caption(output) +
                   (rests ? ": what could not be converted is demuxed to "
                          : " is not taken into the Matroska file: demuxed to ") +
                   name);
@@ -426,7 +407,7 @@ void MatroskaRun::placePartBeside(const PlannedPartBeside& planned) {
   const PartResult& result = results_[planned.part];
   const std::string name = partBesideFileName(planned.output, planned.part, planned.format.has_value());
   files_.writeBesideFile(name, {result.files[static_cast<std::size_t>(planned.output)]});
-  ctx_.window.log(selection_.captions[static_cast<std::size_t>(planned.output)] + " in " +
+  ctx_.window.log(caption(planned.output) + " in " +
                   fileNamePart(result.source) + " is " + formatText(planned.format) + ", where the track is " +
                   formatText(planned.trackFormat) + ": that part is demuxed beside the Matroska file to " + name);
 }
@@ -492,7 +473,8 @@ void MatroskaRun::run() {
     demuxParts();
     bool complete = !state.cancelRequested;
     if (complete) {
-      PlanInput input{results_, selection_.captions, title_, options_.title ? &options_.title->title : nullptr};
+      PlanInput input{results_, {}, title_, options_.title ? &options_.title->title : nullptr};
+      for (int output = 0; output < kOutputCount; ++output) input.captions[static_cast<std::size_t>(output)] = caption(output);
       complete = carryOut(planMatroska(input));
     }
     succeeded_ = complete;

@@ -76,6 +76,7 @@ void runReadEvo(RunContext ctx) {
       .pass = [&] { runPass(PassMode::Scan, ctx); },
       .finish = [&](int) { streams.takePart(state); },
   };
+  state.selection = takeSelection(window);
   passOverParts(ctx, sourceParts(ctx), scan);
 
   showFoundStreams(ctx, streams);

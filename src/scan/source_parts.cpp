@@ -118,7 +118,6 @@ void passOverParts(RunContext ctx, const SourceParts& parts, const PartWork& wor
   auto& state = ctx.state;
   auto& window = ctx.window;
   PartsCloser closer(state, work.output);
-  state.selection = takeSelection(window);
   window.log("Opening file " + state.evoFileName);
   if (work.prepare) window.slog("Opening", 0);
   state.source.open(parts.first);
@@ -140,7 +139,6 @@ void passOverPieces(RunContext ctx, std::span<const SourcePiece> pieces, const P
   auto& state = ctx.state;
   auto& window = ctx.window;
   PartsCloser closer(state, work.output);
-  state.selection = takeSelection(window);
   state.cancelRequested = false;  // as a pass clears it; a cancel ends the run after the piece it stopped
   for (std::size_t k = 0; k < pieces.size() && !state.cancelRequested; ++k) {
     const SourcePiece& piece = pieces[k];

@@ -646,7 +646,7 @@ TEST_F(FakeMkvmerge, RefusedBeforeAnythingIsWritten) {
       {{"--xpl", playlist, "--output", playlist}, "It is the playlist being read."},
       {{"--output", out()}, "/out\". It is a folder."},
       {{"--output=" + out() + "/"}, "/out/\". It is a folder."},
-      {{"--output", "/dev/null"}, "Cannot create file \"/dev/null\". It is not a regular file."},
+      {{"--output", "/dev/null"}, "Cannot create file \"/dev/null\". It is a device, not a file."},
   };
   for (const auto& c : kCases) {
     const CliResult r = mkv(c.args);
