@@ -53,9 +53,9 @@ struct ProgramState {
   // Each video and audio stream's time stamps in the last pass (reset when a
   // pass starts).
   StreamTimings timings{};
-  // The MPEG audio streams (0xC0-0xCF) the last pass met, bit n for 0xC0 + n:
+  // The MPEG audio streams (0xC0-0xDF) the last pass met, bit n for 0xC0 + n:
   // counted, but no run takes them.
-  std::uint16_t mpegAudioStreams = 0;
+  std::uint32_t mpegAudioStreams = 0;
   // A demux pass writes MPEG-2 and VC-1 video from its first sequence
   // header on (the Matroska run's work files); the bytes left out before it
   // in the last pass, per video slot.

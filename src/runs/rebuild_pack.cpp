@@ -5,6 +5,7 @@
 #include <span>
 
 #include "model/boxes.h"
+#include "scan/pack_header.h"
 
 namespace kx {
 
@@ -23,10 +24,6 @@ constexpr std::size_t kVideoBoundAt = kFirstPacketAt + 10;
 constexpr std::uint8_t kSystemHeader = 0xBB;
 constexpr std::uint8_t kPrivateStream1 = 0xBD;
 constexpr std::uint8_t kExtendedStreamId = 0xFD;
-
-// MPEG audio has no box: its packets are numbered with the audio ones and
-// dropped with the sub-stream that has the same id.
-constexpr bool isMpegAudio(std::uint8_t streamId) { return streamId >= 0xC0 && streamId <= 0xDF; }
 
 // The group of a stream whose slot has a box; every other stream
 // (sub-pictures 0x30-0x3F and 0x70-0x7F among them) is copied as it is.
@@ -100,7 +97,9 @@ Tested testedStream(const std::uint8_t* pack, std::size_t n, std::size_t at) {
   if (n <= at + kStreamIdAt) return {};
   const std::uint8_t s = pack[at + kStreamIdAt];
   if (const auto group = boxedGroup(IdSpace::StreamId, s)) return {group, at + kStreamIdAt};
-  if (isMpegAudio(s)) return {StreamGroup::Audio, at + kStreamIdAt};
+  // MPEG audio has no box: its packets are numbered with the audio ones and
+  // dropped with the sub-stream that has the same id.
+  if (isMpegAudioId(s)) return {StreamGroup::Audio, at + kStreamIdAt};
   if ((s != kPrivateStream1 && s != kExtendedStreamId) || n <= at + kHeaderLengthAt) return {};
   const std::size_t headerEnd = at + kHeaderLengthAt + pack[at + kHeaderLengthAt];  // last header byte
   if (s == kPrivateStream1) {

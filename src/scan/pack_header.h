@@ -41,6 +41,13 @@ constexpr bool packHeaderByteFits(int offset, std::uint8_t b) {
   return true;
 }
 
+// MPEG audio's stream ids (110x xxxx). No box takes its streams, but the
+// scanner reads their packets as packets and Rebuild numbers them with the
+// audio.
+inline constexpr std::uint8_t kFirstMpegAudioId = 0xC0;
+inline constexpr std::uint8_t kLastMpegAudioId = 0xDF;
+constexpr bool isMpegAudioId(std::uint8_t id) { return id >= kFirstMpegAudioId && id <= kLastMpegAudioId; }
+
 // A PES header's first flags byte: '10', PES_scrambling_control, and the rest.
 constexpr bool isScrambledFlags(std::uint8_t b) { return (b & 0xC0) == 0x80 && (b & 0x30) != 0; }
 

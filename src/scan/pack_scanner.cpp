@@ -228,9 +228,9 @@ bool PackScanner::takeStartCode(std::uint8_t b, std::uint32_t recent) {
   } else if (b == 0xFD) {
     s_.kind = PacketKind::Video;
     s_.videoType = VideoType::Vc1;
-  } else if (b >= 0xC0 && b <= 0xCF) {
+  } else if (isMpegAudioId(b)) {
     s_.kind = PacketKind::MpegAudio;
-    ctx_.state.mpegAudioStreams |= static_cast<std::uint16_t>(1u << (b - 0xC0));
+    ctx_.state.mpegAudioStreams |= std::uint32_t{1} << (b - kFirstMpegAudioId);
   } else if (b == 0xBD) {
     s_.kind = PacketKind::PrivateStream1;
   } else if (b == 0xBC || b == 0xBE || b == 0xBF) {
