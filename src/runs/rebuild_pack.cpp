@@ -6,22 +6,20 @@
 
 #include "model/boxes.h"
 #include "scan/pack_header.h"
+#include "base/byte_order.h"
 
 namespace kx {
 
 namespace {
 
 // Pack layout: a 14-byte pack header, then the first packet. Offsets within
-// a packet: its stream id, PES_header_data_length H, a system header's
-// length and bounds.
-constexpr std::size_t kFirstPacketAt = 14;
+// a packet: its stream id, PES_header_data_length H; a system header's
+// fields where one is the first packet.
+constexpr std::size_t kFirstPacketAt = kPackHeaderSize;
 constexpr std::size_t kStreamIdAt = 3;
 constexpr std::size_t kHeaderLengthAt = 8;
-constexpr std::size_t kSystemHeaderLengthAt = 4;
-constexpr std::size_t kAudioBoundAt = kFirstPacketAt + 9;
-constexpr std::size_t kVideoBoundAt = kFirstPacketAt + 10;
-
-constexpr std::uint8_t kSystemHeader = 0xBB;
+constexpr std::size_t kAudioBoundAt = kFirstPacketAt + system_header::kAudioBoundAt;
+constexpr std::size_t kVideoBoundAt = kFirstPacketAt + system_header::kVideoBoundAt;
 constexpr std::uint8_t kPrivateStream1 = 0xBD;
 constexpr std::uint8_t kExtendedStreamId = 0xFD;
 
@@ -114,12 +112,10 @@ Tested testedStream(const std::uint8_t* pack, std::size_t n, std::size_t at) {
 // one behind a system header that opens the pack (DVD muxers put one in front
 // of any kind of packet). n when there is none.
 std::size_t testedPacketAt(const std::uint8_t* pack, std::size_t n) {
-  if (n <= kFirstPacketAt + kStreamIdAt || pack[kFirstPacketAt + kStreamIdAt] != kSystemHeader)
-    return kFirstPacketAt;
-  if (n <= kFirstPacketAt + kSystemHeaderLengthAt + 1) return n;
-  const std::size_t at = kFirstPacketAt + 6 +
-                         (std::size_t{pack[kFirstPacketAt + kSystemHeaderLengthAt]} << 8 |
-                          pack[kFirstPacketAt + kSystemHeaderLengthAt + 1]);
+  namespace sh = system_header;
+  if (n <= kFirstPacketAt + kStreamIdAt || pack[kFirstPacketAt + kStreamIdAt] != sh::kStreamId) return kFirstPacketAt;
+  if (n <= kFirstPacketAt + sh::kLengthAt + 1) return n;
+  const std::size_t at = kFirstPacketAt + sh::kFixedBytes + readBe16(pack + kFirstPacketAt + sh::kLengthAt);
   if (at + 3 > n || pack[at] != 0x00 || pack[at + 1] != 0x00 || pack[at + 2] != 0x01) return n;
   return at;
 }
@@ -135,15 +131,18 @@ int checkedBoxes(const WindowOps& window, StreamGroup group) {
 void rewriteBounds(const WindowOps& window, std::uint8_t* pack) {
   const int audio = checkedBoxes(window, StreamGroup::Audio);
   const int video = checkedBoxes(window, StreamGroup::Video);
-  pack[kAudioBoundAt] = static_cast<std::uint8_t>((pack[kAudioBoundAt] & 0x03) | audio << 2);
-  pack[kVideoBoundAt] = static_cast<std::uint8_t>((pack[kVideoBoundAt] & 0xE0) | video);
+  namespace sh = system_header;
+  constexpr int kBelowAudioBound = (1 << sh::kAudioBoundShift) - 1, kVideoBound = (1 << sh::kVideoBoundBits) - 1;
+  pack[kAudioBoundAt] = static_cast<std::uint8_t>((pack[kAudioBoundAt] & kBelowAudioBound) | audio << sh::kAudioBoundShift);
+  pack[kVideoBoundAt] = static_cast<std::uint8_t>((pack[kVideoBoundAt] & ~kVideoBound) | video);
 }
 
 }  // namespace
 
 bool rebuildPack(RunContext ctx, Renumbering& renumbering, std::uint8_t* pack, std::size_t n) {
   if (n < 4 || pack[0] != 0x00 || pack[1] != 0x00 || pack[2] != 0x01 || pack[3] != 0xBA) return false;
-  if (n > kVideoBoundAt && pack[kFirstPacketAt + kStreamIdAt] == kSystemHeader) rewriteBounds(ctx.window, pack);
+  if (n > kVideoBoundAt && pack[kFirstPacketAt + kStreamIdAt] == system_header::kStreamId)
+    rewriteBounds(ctx.window, pack);
   const Tested tested = testedStream(pack, n, testedPacketAt(pack, n));
   if (!tested.group) return true;
   std::uint8_t& id = pack[tested.idAt];
