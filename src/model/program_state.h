@@ -43,8 +43,10 @@ struct ProgramState {
   SourceFile source;
 
   // -1 for an empty slot, otherwise the id that first claimed it (or 1 for a
-  // slot that the playlist named).
-  std::array<std::int32_t, 16> videoIds{};
+  // slot that the playlist named). A playlist may name video tracks 1 to
+  // kPlaylistVideoTracks; a pass fills only the first kVideoSlotCount.
+  static constexpr std::size_t kPlaylistVideoTracks = 16;
+  std::array<std::int32_t, kPlaylistVideoTracks> videoIds{};
   std::array<std::int32_t, kAudioSlotCount> audioIds{};
   std::array<std::int32_t, kSubpictureSlotCount> subpictureIds{};
 
