@@ -18,8 +18,8 @@ struct CommandName {
   Command command;
 };
 // In the order the help lists them.
-constexpr CommandName kCommands[] = {{"scan", Command::Scan},     {"demux", Command::Demux}, {"rebuild", Command::Rebuild},
-                                     {"xpl", Command::Xpl},       {"mkv", Command::Mkv},     {"pgs", Command::Pgs},
+constexpr CommandName kCommands[] = {{"scan", Command::Scan}, {"demux", Command::Demux}, {"rebuild", Command::Rebuild},
+                                     {"xpl", Command::Xpl},   {"mkv", Command::Mkv},     {"pgs", Command::Pgs},
                                      {"titles", Command::Titles}};
 
 // A set of commands, one bit per Command.
@@ -304,7 +304,8 @@ std::string optionLines(const CliOption& option) {
   std::string name = std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
   name.resize(std::max(kHelpColumn, name.size() + 1), ' ');
   std::string text = name;
-  for (const char* c = option.help; *c; ++c) text += *c == '\n' ? "\n" + std::string(kHelpColumn, ' ') : std::string(1, *c);
+  for (const char* c = option.help; *c; ++c)
+    text += *c == '\n' ? "\n" + std::string(kHelpColumn, ' ') : std::string(1, *c);
   return text + "\n";
 }
 

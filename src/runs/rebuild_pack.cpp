@@ -133,7 +133,8 @@ void rewriteBounds(const WindowOps& window, std::uint8_t* pack) {
   const int video = checkedBoxes(window, StreamGroup::Video);
   namespace sh = system_header;
   constexpr int kBelowAudioBound = (1 << sh::kAudioBoundShift) - 1, kVideoBound = (1 << sh::kVideoBoundBits) - 1;
-  pack[kAudioBoundAt] = static_cast<std::uint8_t>((pack[kAudioBoundAt] & kBelowAudioBound) | audio << sh::kAudioBoundShift);
+  pack[kAudioBoundAt] =
+      static_cast<std::uint8_t>((pack[kAudioBoundAt] & kBelowAudioBound) | audio << sh::kAudioBoundShift);
   pack[kVideoBoundAt] = static_cast<std::uint8_t>((pack[kVideoBoundAt] & ~kVideoBound) | video);
 }
 

@@ -29,7 +29,10 @@ Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 // A title of three clips: one EVO as the playlist spells it, one whose name
 // on disk is in lower case, one that is not there.
 const XplPlaylist kTitles = {
-    .titles = {{.number = 1, .id = "Trailer", .duration = "00:00:30:00", .clips = {{.map = "TRAILER", .end = "00:00:30:00"}}},
+    .titles = {{.number = 1,
+                .id = "Trailer",
+                .duration = "00:00:30:00",
+                .clips = {{.map = "TRAILER", .end = "00:00:30:00"}}},
                {.number = 2,
                 .id = "MainMovie",
                 .displayName = "Main Movie",
