@@ -70,7 +70,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), c_(buildForm(*this)), ops
   connect(c_.bMkv, &QPushButton::clicked, this, &TfMain::bMkvClick);
   connect(c_.bCancel, &QPushButton::clicked, this, &TfMain::bCancelClick);
   // Every change of a checked flag, by the user or by a run.
-  for (QCheckBox* box : c_.boxes) connect(box, &QCheckBox::toggled, this, &TfMain::cbVideoClick);
+  for (QCheckBox* box : c_.boxes) connect(box, &QCheckBox::toggled, this, &TfMain::boxToggled);
   connect(c_.lvTitles, &QTreeWidget::itemSelectionChanged, this, &TfMain::lvTitlesSelect);
   connect(c_.splXPL, &QSplitter::splitterMoved, this, [this] { treeWidth_ = c_.splXPL->sizes().value(0); });
 }
@@ -191,7 +191,7 @@ void TfMain::bCancelClick() {
   kx::requestCancel(state_, [this] { return prompts.confirmCancel(); });
 }
 
-void TfMain::cbVideoClick() { ops_.setButtonEnabled(Button::Demux, anyBoxChecked(ops_)); }
+void TfMain::boxToggled() { ops_.setButtonEnabled(Button::Demux, anyBoxChecked(ops_)); }
 
 namespace {
 // Shows a file dialog from what it remembers; the name it ends up holding

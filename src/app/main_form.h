@@ -59,7 +59,7 @@ class TfMain : public QMainWindow {
   void bRebuildClick();
   void bMkvClick();
   void bCancelClick();
-  void cbVideoClick();
+  void boxToggled();
   void lvTitlesSelect();
   void WMDropFiles(const QString& firstFile);
   void FormActivate();

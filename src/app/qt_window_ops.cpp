@@ -71,7 +71,7 @@ void QtWindowOps::slog(std::string_view text, int panel) {
 void QtWindowOps::showPage(int index) { c_.PageControl->setCurrentIndex(index); }
 
 bool QtWindowOps::boxChecked(int box) const { return c_.boxes.at(static_cast<std::size_t>(box))->isChecked(); }
-// The box's toggled signal runs cbVideoClick, as a user's click does.
+// The box's toggled signal runs boxToggled, as a user's click does.
 void QtWindowOps::setBoxChecked(int box, bool checked) {
   c_.boxes.at(static_cast<std::size_t>(box))->setChecked(checked);
 }

@@ -1,4 +1,5 @@
 #include "audio/lpcm_header.h"
+#include "base/bit_reader.h"
 
 #include <array>
 
@@ -15,11 +16,11 @@ constexpr std::array<std::uint32_t, 4> kFrequencies = {48000, 96000, 44100, 0};
 }  // namespace
 
 LpcmHeader readLpcmHeader(std::uint32_t headerBytes) {
-  const auto fields = static_cast<std::uint8_t>(headerBytes >> 8);
+  // quantisation (2), frequency (2), reserved (1), channels less one (3)
   LpcmHeader header;
-  header.format.bits = kQuantisationBits[fields >> 6];
-  header.format.rate = kFrequencies[(fields >> 4) & 3];
-  header.format.channels = static_cast<std::uint8_t>((fields & 7) + 1);
+  header.format.bits = kQuantisationBits[bitsAt(headerBytes, 14, 2)];
+  header.format.rate = kFrequencies[bitsAt(headerBytes, 12, 2)];
+  header.format.channels = static_cast<std::uint8_t>(bitsAt(headerBytes, 8, 3) + 1);
   if (header.format.bits == 0)
     header.fault = "reserved quantisation";
   else if (header.format.rate == 0)

@@ -1,4 +1,5 @@
 #include "audio/wav_writer.h"
+#include "base/byte_order.h"
 
 #include <array>
 #include <limits>
@@ -22,15 +23,12 @@ class LittleEndian {
  public:
   explicit LittleEndian(std::vector<std::uint8_t>& out) : out_(out) {}
   void tag(const char (&text)[5]) { out_.insert(out_.end(), text, text + 4); }
-  void u16(std::uint16_t v) { bytes(v, 2); }
-  void u32(std::uint32_t v) { bytes(v, 4); }
-  void u64(std::uint64_t v) { bytes(v, 8); }
+  void u16(std::uint16_t v) { appendLittleEndian(out_, v, 2); }
+  void u32(std::uint32_t v) { appendLittleEndian(out_, v, 4); }
+  void u64(std::uint64_t v) { appendLittleEndian(out_, v, 8); }
   void zeros(std::size_t n) { out_.insert(out_.end(), n, 0); }
 
  private:
-  void bytes(std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  }
   std::vector<std::uint8_t>& out_;
 };
 

@@ -1,8 +1,11 @@
 #include "cli/cli_options.h"
 
 #include <algorithm>
-#include <map>
-#include <utility>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "model/boxes.h"
 
@@ -10,9 +13,25 @@ namespace kx::cli {
 
 namespace {
 
-const std::map<std::string, Command> kCommands = {
-    {"scan", Command::Scan}, {"demux", Command::Demux}, {"rebuild", Command::Rebuild}, {"xpl", Command::Xpl}, {"mkv", Command::Mkv}, {"pgs", Command::Pgs},
-    {"titles", Command::Titles}};
+struct CommandName {
+  const char* name;
+  Command command;
+};
+// In the order the help lists them.
+constexpr CommandName kCommands[] = {{"scan", Command::Scan}, {"demux", Command::Demux}, {"rebuild", Command::Rebuild},
+                                     {"xpl", Command::Xpl},   {"mkv", Command::Mkv},     {"pgs", Command::Pgs},
+                                     {"titles", Command::Titles}};
+
+// A set of commands, one bit per Command.
+using Commands = std::uint32_t;
+constexpr Commands commands(std::initializer_list<Command> list) {
+  Commands set = 0;
+  for (Command c : list) set |= Commands{1} << static_cast<int>(c);
+  return set;
+}
+constexpr bool takes(Commands set, Command c) { return (set >> static_cast<int>(c)) & 1; }
+constexpr Commands kAnyCommand = commands({Command::Scan, Command::Demux, Command::Rebuild, Command::Xpl, Command::Mkv,
+                                          Command::Pgs, Command::Titles});
 
 std::vector<int> parseBoxList(const std::string& list) {
   std::vector<int> boxes;
@@ -36,9 +55,119 @@ int parsePlaylistNumber(const std::string& text) {
   return std::stoi(text);
 }
 
+// Why a command refuses an option, where "does not apply" alone would puzzle.
+struct Refusal {
+  Command command;
+  const char* why;
+};
+
+// One option: which commands take it, what it does to the options and what
+// the help says of it (its lines, each after the name's column).
+struct CliOption {
+  const char* name;
+  const char* value;  // the help's name for its value; nullptr: it takes none
+  Commands commands;
+  void (*take)(CliOptions&, const std::string& value);
+  const char* help;
+  std::optional<Refusal> refusal = std::nullopt;
+};
+
+constexpr Commands kScanning = commands({Command::Scan, Command::Demux, Command::Rebuild, Command::Mkv});
+constexpr Commands kWriting = commands({Command::Demux, Command::Rebuild, Command::Mkv});
+
+// The help groups the options by the commands that take them, in this order.
+const CliOption kOptions[] = {
+    {"--no-continue", nullptr, kScanning, [](CliOptions& o, const std::string&) { o.continueSecond = false; },
+     "do not go on with FEATURE_2.EVO after FEATURE_1.EVO"},
+    {"--no-fast-check", nullptr, kScanning, [](CliOptions& o, const std::string&) { o.fastCheck = false; },
+     "read the whole file (else Read EVO stops after ~300 MB)"},
+    {"--no-count-frames", nullptr, kScanning, [](CliOptions& o, const std::string&) { o.countFrames = false; },
+     "do not count video frames"},
+    {"--no-details", nullptr, kScanning, [](CliOptions& o, const std::string&) { o.details = false; },
+     "no header details and first time stamps"},
+    {"--output-dir", "DIR", kWriting, [](CliOptions& o, const std::string& v) { o.outputDir = v; },
+     "output folder (default: the current folder)"},
+    {"--video-ext", "E", kWriting, [](CliOptions& o, const std::string& v) { o.videoExt = v; },
+     "extension of video outputs (default mpv; at most 5 characters)"},
+    {"--audio-ext", "E", kWriting, [](CliOptions& o, const std::string& v) { o.audioExt = v; },
+     "extension of audio outputs (default mpa)"},
+    {"--sub-ext", "E", kWriting, [](CliOptions& o, const std::string& v) { o.subExt = v; },
+     "extension of sub-picture outputs (default sup)"},
+    {"--only", "LIST", kWriting, [](CliOptions& o, const std::string& v) { o.only = parseBoxList(v); },
+     "check only these boxes, e.g. --only video0,audio03,sub01"},
+    {"--skip", "LIST", kWriting,
+     [](CliOptions& o, const std::string& v) {
+       for (int box : parseBoxList(v)) o.skip.push_back(box);
+     },
+     "uncheck these boxes"},
+    {"--wav", nullptr, commands({Command::Demux}), [](CliOptions& o, const std::string&) { o.lpcmAsWav = true; },
+     "write each LPCM stream as a WAV file (16 or 24 bits,\n"
+     "20-bit samples in 24), not as raw DVD sample data"},
+    // Read XPL leaves the playlist's marks in the stream tables instead of
+    // the ids that Rebuild drops and renumbers by.
+    {"--xpl", "PLAYLIST", commands({Command::Demux, Command::Mkv}),
+     [](CliOptions& o, const std::string& v) { o.playlist = v; },
+     "after Read EVO, run Read XPL on PLAYLIST: it labels and\n"
+     "checks the boxes of the streams of the title that plays\n"
+     "SOURCE; streams the title does not name are not written",
+     Refusal{Command::Rebuild,
+             "after Read XPL the stream tables hold the playlist's marks, not the stream ids, so Rebuild would keep "
+             "every stream whatever --only or --skip say"}},
+    {"--title", "T", commands({Command::Mkv}), [](CliOptions& o, const std::string& v) { o.title = v; },
+     "on a DISC: the title to make, by number, by id, or \"main\"\n"
+     "(the longest title with video); every track of the title\n"
+     "goes in, --only/--skip name its boxes (video0, audio00 for\n"
+     "its first audio track, sub00 for its first subtitle track)"},
+    {"--keep-streams", nullptr, commands({Command::Mkv}),
+     [](CliOptions& o, const std::string&) { o.keepStreams = true; },
+     "keep the demuxed streams in the work folder beside the\n"
+     "Matroska file (NAME.streams, or NAME.streams-2 and on when\n"
+     "that is taken) after success"},
+    {"--output", "FILE", commands({Command::Mkv, Command::Pgs}),
+     [](CliOptions& o, const std::string& v) { o.output = v; },
+     "mkv: the Matroska file (default: the playlist title's\n"
+     "name, else SOURCE's name less its extension, + \".mkv\" in\n"
+     "the output folder); LPCM that can not be converted goes\n"
+     "beside it. pgs: the PGS file (default: INPUT with\n"
+     "\".pgs.sup\" in place of its extension)"},
+    {"--playlist", "NNN", commands({Command::Mkv, Command::Titles}),
+     [](CliOptions& o, const std::string& v) { o.playlistNumber = parsePlaylistNumber(v); },
+     "on a DISC: read ADV_OBJ/VPLSTNNN.XPL (default 000)"},
+    {"--json", nullptr, commands({Command::Titles}), [](CliOptions& o, const std::string&) { o.json = true; },
+     "print the titles as one JSON object instead: every clip\n"
+     "with its EVO (null when missing), times in nanoseconds,\n"
+     "the stream number of each track, chapters"},
+    {"--source", "SOURCE", commands({Command::Xpl}), [](CliOptions& o, const std::string& v) { o.source = v; },
+     "the source whose title is looked for (as choosing it would)"},
+    {"--tree", nullptr, commands({Command::Xpl}), [](CliOptions& o, const std::string&) { o.showTree = true; },
+     "print the tree after the log, one node per line"},
+    {"--memo", nullptr, commands({Command::Xpl}), [](CliOptions& o, const std::string&) { o.showMemo = true; },
+     "print the memo's tag lines after the log"},
+    {"--chapters", "FILE", commands({Command::Xpl}), [](CliOptions& o, const std::string& v) { o.chapters = v; },
+     "write the title's chapters to FILE: Matroska chapters XML,\n"
+     "or the simple OGM text form when FILE ends in .txt"},
+    {"--boxes", nullptr, kAnyCommand, [](CliOptions& o, const std::string&) { o.showBoxes = true; },
+     "after the log, one line per enabled stream box: its name\n"
+     "(video0, video1, audio00..audio15, sub00..sub15), checked\n"
+     "or unchecked, and its caption"},
+};
+
+const CliOption* findOption(const std::string& name) {
+  for (const CliOption& option : kOptions)
+    if (name == option.name) return &option;
+  return nullptr;
+}
+
 void takeInput(CliOptions& o, const std::string& arg) {
   if (!o.input.empty()) throw UsageError("more than one input file given");
   o.input = arg;
+}
+
+void refuseUnlessTaken(const CliOption& option, Command command, const std::string& commandName) {
+  if (takes(option.commands, command)) return;
+  std::string message = std::string(option.name) + " does not apply to '" + commandName + "'";
+  if (option.refusal && option.refusal->command == command) message += std::string(": ") + option.refusal->why;
+  throw UsageError(message);
 }
 
 }  // namespace
@@ -53,100 +182,41 @@ CliOptions parseOptions(const std::vector<std::string>& args) {
     o.command = Command::Version;
     return o;
   }
-  const auto command = kCommands.find(first);
-  if (command == kCommands.end()) throw UsageError("unknown command '" + first + "'");
-  o.command = command->second;
-
-  // "--name=value" carries its value; "--name value" has it in the next argument.
-  std::optional<std::string> attached;
-  const auto value = [&](const std::string& option) -> std::string {
-    if (attached) return *std::exchange(attached, std::nullopt);
-    if (i >= args.size()) throw UsageError(option + " needs a value");
-    return args[i++];
-  };
-  const auto flag = [&](std::initializer_list<Command> allowed, const std::string& option) {
-    for (Command c : allowed)
-      if (c == o.command) return;
-    throw UsageError(option + " does not apply to '" + first + "'");
-  };
-  const auto scanning = {Command::Scan, Command::Demux, Command::Rebuild, Command::Mkv};
-  const auto writing = {Command::Demux, Command::Rebuild, Command::Mkv};
+  const auto command = std::ranges::find(kCommands, first, [](const CommandName& c) { return std::string(c.name); });
+  if (command == std::end(kCommands)) throw UsageError("unknown command '" + first + "'");
+  o.command = command->command;
 
   bool optionsEnded = false;  // after "--" every argument is a file
   while (i < args.size()) {
     std::string arg = args[i++];
-    if (!optionsEnded && arg.starts_with("--")) {
-      if (arg == "--") {
-        optionsEnded = true;
-        continue;
-      }
-      if (const std::size_t equals = arg.find('='); equals != std::string::npos) {
-        attached = arg.substr(equals + 1);
-        arg.resize(equals);
-      }
-    }
-    if (optionsEnded) {
+    if (optionsEnded || !arg.starts_with("-") || arg == "-") {
       takeInput(o, arg);
-    } else if (arg == "--help" || arg == "-h") {
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // "--name=value" carries its value; "--name value" has it in the next argument.
+    std::optional<std::string> attached;
+    if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != std::string::npos) {
+      attached = arg.substr(equals + 1);
+      arg.resize(equals);
+    }
+    if (arg == "--help" || arg == "-h") {
       o.command = Command::Help;
       return o;
-    } else if (arg == "--no-continue") {
-      flag(scanning, arg), o.continueSecond = false;
-    } else if (arg == "--no-fast-check") {
-      flag(scanning, arg), o.fastCheck = false;
-    } else if (arg == "--no-count-frames") {
-      flag(scanning, arg), o.countFrames = false;
-    } else if (arg == "--no-details") {
-      flag(scanning, arg), o.details = false;
-    } else if (arg == "--wav") {
-      flag({Command::Demux}, arg), o.lpcmAsWav = true;
-    } else if (arg == "--boxes") {
-      o.showBoxes = true;
-    } else if (arg == "--output-dir") {
-      flag(writing, arg), o.outputDir = value(arg);
-    } else if (arg == "--video-ext") {
-      flag(writing, arg), o.videoExt = value(arg);
-    } else if (arg == "--audio-ext") {
-      flag(writing, arg), o.audioExt = value(arg);
-    } else if (arg == "--sub-ext") {
-      flag(writing, arg), o.subExt = value(arg);
-    } else if (arg == "--only") {
-      flag(writing, arg), o.only = parseBoxList(value(arg));
-    } else if (arg == "--skip") {
-      flag(writing, arg);
-      for (int box : parseBoxList(value(arg))) o.skip.push_back(box);
-    } else if (arg == "--xpl") {
-      // Read XPL leaves the playlist's marks in the stream tables instead of
-      // the ids that Rebuild drops and renumbers by.
-      if (o.command == Command::Rebuild)
-        throw UsageError(
-            "--xpl does not apply to 'rebuild': after Read XPL the stream tables hold the playlist's marks, not "
-            "the stream ids, so Rebuild would keep every stream whatever --only or --skip say");
-      flag(writing, arg), o.playlist = value(arg);
-    } else if (arg == "--source") {
-      flag({Command::Xpl}, arg), o.source = value(arg);
-    } else if (arg == "--chapters") {
-      flag({Command::Xpl}, arg), o.chapters = value(arg);
-    } else if (arg == "--output") {
-      flag({Command::Mkv, Command::Pgs}, arg), o.output = value(arg);
-    } else if (arg == "--keep-streams") {
-      flag({Command::Mkv}, arg), o.keepStreams = true;
-    } else if (arg == "--playlist") {
-      flag({Command::Titles, Command::Mkv}, arg), o.playlistNumber = parsePlaylistNumber(value(arg));
-    } else if (arg == "--title") {
-      flag({Command::Mkv}, arg), o.title = value(arg);
-    } else if (arg == "--json") {
-      flag({Command::Titles}, arg), o.json = true;
-    } else if (arg == "--tree") {
-      flag({Command::Xpl}, arg), o.showTree = true;
-    } else if (arg == "--memo") {
-      flag({Command::Xpl}, arg), o.showMemo = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      throw UsageError("unknown option '" + arg + "'");
-    } else {
-      takeInput(o, arg);
     }
-    if (attached) throw UsageError(arg + " takes no value");
+    const CliOption* option = findOption(arg);
+    if (!option) throw UsageError("unknown option '" + arg + "'");
+    refuseUnlessTaken(*option, o.command, first);
+    if (option->value && !attached) {
+      if (i >= args.size()) throw UsageError(arg + " needs a value");
+      attached = args[i++];
+    } else if (!option->value && attached) {
+      throw UsageError(arg + " takes no value");
+    }
+    option->take(o, attached.value_or(""));
   }
   if (o.input.empty()) {
     const char* input = o.command == Command::Xpl      ? "PLAYLIST"
@@ -160,13 +230,15 @@ CliOptions parseOptions(const std::vector<std::string>& args) {
   return o;
 }
 
-const char* const kHelpText =
-    R"(Usage: kestrix-cli COMMAND INPUT [OPTIONS]
+namespace {
+
+constexpr const char* kUsage = R"(Usage: kestrix-cli COMMAND INPUT [OPTIONS]
 
 Kestrix for the command line: the runs of the window, headless. Standard output
 carries the Status log line for line, and nothing else. An option's value may
 follow it (--output-dir out) or be joined to it (--output-dir=out); after "--"
-every argument is a file name, even one that begins with "-".
+every argument is a file name, even one that begins with "-". The --no-...
+options clear boxes of the Options page, which are all checked otherwise.
 
 Commands:
   scan SOURCE       Read EVO: list the streams of an EVO or VOB file.
@@ -201,66 +273,9 @@ Commands:
                     disc folder (holding HVDVD_TS and ADV_OBJ), either of those
                     two folders, or a playlist file.
 
-Options of scan, demux and rebuild (the Options page; all on by default):
-  --no-continue       do not go on with FEATURE_2.EVO after FEATURE_1.EVO
-  --no-fast-check     read the whole file (else Read EVO stops after ~300 MB)
-  --no-count-frames   do not count video frames
-  --no-details        no header details and first time stamps
+)";
 
-Options of demux, rebuild and mkv:
-  --output-dir DIR    output folder (default: the current folder)
-  --video-ext E       extension of video outputs (default mpv; at most 5 characters)
-  --audio-ext E       extension of audio outputs (default mpa)
-  --sub-ext E         extension of sub-picture outputs (default sup)
-  --only LIST         check only these boxes, e.g. --only video0,audio03,sub01
-  --skip LIST         uncheck these boxes
-
-Options of demux:
-  --wav               write each LPCM stream as a WAV file (16 or 24 bits,
-                      20-bit samples in 24), not as raw DVD sample data
-
-Options of demux and mkv:
-  --xpl PLAYLIST      after Read EVO, run Read XPL on PLAYLIST: it labels and
-                      checks the boxes of the streams of the title that plays
-                      SOURCE; streams the title does not name are not written
-
-Options of mkv:
-  --output FILE       the Matroska file (default: the playlist title's name, else
-                      SOURCE's name less its extension, + ".mkv" in the output
-                      folder); LPCM that can not be converted goes beside it
-  --title T           on a DISC: the title to make, by number, by id, or "main"
-                      (the longest title with video); every track of the title
-                      goes in, --only/--skip name its boxes (video0, audio00 for
-                      its first audio track, sub00 for its first subtitle track)
-  --playlist NNN      on a DISC: read ADV_OBJ/VPLSTNNN.XPL (default 000)
-  --keep-streams      keep the demuxed streams in the work folder beside the
-                      Matroska file (NAME.streams, or NAME.streams-2 and on when
-                      that is taken) after success
-
-Options of pgs:
-  --output FILE       the PGS file (default: INPUT with ".pgs.sup" in place of
-                      its extension)
-
-Options of titles:
-  --playlist NNN      read ADV_OBJ/VPLSTNNN.XPL (default 000)
-  --json              print the titles as one JSON object instead: every clip
-                      with its EVO (null when missing), times in nanoseconds,
-                      the stream number of each track, chapters
-
-Options of xpl:
-  --source SOURCE     the source whose title is looked for (as choosing it would)
-  --tree              print the tree after the log, one node per line
-  --memo              print the memo's tag lines after the log
-  --chapters FILE     write the title's chapters to FILE: Matroska chapters XML,
-                      or the simple OGM text form when FILE ends in .txt
-
-Any command:
-  --boxes             after the log, one line per enabled stream box: its name
-                      (video0, video1, audio00..audio15, sub00..sub15), checked
-                      or unchecked, and its caption
-  --help, --version
-
-Progress goes to standard error as a live line when that is a terminal.
+constexpr const char* kSignals = R"(Progress goes to standard error as a live line when that is a terminal.
 Ctrl-C acts as the Cancel button and takes effect at the next 4 MiB of the
 source that a pass reaches: the pass stops there, what it wrote is kept and
 closed, and the run goes on to no further file or pass. Read XPL is not stopped.
@@ -271,5 +286,44 @@ Exit status: 0 done (also when Ctrl-C came too late to stop anything), 1 error
 (the message names the file and the reason), 2 usage error, 130 stopped by
 Ctrl-C, 143 by SIGTERM, 129 by SIGHUP.
 )";
+
+// "scan, demux and rebuild", or "Any command".
+std::string heading(Commands set) {
+  if (set == kAnyCommand) return "Any command:\n";
+  std::vector<std::string> names;
+  for (const CommandName& c : kCommands)
+    if (takes(set, c.command)) names.emplace_back(c.name);
+  std::string text = "Options of " + names.front();
+  for (std::size_t k = 1; k < names.size(); ++k) text += (k + 1 == names.size() ? " and " : ", ") + names[k];
+  return text + ":\n";
+}
+
+// The name (and value) in a column of its own, the help's lines beside it.
+std::string optionLines(const CliOption& option) {
+  constexpr std::size_t kHelpColumn = 22;
+  std::string name = std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
+  name.resize(std::max(kHelpColumn, name.size() + 1), ' ');
+  std::string text = name;
+  for (const char* c = option.help; *c; ++c)
+    text += *c == '\n' ? "\n" + std::string(kHelpColumn, ' ') : std::string(1, *c);
+  return text + "\n";
+}
+
+}  // namespace
+
+std::string helpText() {
+  std::string text = kUsage;
+  std::vector<Commands> groups;
+  for (const CliOption& option : kOptions)
+    if (std::ranges::find(groups, option.commands) == groups.end()) groups.push_back(option.commands);
+  for (Commands group : groups) {
+    text += heading(group);
+    for (const CliOption& option : kOptions)
+      if (option.commands == group) text += optionLines(option);
+    if (group == kAnyCommand) text += "  --help, --version\n";
+    text += "\n";
+  }
+  return text + kSignals;
+}
 
 }  // namespace kx::cli

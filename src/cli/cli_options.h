@@ -39,6 +39,7 @@ struct CliOptions {
 
 CliOptions parseOptions(const std::vector<std::string>& args);
 
-extern const char* const kHelpText;
+// The usage text: the options grouped by the commands that take them.
+std::string helpText();
 
 }  // namespace kx::cli

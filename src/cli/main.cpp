@@ -234,7 +234,7 @@ int run(const std::vector<std::string>& args) {
     return 2;
   }
   if (options.command == Command::Help) {
-    std::cout << kHelpText;
+    std::cout << helpText();
     return 0;
   }
   if (options.command == Command::Version) {

@@ -4,12 +4,12 @@
 #include <cstdlib>
 
 #include "scan/pack_header.h"
+#include "base/byte_order.h"
 
 namespace kx {
 
 namespace {
 
-constexpr std::uint8_t kSystemHeader = 0xBB;
 constexpr std::uint8_t kPrivateStream2 = 0xBF;
 constexpr std::uint8_t kExtendedStream = 0xFD;      // VC-1: the stream id extension tells main from sub video
 constexpr std::uint8_t kMainVc1Extension = 0x55;
@@ -78,8 +78,8 @@ void EvobuIndex::feed(std::span<const std::uint8_t> bytes) {
 void EvobuIndex::takePack(std::span<const std::uint8_t> head, std::int64_t packOffset) {
   if (!startCodeAt(head, 0, 0xBA) || !hasPackMarkers(&head[4])) return;
   std::size_t at = kPackHeaderSize + (head[13] & 0x07);
-  if (startCodeAt(head, at, kSystemHeader)) {
-    at += 6 + static_cast<std::size_t>((head[at + 4] << 8) | head[at + 5]);
+  if (startCodeAt(head, at, system_header::kStreamId)) {
+    at += system_header::kFixedBytes + readBe16(&head[at + system_header::kLengthAt]);
     if (startCodeAt(head, at, kPrivateStream2)) evobus_.push_back({packOffset, std::nullopt});
     return;
   }

@@ -8,57 +8,6 @@ namespace kx {
 
 namespace {
 
-// Appends JSON text: the separators between members and elements come from
-// where the writer stands, so callers only name what they write.
-class JsonWriter {
- public:
-  void open(char bracket) {
-    separate();
-    out_ += bracket;
-    first_ = true;
-  }
-  void close(char bracket) {
-    out_ += bracket;
-    first_ = false;
-  }
-  void key(std::string_view name) {
-    separate();
-    out_ += jsonString(name);
-    out_ += ':';
-    first_ = true;
-  }
-  void value(std::string_view text) {
-    separate();
-    out_ += jsonString(text);
-  }
-  void value(std::int64_t number) {
-    separate();
-    out_ += std::to_string(number);
-  }
-  void value(bool flag) {
-    separate();
-    out_ += flag ? "true" : "false";
-  }
-  void null() {
-    separate();
-    out_ += "null";
-  }
-  template <typename T>
-  void member(std::string_view name, const T& v) {
-    key(name);
-    value(v);
-  }
-  std::string take() { return std::move(out_); }
-
- private:
-  void separate() {
-    if (!first_) out_ += ',';
-    first_ = false;
-  }
-  std::string out_;
-  bool first_ = true;
-};
-
 void writeStreams(JsonWriter& j, std::string_view name, const std::vector<ClipStream>& streams) {
   j.key(name);
   j.open('[');

@@ -16,7 +16,7 @@ void HeadlessWindow::slog(std::string_view text, int panel) { panels.at(panel) =
 void HeadlessWindow::setBoxChecked(int box, bool checked) {
   if (boxes.at(box).checked == checked) return;
   boxes.at(box).checked = checked;
-  setButtonEnabled(Button::Demux, anyBoxChecked(*this));  // cbVideoClick
+  setButtonEnabled(Button::Demux, anyBoxChecked(*this));  // boxToggled
 }
 
 WindowOps::TreeNode HeadlessWindow::treeAddFirst(std::string_view text) {

@@ -44,8 +44,10 @@ struct ProgramState {
   SourceFile source;
 
   // -1 for an empty slot, otherwise the id that first claimed it (or 1 for a
-  // slot that the playlist named).
-  std::array<std::int32_t, 16> videoIds{};
+  // slot that the playlist named). A playlist may name video tracks 1 to
+  // kPlaylistVideoTracks; a pass fills only the first kVideoSlotCount.
+  static constexpr std::size_t kPlaylistVideoTracks = 16;
+  std::array<std::int32_t, kPlaylistVideoTracks> videoIds{};
   std::array<std::int32_t, kAudioSlotCount> audioIds{};
   std::array<std::int32_t, kSubpictureSlotCount> subpictureIds{};
 
@@ -54,9 +56,9 @@ struct ProgramState {
   // Each video and audio stream's time stamps in the last pass (reset when a
   // pass starts).
   StreamTimings timings{};
-  // The MPEG audio streams (0xC0-0xCF) the last pass met, bit n for 0xC0 + n:
+  // The MPEG audio streams (0xC0-0xDF) the last pass met, bit n for 0xC0 + n:
   // counted, but no run takes them.
-  std::uint16_t mpegAudioStreams = 0;
+  std::uint32_t mpegAudioStreams = 0;
   // A demux pass writes MPEG-2 and VC-1 video from its first sequence
   // header on (the Matroska run's work files); the bytes left out before it
   // in the last pass, per video slot.

@@ -15,7 +15,9 @@ namespace {
 
 using TreeNode = WindowOps::TreeNode;
 
-struct StreamKind {
+// A playlist tag that names one of the title's tracks, and the stream table
+// and boxes it marks.
+struct TrackTag {
   std::string_view upperTag;
   std::string_view node;        // tree node and the word of the passed-over line
   std::string_view numberAttr;  // names the slot: number - 1
@@ -26,7 +28,7 @@ struct StreamKind {
   std::span<std::int32_t> (*slots)(ProgramState&);
 };
 
-constexpr std::array<StreamKind, 3> kStreamKinds{{
+constexpr std::array<TrackTag, 3> kTrackTags{{
     {"<VIDEO ", "Video", "track", false, 1, videoBox, &ProgramState::videoAttributes,
      [](ProgramState& s) { return std::span<std::int32_t>(s.videoIds); }},
     {"<AUDIO ", "Audio", "streamNumber", true, kAudioBoxCount, audioBox, &ProgramState::audioAttributes,
@@ -46,10 +48,10 @@ struct TitleTexts {
 
 struct TreeNodes {
   TreeNode info, chapter;
-  std::array<TreeNode, kStreamKinds.size()> streams;
+  std::array<TreeNode, kTrackTags.size()> streams;
 };
 
-std::string streamLabel(const StreamKind& kind, RunContext ctx, std::int32_t mediaAttr, int slot) {
+std::string streamLabel(const TrackTag& kind, RunContext ctx, std::int32_t mediaAttr, int slot) {
   const auto& attrs = ctx.state.*kind.attrs;
   std::string label;
   if (mediaAttr >= 1 && mediaAttr <= static_cast<std::int32_t>(attrs.size()))
@@ -62,7 +64,7 @@ std::string streamLabel(const StreamKind& kind, RunContext ctx, std::int32_t med
   return label + std::to_string(slot);
 }
 
-void takeStream(RunContext ctx, const StreamKind& kind, std::string_view line, TreeNode node) {
+void takeStream(RunContext ctx, const TrackTag& kind, std::string_view line, TreeNode node) {
   WindowOps& w = ctx.window;
   const std::int32_t number = XPLattrInt(line, kind.numberAttr);
   const std::span<std::int32_t> slots = kind.slots(ctx.state);
@@ -94,7 +96,7 @@ TreeNodes rebuildTree(WindowOps& w, const std::string& playlistName) {
   w.treeClear();
   TreeNodes nodes{};
   nodes.info = w.treeAddFirst("Info");
-  for (std::size_t k = 0; k < kStreamKinds.size(); ++k) nodes.streams[k] = w.treeAddLast(kStreamKinds[k].node);
+  for (std::size_t k = 0; k < kTrackTags.size(); ++k) nodes.streams[k] = w.treeAddLast(kTrackTags[k].node);
   nodes.chapter = w.treeAddLast("Chapter");
   if (!playlistName.empty()) w.treeAddChild(nodes.info, "Title: " + playlistName);
   return nodes;
@@ -109,9 +111,9 @@ void takeLine(RunContext ctx, const std::string& line, TitleTexts& texts, const 
     w.treeAddChild(nodes.info, "Name: " + texts.name);
     w.treeAddChild(nodes.info, "Duration: " + texts.duration);
   }
-  for (std::size_t k = 0; k < kStreamKinds.size(); ++k)
-    if (upper.find(kStreamKinds[k].upperTag) != std::string::npos)
-      takeStream(ctx, kStreamKinds[k], line, nodes.streams[k]);
+  for (std::size_t k = 0; k < kTrackTags.size(); ++k)
+    if (upper.find(kTrackTags[k].upperTag) != std::string::npos)
+      takeStream(ctx, kTrackTags[k], line, nodes.streams[k]);
   if (upper.find("<CHAPTER ") != std::string::npos) {
     XPLattr(line, "titleTimeBegin", texts.chapterTime);
     XPLattr(line, "displayName", texts.chapterName);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/cpu_features.h"
+#include "base/byte_order.h"
 
 namespace kx {
 
@@ -168,9 +169,7 @@ std::int32_t countStartCodesAfter(std::uint32_t& window, std::span<const std::ui
     found -= (fromZero = (fromZero << 8) | byte) == code;
   }
   if (data.size() > 3) {
-    const std::uint8_t* last = data.data() + data.size() - 4;
-    window = static_cast<std::uint32_t>(last[0]) << 24 | static_cast<std::uint32_t>(last[1]) << 16 |
-             static_cast<std::uint32_t>(last[2]) << 8 | last[3];
+    window = readBe32(data.data() + data.size() - 4);
   }
   return found;
 }

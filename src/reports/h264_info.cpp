@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/hex_text.h"
+#include "base/bit_reader.h"
 
 namespace kx {
 namespace {
@@ -49,7 +50,7 @@ std::string levelLine(std::uint32_t levelIdc, bool constraintSet3) {
 }
 
 void delimiterByte(H264Parse& s, std::uint8_t byte, std::uint32_t pts, LogSink& log) {
-  const std::uint32_t primaryPicType = byte >> 5;
+  const std::uint32_t primaryPicType = bitsAt(byte, 5, 3);
   if (!s.firstIFound && primaryPicType == 0) {
     log.log("   " + std::to_string(s.accessUnits) + " frames before first I-frame");
     s.firstIFound = true;
@@ -63,7 +64,7 @@ void parameterSetByte(H264Parse& s, std::uint8_t byte, LogSink& log) {
   if (s.parameterSet == 2) {
     log.log(profileLine(byte));
   } else if (s.parameterSet == 1) {
-    s.constraintSet3 = (byte >> 4 & 0x1) != 0;
+    s.constraintSet3 = bitsAt(byte, 4, 1) != 0;
   } else {
     log.log(levelLine(byte, s.constraintSet3));
     s.levelReported = true;

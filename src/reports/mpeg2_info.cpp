@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/hex_text.h"
+#include "base/bit_reader.h"
 
 namespace kx {
 namespace {
@@ -43,17 +44,15 @@ struct Mpeg2Parse {
   int firstPts = 0;
 };
 
-std::uint32_t bits(std::uint32_t value, int shift, std::uint32_t mask) { return (value >> shift) & mask; }
-
 void sequenceField(const Mpeg2Parse& s, LogSink& log) {
   const std::uint32_t w = s.window;
   if (s.sequenceHeader == 4) {  // b2: horizontal and vertical size in b0..b2
-    log.log("   size = " + std::to_string(bits(w, 12, 0xFFF)) + "x" + std::to_string(bits(w, 0, 0xFFF)));
+    log.log("   size = " + std::to_string(bitsAt(w, 12, 12)) + "x" + std::to_string(bitsAt(w, 0, 12)));
   } else if (s.sequenceHeader == 3) {  // b3: aspect_ratio_information, frame_rate_code
-    log.log(kAspectRatioLines[bits(w, 4, 0xF)]);
-    log.log(kFrameRateLines[bits(w, 0, 0xF)]);
+    log.log(kAspectRatioLines[bitsAt(w, 4, 4)]);
+    log.log(kFrameRateLines[bitsAt(w, 0, 4)]);
   } else if (s.sequenceHeader == 0) {  // b6: bit_rate_value in b4..b6
-    log.log("  Sequence header bitrate = " + std::to_string(bits(w, 6, 0x3FFFF) * 400) + " bps");
+    log.log("  Sequence header bitrate = " + std::to_string(bitsAt(w, 6, 18) * 400) + " bps");
   }
 }
 
@@ -74,14 +73,14 @@ void step(Mpeg2Parse& s, std::uint8_t byte, std::uint32_t pts, LogSink& log) {
     --s.sequenceHeader;
     if (!s.headersReported) sequenceField(s, log);
   } else if (s.pictureHeader > 0) {
-    const std::uint32_t type = bits(byte, 3, 0x7);
+    const std::uint32_t type = bitsAt(byte, 3, 3);
     if (--s.pictureHeader == 0 && (type == 0 || type > 3))
       log.log("   illegal picture_coding_type = " + std::to_string(type));
   } else if (s.window == kExtensionStart) {
     s.extensionId = true;
   } else if (s.extensionId) {
     s.extensionId = false;
-    const std::uint32_t id = bits(byte, 4, 0xF);
+    const std::uint32_t id = bitsAt(byte, 4, 4);
     if (id == kPictureCodingExtensionId) {
       if (s.sequenceSeen) s.pictureCodingExtension = 5;
       ++s.pictures;
@@ -94,7 +93,7 @@ void step(Mpeg2Parse& s, std::uint8_t byte, std::uint32_t pts, LogSink& log) {
   } else if (s.sequenceExtension) {
     s.sequenceExtension = false;
     if (!s.headersReported) {
-      log.log("   Progressive Sequence = " + std::to_string(bits(byte, 3, 0x1)));
+      log.log("   Progressive Sequence = " + std::to_string(bitsAt(byte, 3, 1)));
       s.headersReported = true;
     }
   }

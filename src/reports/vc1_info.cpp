@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/hex_text.h"
+#include "base/bit_reader.h"
 
 namespace kx {
 namespace {
@@ -41,8 +42,6 @@ struct Vc1Parse {
   int firstPts = 0;
 };
 
-std::uint32_t bits(std::uint32_t value, int shift, std::uint32_t mask) { return (value >> shift) & mask; }
-
 // General format, at most 15 significant digits, no trailing zeros, and '.'
 // whatever the C locale says: 30000/1001 gives 29.97002997003.
 std::string rateText(double rate) {
@@ -60,14 +59,14 @@ const char* rateWarning(std::uint32_t code, std::size_t tableSize) {
 // after it, so the fields lie at the same bits either way.
 void reportFrameRate(Vc1Parse& s, LogSink& log) {
   const std::uint32_t w = s.window;
-  if (bits(w, 22, 0x1) == 1) {
-    const double rate = (bits(w, 6, 0xFFFF) + 1) / 32.0;
+  if (bitsAt(w, 22, 1) == 1) {
+    const double rate = (bitsAt(w, 6, 16) + 1) / 32.0;
     log.log("   Frame Rate =" + rateText(rate));
     s.reportDone = true;
     return;
   }
-  const std::uint32_t nr = bits(w, 14, 0xFF);
-  const std::uint32_t dr = bits(w, 10, 0xF);
+  const std::uint32_t nr = bitsAt(w, 14, 8);
+  const std::uint32_t dr = bitsAt(w, 10, 4);
   const char* nrWarning = rateWarning(nr, kRateNumerators.size());
   const char* drWarning = rateWarning(dr, kRateDenominators.size());
   if (nrWarning) log.log(nrWarning);
@@ -83,27 +82,27 @@ void reportFrameRate(Vc1Parse& s, LogSink& log) {
 void sequenceField(Vc1Parse& s, LogSink& log) {
   const std::uint32_t w = s.window;
   if (s.sequenceHeader == 5) {  // b0: PROFILE, LEVEL, COLORDIFF_FORMAT
-    const std::uint32_t level = bits(w, 3, 0x7);
-    log.log(bits(w, 6, 0x3) == 3 ? "   Advanced Profile" : "   Reserved Profile");
+    const std::uint32_t level = bitsAt(w, 3, 3);
+    log.log(bitsAt(w, 6, 2) == 3 ? "   Advanced Profile" : "   Reserved Profile");
     log.log(level > 4 ? std::string("   Level = Reserved") : "   Level = " + std::to_string(level));
-    log.log(bits(w, 1, 0x3) == 1 ? "   Chroma Format = 4:2:0" : "   Chroma Format = Reserved");
+    log.log(bitsAt(w, 1, 2) == 1 ? "   Chroma Format = 4:2:0" : "   Chroma Format = Reserved");
   } else if (s.sequenceHeader == 1) {  // b4: MAX_CODED_WIDTH, MAX_CODED_HEIGHT in b2..b4
-    log.log("   Size = " + std::to_string(2 * bits(w, 12, 0xFFF) + 2) + "x" + std::to_string(2 * bits(w, 0, 0xFFF) + 2));
+    log.log("   Size = " + std::to_string(2 * bitsAt(w, 12, 12) + 2) + "x" + std::to_string(2 * bitsAt(w, 0, 12) + 2));
   } else if (s.sequenceHeader == 0) {  // b5: PULLDOWN, INTERLACE, DISPLAY_EXT
-    log.log("   Pulldown = " + std::to_string(bits(w, 7, 0x1)));
-    log.log("   Interlace = " + std::to_string(bits(w, 6, 0x1)));
-    if (bits(w, 1, 0x1) == 1) s.displayExtension = 4;
+    log.log("   Pulldown = " + std::to_string(bitsAt(w, 7, 1)));
+    log.log("   Interlace = " + std::to_string(bitsAt(w, 6, 1)));
+    if (bitsAt(w, 1, 1) == 1) s.displayExtension = 4;
   }
 }
 
 void displayField(Vc1Parse& s, LogSink& log) {
   const std::uint32_t w = s.window;
   if (s.displayExtension == 2) {  // b7: DISP_HORIZ_SIZE in b5..b7
-    log.log("   Display Horizontal size = " + std::to_string(bits(w, 3, 0x3FFF) + 1));
+    log.log("   Display Horizontal size = " + std::to_string(bitsAt(w, 3, 14) + 1));
   } else if (s.displayExtension == 0) {  // b9: DISP_VERT_SIZE in b7..b9, ASPECT_RATIO_FLAG, ASPECT_RATIO
-    log.log("   Display Vertical size = " + std::to_string(bits(w, 5, 0x3FFF) + 1));
-    if (bits(w, 4, 0x1) == 0) return;
-    const std::uint32_t aspect = bits(w, 0, 0xF);
+    log.log("   Display Vertical size = " + std::to_string(bitsAt(w, 5, 14) + 1));
+    if (bitsAt(w, 4, 1) == 0) return;
+    const std::uint32_t aspect = bitsAt(w, 0, 4);
     if (aspect == kExplicitAspect) {
       s.aspectSizes = 2;
       return;
@@ -116,8 +115,8 @@ void displayField(Vc1Parse& s, LogSink& log) {
 // At b11: the window holds b10 (ASPECT_HORIZ_SIZE) and b11 (ASPECT_VERT_SIZE),
 // each one less than its part of the ratio.
 void explicitAspect(Vc1Parse& s, LogSink& log) {
-  log.log("   Aspect ratio = " + std::to_string(bits(s.window, 8, 0xFF) + 1) + ":" +
-          std::to_string(bits(s.window, 0, 0xFF) + 1));
+  log.log("   Aspect ratio = " + std::to_string(bitsAt(s.window, 8, 8) + 1) + ":" +
+          std::to_string(bitsAt(s.window, 0, 8) + 1));
   s.aspectStep = true;
 }
 

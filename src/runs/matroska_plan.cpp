@@ -9,6 +9,7 @@
 #include "playlist/title_span.h"
 #include "runs/matroska_title.h"
 #include "runs/part_timeline.h"
+#include "scan/pack_header.h"
 
 namespace kx {
 
@@ -209,11 +210,11 @@ void Planner::planSubtitles(int output, const PartTimeline& timeline) {
 // MPEG audio has no box, so nothing else would tell the user that it is
 // missing from the file.
 void Planner::planMpegAudio() {
-  std::uint16_t met = 0;
+  decltype(PartResult::mpegAudioStreams) met = 0;
   for (const PartResult& part : parts_) met |= part.mpegAudioStreams;
-  for (int n = 0; n < 16; ++n)
+  for (int n = 0; n <= kLastMpegAudioId - kFirstMpegAudioId; ++n)
     if (met & (1u << n))
-      log_.log("MPEG audio stream 0x" + hex8(static_cast<std::uint32_t>(0xC0 + n)).substr(6) +
+      log_.log("MPEG audio stream 0x" + hex8(static_cast<std::uint32_t>(kFirstMpegAudioId + n)).substr(6) +
                " is not taken into the Matroska file: Kestrix does not demux MPEG audio.");
 }
 

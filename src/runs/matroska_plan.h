@@ -23,7 +23,7 @@ struct PartResult {
   std::array<std::int32_t, kVideoSlotCount> videoIds{};
   std::array<std::int32_t, kAudioSlotCount> audioIds{};
   StreamTimings timings{};
-  std::uint16_t mpegAudioStreams = 0;
+  decltype(ProgramState::mpegAudioStreams) mpegAudioStreams = 0;
   std::array<std::optional<LpcmFormat>, kAudioSlotCount> wavFormats;  // LPCM written as WAV, and its format
   std::array<std::string, kAudioSlotCount> rests;  // LPCM left raw after a packet that could not be converted
   std::int64_t leadInNs = 0;  // a title's clip: pictures read before its first

@@ -25,12 +25,13 @@ inline constexpr const char* kMkvHint =
 // Whether mkvmerge can be run: the Matroska button depends on it.
 bool mkvmergeAvailable();
 
-// The Matroska run: demuxes the checked video, Dolby, DTS-HD, MLP and
+// The Matroska run: demuxes the checked video, Dolby, DTS-HD, MLP, LPCM and
 // sub-picture streams of the source (each part of a two-part feature on its
-// own) into a work folder, turns the sub-pictures into PGS, and joins them
-// with mkvmerge into one Matroska file, with each track's delay from its
-// first time stamp, languages, names and chapters from the playlist. LPCM
-// streams are demuxed beside it. With a title, the same over the title's
+// own) into a work folder, LPCM as WAV, turns the sub-pictures into PGS, and
+// joins them with mkvmerge into one Matroska file, with each track's delay
+// from its first time stamp, languages, names and chapters from the
+// playlist. What of LPCM can not be converted (a reserved code, a part in
+// another format) is demuxed beside it. With a title, the same over the title's
 // clips in order, each read over the bytes that play it and with its own
 // streams for the title's tracks.
 void runMatroska(RunContext ctx, const MatroskaOptions& options = {});

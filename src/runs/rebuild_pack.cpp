@@ -5,28 +5,23 @@
 #include <span>
 
 #include "model/boxes.h"
+#include "scan/pack_header.h"
+#include "base/byte_order.h"
 
 namespace kx {
 
 namespace {
 
 // Pack layout: a 14-byte pack header, then the first packet. Offsets within
-// a packet: its stream id, PES_header_data_length H, a system header's
-// length and bounds.
-constexpr std::size_t kFirstPacketAt = 14;
+// a packet: its stream id, PES_header_data_length H; a system header's
+// fields where one is the first packet.
+constexpr std::size_t kFirstPacketAt = kPackHeaderSize;
 constexpr std::size_t kStreamIdAt = 3;
 constexpr std::size_t kHeaderLengthAt = 8;
-constexpr std::size_t kSystemHeaderLengthAt = 4;
-constexpr std::size_t kAudioBoundAt = kFirstPacketAt + 9;
-constexpr std::size_t kVideoBoundAt = kFirstPacketAt + 10;
-
-constexpr std::uint8_t kSystemHeader = 0xBB;
+constexpr std::size_t kAudioBoundAt = kFirstPacketAt + system_header::kAudioBoundAt;
+constexpr std::size_t kVideoBoundAt = kFirstPacketAt + system_header::kVideoBoundAt;
 constexpr std::uint8_t kPrivateStream1 = 0xBD;
 constexpr std::uint8_t kExtendedStreamId = 0xFD;
-
-// MPEG audio has no box: its packets are numbered with the audio ones and
-// dropped with the sub-stream that has the same id.
-constexpr bool isMpegAudio(std::uint8_t streamId) { return streamId >= 0xC0 && streamId <= 0xDF; }
 
 // The group of a stream whose slot has a box; every other stream
 // (sub-pictures 0x30-0x3F and 0x70-0x7F among them) is copied as it is.
@@ -101,7 +96,9 @@ Tested testedStream(const std::uint8_t* pack, std::size_t n, std::size_t at) {
   if (n <= at + kStreamIdAt) return {};
   const std::uint8_t s = pack[at + kStreamIdAt];
   if (const auto group = boxedGroup(IdSpace::StreamId, s)) return {group, at + kStreamIdAt};
-  if (isMpegAudio(s)) return {StreamGroup::Audio, at + kStreamIdAt};
+  // MPEG audio has no box: its packets are numbered with the audio ones and
+  // dropped with the sub-stream that has the same id.
+  if (isMpegAudioId(s)) return {StreamGroup::Audio, at + kStreamIdAt};
   if ((s != kPrivateStream1 && s != kExtendedStreamId) || n <= at + kHeaderLengthAt) return {};
   const std::size_t headerEnd = at + kHeaderLengthAt + pack[at + kHeaderLengthAt];  // last header byte
   if (s == kPrivateStream1) {
@@ -116,12 +113,10 @@ Tested testedStream(const std::uint8_t* pack, std::size_t n, std::size_t at) {
 // one behind a system header that opens the pack (DVD muxers put one in front
 // of any kind of packet). n when there is none.
 std::size_t testedPacketAt(const std::uint8_t* pack, std::size_t n) {
-  if (n <= kFirstPacketAt + kStreamIdAt || pack[kFirstPacketAt + kStreamIdAt] != kSystemHeader)
-    return kFirstPacketAt;
-  if (n <= kFirstPacketAt + kSystemHeaderLengthAt + 1) return n;
-  const std::size_t at = kFirstPacketAt + 6 +
-                         (std::size_t{pack[kFirstPacketAt + kSystemHeaderLengthAt]} << 8 |
-                          pack[kFirstPacketAt + kSystemHeaderLengthAt + 1]);
+  namespace sh = system_header;
+  if (n <= kFirstPacketAt + kStreamIdAt || pack[kFirstPacketAt + kStreamIdAt] != sh::kStreamId) return kFirstPacketAt;
+  if (n <= kFirstPacketAt + sh::kLengthAt + 1) return n;
+  const std::size_t at = kFirstPacketAt + sh::kFixedBytes + readBe16(pack + kFirstPacketAt + sh::kLengthAt);
   if (at + 3 > n || pack[at] != 0x00 || pack[at + 1] != 0x00 || pack[at + 2] != 0x01) return n;
   return at;
 }
@@ -137,15 +132,19 @@ int checkedBoxes(const RunSelection& selection, StreamGroup group) {
 void rewriteBounds(const RunSelection& selection, std::uint8_t* pack) {
   const int audio = checkedBoxes(selection, StreamGroup::Audio);
   const int video = checkedBoxes(selection, StreamGroup::Video);
-  pack[kAudioBoundAt] = static_cast<std::uint8_t>((pack[kAudioBoundAt] & 0x03) | audio << 2);
-  pack[kVideoBoundAt] = static_cast<std::uint8_t>((pack[kVideoBoundAt] & 0xE0) | video);
+  namespace sh = system_header;
+  constexpr int kBelowAudioBound = (1 << sh::kAudioBoundShift) - 1, kVideoBound = (1 << sh::kVideoBoundBits) - 1;
+  pack[kAudioBoundAt] =
+      static_cast<std::uint8_t>((pack[kAudioBoundAt] & kBelowAudioBound) | audio << sh::kAudioBoundShift);
+  pack[kVideoBoundAt] = static_cast<std::uint8_t>((pack[kVideoBoundAt] & ~kVideoBound) | video);
 }
 
 }  // namespace
 
 bool rebuildPack(const ProgramState& state, Renumbering& renumbering, std::uint8_t* pack, std::size_t n) {
   if (n < 4 || pack[0] != 0x00 || pack[1] != 0x00 || pack[2] != 0x01 || pack[3] != 0xBA) return false;
-  if (n > kVideoBoundAt && pack[kFirstPacketAt + kStreamIdAt] == kSystemHeader) rewriteBounds(state.selection, pack);
+  if (n > kVideoBoundAt && pack[kFirstPacketAt + kStreamIdAt] == system_header::kStreamId)
+    rewriteBounds(state.selection, pack);
   const Tested tested = testedStream(pack, n, testedPacketAt(pack, n));
   if (!tested.group) return true;
   std::uint8_t& id = pack[tested.idAt];

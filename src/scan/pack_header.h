@@ -41,6 +41,25 @@ constexpr bool packHeaderByteFits(int offset, std::uint8_t b) {
   return true;
 }
 
+// A system header: 00 00 01 BB, header_length (2 bytes, what follows it),
+// rate_bound (3), then a byte with audio_bound in its high six bits and one
+// with video_bound in its low five. Offsets are from the first 00.
+namespace system_header {
+inline constexpr std::uint8_t kStreamId = 0xBB;
+inline constexpr std::size_t kLengthAt = 4;
+inline constexpr std::size_t kFixedBytes = 6;  // the start code and header_length
+inline constexpr std::size_t kAudioBoundAt = 9;
+inline constexpr std::size_t kVideoBoundAt = 10;
+inline constexpr int kAudioBoundShift = 2, kAudioBoundBits = 6, kVideoBoundBits = 5;
+}  // namespace system_header
+
+// MPEG audio's stream ids (110x xxxx). No box takes its streams, but the
+// scanner reads their packets as packets and Rebuild numbers them with the
+// audio.
+inline constexpr std::uint8_t kFirstMpegAudioId = 0xC0;
+inline constexpr std::uint8_t kLastMpegAudioId = 0xDF;
+constexpr bool isMpegAudioId(std::uint8_t id) { return id >= kFirstMpegAudioId && id <= kLastMpegAudioId; }
+
 // A PES header's first flags byte: '10', PES_scrambling_control, and the rest.
 constexpr bool isScrambledFlags(std::uint8_t b) { return (b & 0xC0) == 0x80 && (b & 0x30) != 0; }
 

@@ -13,6 +13,8 @@
 #include "base/cpu_features.h"
 #include "base/hex_text.h"
 #include "base/time_text.h"
+#include "base/byte_order.h"
+#include "base/bit_reader.h"
 
 namespace kx {
 
@@ -140,9 +142,11 @@ void PackScanner::showProgress(std::int64_t position, std::int64_t size) {
 
 // A system header right behind a 14-byte pack header at the start of the file.
 void PackScanner::logSystemHeader() {
-  if (buf_[16] != 0x01 || buf_[17] != 0xBB) return;
-  const int video = buf_[24] & 0x1F;
-  const int audio = (buf_[23] >> 2) & 0x3F;
+  namespace sh = system_header;
+  const std::uint8_t* header = buf_ + kPackHeaderSize;
+  if (header[2] != 0x01 || header[3] != sh::kStreamId) return;
+  const auto video = static_cast<int>(bitsAt(header[sh::kVideoBoundAt], 0, sh::kVideoBoundBits));
+  const auto audio = static_cast<int>(bitsAt(header[sh::kAudioBoundAt], sh::kAudioBoundShift, sh::kAudioBoundBits));
   ctx_.window.log("It contains " + std::to_string(video) + " video stream" + (video > 1 ? "s" : "") + " and " +
                   std::to_string(audio) + " audio stream" + (audio > 1 ? "s." : "."));
 }
@@ -207,8 +211,7 @@ std::int32_t PackScanner::skipToCandidate(std::int32_t i, std::int32_t n, std::u
   // 0x01 right after i is left to the byte rules.
   const std::int32_t last = buf_[i + 1] == 0x01 ? i + 1 : startCodePrefixEnd(buf_, i + 2, n - 1);
   if (last - 3 > i) {
-    recent = static_cast<std::uint32_t>(buf_[last - 3]) << 24 | static_cast<std::uint32_t>(buf_[last - 2]) << 16 |
-             static_cast<std::uint32_t>(buf_[last - 1]) << 8 | buf_[last];
+    recent = readBe32(buf_ + last - 3);
   } else {
     for (std::int32_t j = i + 1; j <= last; ++j) recent = (recent << 8) | buf_[j];
   }
@@ -228,9 +231,9 @@ bool PackScanner::takeStartCode(std::uint8_t b, std::uint32_t recent) {
   } else if (b == 0xFD) {
     s_.kind = PacketKind::Video;
     s_.videoType = VideoType::Vc1;
-  } else if (b >= 0xC0 && b <= 0xCF) {
+  } else if (isMpegAudioId(b)) {
     s_.kind = PacketKind::MpegAudio;
-    ctx_.state.mpegAudioStreams |= static_cast<std::uint16_t>(1u << (b - 0xC0));
+    ctx_.state.mpegAudioStreams |= std::uint32_t{1} << (b - kFirstMpegAudioId);
   } else if (b == 0xBD) {
     s_.kind = PacketKind::PrivateStream1;
   } else if (b == 0xBC || b == 0xBE || b == 0xBF) {

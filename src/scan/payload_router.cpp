@@ -11,6 +11,7 @@
 #include "base/block_writer.h"
 #include "model/boxes.h"
 #include "base/hex_text.h"
+#include "base/byte_order.h"
 
 namespace kx {
 
@@ -92,17 +93,8 @@ void routeDemux(std::span<const std::uint8_t> run, ScanState& scan, ProgramState
       if (slot >= kSubpictureOutputCount || !keeps(state, subpictureOutput(slot))) break;
       if (scan.pendingPts != 0) {
         // The sub-picture record header: "SP", the PTS little-endian, four zero bytes.
-        const std::uint32_t pts = scan.pendingPts;
-        const std::uint8_t header[10] = {'S',
-                                         'P',
-                                         static_cast<std::uint8_t>(pts),
-                                         static_cast<std::uint8_t>(pts >> 8),
-                                         static_cast<std::uint8_t>(pts >> 16),
-                                         static_cast<std::uint8_t>(pts >> 24),
-                                         0,
-                                         0,
-                                         0,
-                                         0};
+        std::uint8_t header[10] = {'S', 'P'};
+        writeLittleEndian(header + 2, scan.pendingPts, 4);
         writeHere(state, subpictureOutput(slot), header);
         scan.pendingPts = 0;
       }

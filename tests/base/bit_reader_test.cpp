@@ -54,5 +54,24 @@ TEST(BitReader, ReadsZerosPastTheEndAndNothingOutsideItsBytes) {
   EXPECT_EQ(BitReader({}).get(32), 0u);
 }
 
+TEST(BitReader, AlignsToTheNextByteAndTellsAReadPastTheEnd) {
+  const std::array<std::uint8_t, 2> bytes = {0xA5, 0x3C};
+  BitReader bits(bytes);
+  bits.alignToByte();  // already on a byte edge
+  EXPECT_EQ(bits.get(3), 0x5u);
+  bits.alignToByte();
+  EXPECT_EQ(bits.get(8), 0x3Cu);
+  EXPECT_FALSE(bits.overran());  // at the end, not past it
+  EXPECT_EQ(bits.get(1), 0u);
+  EXPECT_TRUE(bits.overran());
+}
+
+TEST(BitReader, TakesAFieldOfANumberAlreadyRead) {
+  EXPECT_EQ(bitsAt(0x12345678, 0, 12), 0x678u);
+  EXPECT_EQ(bitsAt(0x12345678, 28, 4), 0x1u);
+  EXPECT_EQ(bitsAt(0xFFFFFFFF, 0, 32), 0xFFFFFFFFu);
+  EXPECT_EQ(bitsAt(0x80, 7, 1), 1u);
+}
+
 }  // namespace
 }  // namespace kx

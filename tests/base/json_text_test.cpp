@@ -10,5 +10,21 @@ TEST(JsonText, QuotesBackslashesAndControlCharactersAreEscapedUtf8StaysAsItIs) {
   EXPECT_EQ(jsonStringArray({}), "[\n]\n");
 }
 
+TEST(JsonText, TheWriterSeparatesMembersAndElementsWhereverItStands) {
+  JsonWriter j;
+  j.open('{');
+  j.member("name", std::string_view("a\"b"));
+  j.key("list");
+  j.open('[');
+  j.value(std::int64_t{-1});
+  j.open('{');
+  j.close('}');
+  j.null();
+  j.close(']');
+  j.member("done", true);
+  j.close('}');
+  EXPECT_EQ(j.take(), R"({"name":"a\"b","list":[-1,{},null],"done":true})");
+}
+
 }  // namespace
 }  // namespace kx

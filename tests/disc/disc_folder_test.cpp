@@ -8,13 +8,16 @@
 
 #include "base/error.h"
 #include "base/paths.h"
+#include "fixtures/playlist_builder.h"
 #include "fixtures/scratch_dir.h"
 
 namespace kx {
 namespace {
 
 using fixtures::Bytes;
+using fixtures::playlistText;
 using fixtures::ScratchDir;
+using fixtures::XplPlaylist;
 
 struct Lines : LogSink {
   void log(std::string_view text) override { lines.emplace_back(text); }
@@ -23,32 +26,29 @@ struct Lines : LogSink {
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-Bytes playlist(const std::string& titles) {
-  return text("<?xml version=\"1.0\"?>\n<Playlist>\n <TitleSet timeBase=\"60fps\">\n" + titles +
-              " </TitleSet>\n</Playlist>\n");
-}
-
 // A title of three clips: one EVO as the playlist spells it, one whose name
 // on disk is in lower case, one that is not there.
-const std::string kTitles = R"(
-  <Title titleNumber="1" id="Trailer" titleDuration="00:00:30:00">
-   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/TRAILER.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:00:30:00"><Video/></PrimaryAudioVideoClip>
-  </Title>
-  <Title titleNumber="2" id="MainMovie" displayName="Main Movie" titleDuration="01:00:00:00">
-   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/PART_ONE.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:20:00:00"><Video/></PrimaryAudioVideoClip>
-   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/PART_TWO.MAP" titleTimeBegin="00:20:00:00" titleTimeEnd="00:40:00:00"><Video/></PrimaryAudioVideoClip>
-   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/PART_GONE.MAP" titleTimeBegin="00:40:00:00" titleTimeEnd="01:00:00:00"><Video/></PrimaryAudioVideoClip>
-  </Title>
-)";
+const XplPlaylist kTitles = {
+    .titles = {{.number = 1,
+                .id = "Trailer",
+                .duration = "00:00:30:00",
+                .clips = {{.map = "TRAILER", .end = "00:00:30:00"}}},
+               {.number = 2,
+                .id = "MainMovie",
+                .displayName = "Main Movie",
+                .duration = "01:00:00:00",
+                .clips = {{.map = "PART_ONE", .end = "00:20:00:00"},
+                          {.map = "PART_TWO", .begin = "00:20:00:00", .end = "00:40:00:00"},
+                          {.map = "PART_GONE", .begin = "00:40:00:00", .end = "01:00:00:00"}}}}};
 
 struct DiscFolder : ::testing::Test {
   void SetUp() override {
     dir.write("DISC/HVDVD_TS/TRAILER.EVO", {});
     dir.write("DISC/HVDVD_TS/PART_ONE.EVO", {});
     dir.write("DISC/HVDVD_TS/part_two.evo", {});
-    dir.write("DISC/ADV_OBJ/VPLST000.XPL", playlist(kTitles));
-    dir.write("DISC/ADV_OBJ/VPLST001.XPL", playlist(""));
-    dir.write("BARE/VPLST000.XPL", playlist(kTitles));
+    dir.write("DISC/ADV_OBJ/VPLST000.XPL", text(playlistText(kTitles)));
+    dir.write("DISC/ADV_OBJ/VPLST001.XPL", text(playlistText({})));
+    dir.write("BARE/VPLST000.XPL", text(playlistText(kTitles)));
     dir.write("BARE/TRAILER.EVO", {});
     dir.write("NOPLAYLIST/HVDVD_TS/HV000I01.IFO", {});
   }

@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "base/error.h"
+#include "fixtures/playlist_builder.h"
 
 namespace kx {
 namespace {
+
+using fixtures::playlistText;
+using fixtures::XplPlaylist;
 
 struct Lines : LogSink {
   void log(std::string_view text) override { lines.emplace_back(text); }
@@ -154,16 +158,10 @@ const std::vector<Case> kCases = {
      {"title 1 id= name=Feature 20020ms", "  clip feature 0-20020 from 0 video a1=2'Say \"hi\"'", "  chapter 0 "},
      {"Title 1: chapter \"Bad\" passed over: its time \"00:00:10:60\" is not HH:MM:SS:FF"}},
     {"a later clip lacking an audio track of the first is refused",
-     playlist(R"(
-    <Title titleNumber="1" titleDuration="00:00:02:00">
-      <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/A.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:00:01:00">
-        <Video track="1"/><Audio track="1" streamNumber="1"/><Audio track="2" streamNumber="2"/>
-      </PrimaryAudioVideoClip>
-      <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/B.MAP" titleTimeBegin="00:00:01:00" titleTimeEnd="00:00:02:00">
-        <Video track="1"/><Audio track="1" streamNumber="1"/>
-      </PrimaryAudioVideoClip>
-    </Title>
-)"),
+     playlistText({.titles = {{.number = 1,
+                               .duration = "00:00:02:00",
+                               .clips = {{.map = "A", .audio = {{1, 1}, {2, 2}}},
+                                         {.map = "B", .begin = "00:00:01:00", .end = "00:00:02:00", .audio = {{1, 1}}}}}}}),
      {"title 1 id= name= 2002ms refused: clip 2 (B) lacks audio track 2 that clip 1 (A) has",
       "  clip A 0-1001 from 0 video a1=1 a2=2", "  clip B 1001-2002 from 0 video a1=1"}},
     {"an angle block, a clip time that is no time, other clip kinds, clips out of order",
@@ -236,21 +234,14 @@ TEST(TitleReader, RefusesWhatIsNoPlaylist) {
 }
 
 TEST(TitleReader, MainTitleIsTheLongestWithVideo) {
+  const XplPlaylist xpl = {
+      .titles = {{.number = 1, .duration = "02:00:00:00"},  // no clip, so no video
+                 {.number = 2, .duration = "00:00:10:00", .clips = {{.map = "A", .end = "00:00:10:00"}}},
+                 {.number = 3, .duration = "01:00:00:00", .clips = {{.map = "B", .end = "01:00:00:00"}}},
+                 {.number = 4, .duration = "01:00:00:00", .clips = {{.map = "C", .end = "01:00:00:00"}}}}};
   Lines log;
-  const PlaylistTitles titles = read(playlist(R"(
-    <Title titleNumber="1" titleDuration="02:00:00:00"/>
-    <Title titleNumber="2" titleDuration="00:00:10:00">
-      <PrimaryAudioVideoClip src="A.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:00:10:00"><Video/></PrimaryAudioVideoClip>
-    </Title>
-    <Title titleNumber="3" titleDuration="01:00:00:00">
-      <PrimaryAudioVideoClip src="B.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="01:00:00:00"><Video/></PrimaryAudioVideoClip>
-    </Title>
-    <Title titleNumber="4" titleDuration="01:00:00:00">
-      <PrimaryAudioVideoClip src="C.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="01:00:00:00"><Video/></PrimaryAudioVideoClip>
-    </Title>
-)"),
-                                     log);
-  EXPECT_EQ(mainTitleIndex(titles.titles), 2u);  // title 1 has no video; a tie keeps the first
+  const PlaylistTitles titles = read(playlistText(xpl), log);
+  EXPECT_EQ(mainTitleIndex(titles.titles), 2u);  // a tie keeps the first
   EXPECT_EQ(mainTitleIndex({}), 0u);
 }
 

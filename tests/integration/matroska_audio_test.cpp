@@ -14,6 +14,7 @@
 #include "fixtures/cli_runner.h"
 #include "fixtures/feature_pair.h"
 #include "fixtures/ffmpeg_media.h"
+#include "fixtures/media_tool_test.h"
 #include "fixtures/scratch_dir.h"
 
 namespace kx {
@@ -48,22 +49,15 @@ std::vector<double> startTimes(const std::string& file, const std::string& listi
   return times;
 }
 
-struct MatroskaAudio : ::testing::Test {
-  void SetUp() override {
-    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
-    if (!haveMkvmerge()) GTEST_SKIP() << "mkvmerge not installed";
-    fs::create_directories(dir.path / "out");
-  }
+struct MatroskaAudio : MediaToolTest {
+  MatroskaAudio() : MediaToolTest("kestrix_mkv_audio_", Tools::FfmpegAndMkvmerge) {}
   // kestrix-cli mkv of `source`; the Matroska file's path.
   std::string mkv(const std::string& source) {
-    const CliResult r = runCli({"mkv", source, "--output-dir", out()}, dir.path.string());
+    const CliResult r = runCli({"mkv", source, "--output-dir", out()}, dir_.path.string());
     EXPECT_EQ(r.status, 0) << r.err << r.out;
     log = r.out;
     return out() + "/" + fs::path(source).stem().string() + ".mkv";
   }
-  std::string out() const { return (dir.path / "out").string(); }
-
-  ScratchDir dir{"kestrix_mkv_audio_"};
   std::string log;
 };
 
@@ -71,7 +65,7 @@ struct MatroskaAudio : ::testing::Test {
 // ffmpeg's encodings: the tracks decode to exactly the encodings' samples,
 // the DTS track 30 ms after the video as in the source.
 TEST_F(MatroskaAudio, TrueHdAndDtsDecodeToTheSourcesSamples) {
-  const std::string file = mkv(writeTrueHdDtsSource(dir.path.string()));
+  const std::string file = mkv(writeTrueHdDtsSource(dir_.path.string()));
   ASSERT_TRUE(fs::exists(file)) << log;
   EXPECT_EQ(ffprobeStreams(file), (std::vector<ProbedStream>{{0, "h264", 0}, {1, "truehd", 0}, {2, "dts", 0}}));
   const Bytes thd = ffmpegSamples(mediaFile(Media::TrueHd), "0:a:0");
@@ -81,7 +75,7 @@ TEST_F(MatroskaAudio, TrueHdAndDtsDecodeToTheSourcesSamples) {
   ASSERT_FALSE(dts.empty());
   EXPECT_TRUE(ffmpegSamples(file, "0:a:1") == dts) << "the DTS track's samples differ from the source's";
 
-  const auto first = firstPacketTimes(file, dir.at("packets.csv"));
+  const auto first = firstPacketTimes(file, dir_.at("packets.csv"));
   EXPECT_NEAR(first.at(0), 0.0, 1e-6);
   EXPECT_NEAR(first.at(1), 0.0, 0.001);
   EXPECT_NEAR(first.at(2), kDtsDelayMs / 1000.0, 0.001);
@@ -93,7 +87,7 @@ TEST_F(MatroskaAudio, TrueHdAndDtsDecodeToTheSourcesSamples) {
 // ffmpeg's samples of the VOB's track, at the VOB's delay within a
 // millisecond, and nothing is left beside the Matroska file.
 TEST_F(MatroskaAudio, LpcmTracksGoInAsPcmAtTheirDelays) {
-  const std::string vob = dir.at("three.VOB");
+  const std::string vob = dir_.at("three.VOB");
   fs::copy_file(mediaFile(Media::DvdThreeLpcm), vob);
   const std::string file = mkv(vob);
   ASSERT_TRUE(fs::exists(file)) << log;
@@ -107,10 +101,10 @@ TEST_F(MatroskaAudio, LpcmTracksGoInAsPcmAtTheirDelays) {
     ASSERT_FALSE(source.empty());
     EXPECT_TRUE(ffmpegSamples(file, map) == source) << "LPCM track " << n << " differs from the source's samples";
   }
-  const std::vector<double> starts = startTimes(vob, dir.at("starts.txt"));
+  const std::vector<double> starts = startTimes(vob, dir_.at("starts.txt"));
   ASSERT_EQ(starts.size(), 4u);
   EXPECT_NEAR(starts[3] - starts[0], 0.1, 1e-6);
-  const auto first = firstPacketTimes(file, dir.at("packets.csv"));
+  const auto first = firstPacketTimes(file, dir_.at("packets.csv"));
   for (int stream = 1; stream <= 3; ++stream)
     EXPECT_NEAR(first.at(stream) - first.at(0), starts[static_cast<std::size_t>(stream)] - starts[0], 0.001)
         << "stream " << stream;
@@ -132,7 +126,7 @@ Bytes followedBy(Bytes a, const Bytes& b) {
 // goes beside the Matroska file as a WAV of its own, nothing lost.
 TEST_F(MatroskaAudio, TwoPartLpcmJoinsAtTheSeamOrGoesBesideInAnotherFormat) {
   const std::string three = mediaFile(Media::DvdThreeLpcm);
-  const std::string other = dir.at("other.vob");  // 0xA0 as 24 bits, 96 kHz, stereo
+  const std::string other = dir_.at("other.vob");  // 0xA0 as 24 bits, 96 kHz, stereo
   ASSERT_EQ(runTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=352x288:rate=25:duration=1", "-f",
                      "lavfi", "-i", "aevalsrc=0.6*sin(660*2*PI*t)|0.4*sin(990*2*PI*t):s=96000:d=1", "-c:v",
                      "mpeg2video", "-b:v", "1M", "-c:a", "pcm_dvd", "-sample_fmt", "s32", "-f", "vob", other}),
@@ -141,10 +135,10 @@ TEST_F(MatroskaAudio, TwoPartLpcmJoinsAtTheSeamOrGoesBesideInAnotherFormat) {
     SCOPED_TRACE(sameFormat ? "the same format" : "another format");
     fs::remove_all(out());
     fs::create_directories(out());
-    const std::string part1 = dir.at("FEATURE_1.EVO"), part2 = dir.at("FEATURE_2.EVO");
+    const std::string part1 = dir_.at("FEATURE_1.EVO"), part2 = dir_.at("FEATURE_2.EVO");
     fs::copy_file(three, part1, fs::copy_options::overwrite_existing);
     fs::copy_file(sameFormat ? three : other, part2, fs::copy_options::overwrite_existing);
-    const CliResult r = runCli({"mkv", part1, "--output-dir", out()}, dir.path.string());
+    const CliResult r = runCli({"mkv", part1, "--output-dir", out()}, dir_.path.string());
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(out())) files.push_back(e.path().filename().string());
@@ -168,8 +162,8 @@ TEST_F(MatroskaAudio, TwoPartLpcmJoinsAtTheSeamOrGoesBesideInAnotherFormat) {
       // seam is known to that one frame.
       runTool({"ffprobe", "-v", "error", "-select_streams", "a:2", "-show_entries", "packet=pts_time,duration_time",
                "-of", "csv=p=0", file},
-              dir.at("packets.csv"));
-      std::istringstream in(readText(dir.at("packets.csv")));
+              dir_.at("packets.csv"));
+      std::istringstream in(readText(dir_.at("packets.csv")));
       double end = 0, pts = 0, duration = 0;
       for (std::string line; std::getline(in, line);)
         if (std::sscanf(line.c_str(), "%lf,%lf", &pts, &duration) == 2) end = std::max(end, pts + duration);

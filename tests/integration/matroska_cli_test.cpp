@@ -18,6 +18,7 @@
 #include "fixtures/flash_beep.h"
 #include "fixtures/ps_builder.h"
 #include "fixtures/pts_shift.h"
+#include "fixtures/media_tool_test.h"
 #include "fixtures/scratch_dir.h"
 #include "base/json_text.h"
 #include "runs/matroska_run.h"
@@ -30,22 +31,11 @@ using namespace kx::fixtures;
 using test::CliResult;
 using test::runCli;
 
-class MatroskaCli : public ::testing::Test {
+class MatroskaCli : public MediaToolTest {
  protected:
-  void SetUp() override {
-    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
-    if (!haveMkvmerge()) GTEST_SKIP() << "mkvmerge not installed";
-    fs::create_directories(dir_.path / "out");
-    pair_ = writeFeaturePair(dir_.path.string());
-  }
-  std::string out() const { return (dir_.path / "out").string(); }
-  std::string run(const std::vector<std::string>& args, const std::string& name) const {
-    const std::string path = (dir_.path / name).string();
-    runTool(args, path);
-    return readText(path);
-  }
+  MatroskaCli() : MediaToolTest("kestrix_mkv_", Tools::FfmpegAndMkvmerge) {}
+  void prepare() override { pair_ = writeFeaturePair(dir_.path.string()); }
 
-  ScratchDir dir_{"kestrix_mkv_"};
   FeaturePair pair_;
 };
 
@@ -382,10 +372,11 @@ TEST_F(MatroskaCli, MpegAudioIsNamedAsNotTaken) {
 // picture: mkvmerge starts such a stream where it can, and each track's
 // delay must be measured from there. Judged from content alone: in the
 // Matroska file every flash is heard as it is seen, within half a frame.
-TEST(MatroskaLipSync, ASourceCutAnywhereKeepsFlashAndBeepTogether) {
-  if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
-  if (!haveMkvmerge()) GTEST_SKIP() << "mkvmerge not installed";
-  ScratchDir dir("kestrix_sync_");
+struct MatroskaLipSync : MediaToolTest {
+  MatroskaLipSync() : MediaToolTest("kestrix_sync_", Tools::FfmpegAndMkvmerge) {}
+};
+
+TEST_F(MatroskaLipSync, ASourceCutAnywhereKeepsFlashAndBeepTogether) {
   const Bytes vob = readBytes(mediaFile(Media::FlashesAndBeeps));
   const std::vector<std::size_t> groups = groupStarts(vob);
   ASSERT_GE(groups.size(), 4u);
@@ -399,15 +390,15 @@ TEST(MatroskaLipSync, ASourceCutAnywhereKeepsFlashAndBeepTogether) {
   };
   for (const auto& cut : cuts) {
     SCOPED_TRACE(cut.where);
-    const std::string source = dir.write("cut.VOB", Bytes(vob.begin() + static_cast<std::ptrdiff_t>(cut.pack * 2048),
+    const std::string source = dir_.write("cut.VOB", Bytes(vob.begin() + static_cast<std::ptrdiff_t>(cut.pack * 2048),
                                                           vob.end()));
-    const std::string folder = dir.at("out");
+    const std::string folder = out();
     fs::remove_all(folder);
-    const CliResult r = runCli({"mkv", source, "--output-dir", folder}, dir.path.string());
+    const CliResult r = runCli({"mkv", source, "--output-dir", folder}, dir_.path.string());
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     const std::string mkv = folder + "/cut.mkv";
-    const std::vector<double> flashes = flashTimes(mkv, dir.at("flashes.txt"));
-    const std::vector<double> beeps = beepTimes(mkv, dir.at("beeps.txt"));
+    const std::vector<double> flashes = flashTimes(mkv, dir_.at("flashes.txt"));
+    const std::vector<double> beeps = beepTimes(mkv, dir_.at("beeps.txt"));
     ASSERT_FALSE(flashes.empty()) << r.out;
     for (const double flash : flashes)
       EXPECT_LE(std::abs(beepOffset(beeps, flash)), 0.02) << "flash at " << flash << " s\n" << r.out;

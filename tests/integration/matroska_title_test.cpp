@@ -12,6 +12,7 @@
 #include "fixtures/cli_runner.h"
 #include "fixtures/feature_pair.h"
 #include "fixtures/ffmpeg_media.h"
+#include "fixtures/media_tool_test.h"
 #include "fixtures/scratch_dir.h"
 
 namespace kx {
@@ -22,25 +23,14 @@ using namespace kx::fixtures;
 using test::CliResult;
 using test::runCli;
 
-class MatroskaTitle : public ::testing::Test {
+class MatroskaTitle : public MediaToolTest {
  protected:
-  void SetUp() override {
-    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
-    if (!haveMkvmerge()) GTEST_SKIP() << "mkvmerge not installed";
-    fs::create_directories(dir_.path / "out");
-    disc_ = writeTitleDisc((dir_.path / "DISC").string());
-  }
-  std::string out() const { return (dir_.path / "out").string(); }
+  MatroskaTitle() : MediaToolTest("kestrix_title_", Tools::FfmpegAndMkvmerge) {}
+  void prepare() override { disc_ = writeTitleDisc((dir_.path / "DISC").string()); }
   CliResult make(const std::string& title) const {
     return runCli({"mkv", disc_.root, "--title", title, "--output-dir", out()}, dir_.path.string());
   }
-  std::string run(const std::vector<std::string>& args, const std::string& name) const {
-    const std::string path = (dir_.path / name).string();
-    runTool(args, path);
-    return readText(path);
-  }
 
-  ScratchDir dir_{"kestrix_title_"};
   TitleDisc disc_;
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fixtures/cli_runner.h"
+#include "fixtures/playlist_builder.h"
 #include "fixtures/scratch_dir.h"
 
 namespace kx::test {
@@ -12,20 +13,14 @@ namespace {
 using fixtures::ScratchDir;
 
 std::string playlistAt(const std::string& timeBase) {
-  return R"(<?xml version="1.0" encoding="UTF-8"?>
-<Playlist displayName="Disc">
-  <TitleSet timeBase=")" +
-         timeBase + R"(">
-    <Title id="T1" displayName="Feature" titleDuration="02:00:00:00">
-      <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/FEATURE_1.MAP"/>
-      <ChapterList>
-        <Chapter titleTimeBegin="00:00:01:00" displayName="One"/>
-        <Chapter titleTimeBegin="01:00:00:00" displayName="Two"/>
-      </ChapterList>
-    </Title>
-  </TitleSet>
-</Playlist>
-)";
+  return fixtures::playlistText(
+      {.timeBase = timeBase,
+       .titles = {{.number = 0,
+                   .id = "T1",
+                   .displayName = "Feature",
+                   .duration = "02:00:00:00",
+                   .clips = {{.map = "FEATURE_1", .begin = "", .end = "", .video = false}},
+                   .chapters = {{"00:00:01:00", "One"}, {"01:00:00:00", "Two"}}}}});
 }
 
 TEST(XplCli, ChaptersAtThePlaylistsClock) {

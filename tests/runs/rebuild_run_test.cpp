@@ -188,6 +188,38 @@ TEST_F(RebuildRun, ATwoPartFeatureGoesIntoOneFileWithTheIdsCarriedOver) {
   }
 }
 
+// MPEG audio (stream ids 0xC0-0xDF) has no box: as Read EVO finds it, it
+// is kept and numbered with the audio, 0xD0-0xDF in blocks of eight.
+TEST_F(RebuildRun, MpegAudioOverTheWholeRangeIsScannedAndNumberedWithTheAudio) {
+  const Bytes source = packsOf({{0xBB, kNoSubstream},
+                                {0xBD, 0x80},
+                                {0xD1, kNoSubstream},
+                                {0xC0, kNoSubstream},
+                                {0xDF, kNoSubstream},
+                                {0xD1, kNoSubstream}});
+  readEvo(dir.write("movie.EVO", source));
+  EXPECT_EQ(state.mpegAudioStreams, 1u << 0 | 1u << 0x11 | 1u << 0x1F);
+  window.setBoxChecked(audioBox(0), false);  // 0x80
+  window.setEditText(Edit::Workdir, dir.at(""));
+
+  runRebuild(ctx);
+
+  Bytes expected;
+  const std::pair<std::size_t, int> kept[] = {{0, -1}, {2, 0xD0}, {3, 0xC1}, {4, 0xDA}, {5, 0xD0}};
+  for (const auto& [pack, newId] : kept) {
+    Bytes p(source.begin() + static_cast<std::ptrdiff_t>(pack * kPack),
+            source.begin() + static_cast<std::ptrdiff_t>((pack + 1) * kPack));
+    if (pack == 0) {  // no audio or video box checked
+      p[23] = 0x01;
+      p[24] = 0xE0;
+    }
+    if (newId >= 0) p[idOffset(p[17])] = static_cast<std::uint8_t>(newId);
+    append(expected, p);
+  }
+  const Bytes output = readBytes(dir.at("movie.rebuilt.EVO"));
+  EXPECT_TRUE(output == expected) << "first difference at byte " << firstDifference(output, expected);
+}
+
 TEST_F(RebuildRun, CancelStopsAfterThePackInHandAndSkipsTheSecondPart) {
   dir.write("FEATURE_2.EVO", repeated(4, {0xE0, kNoSubstream}));
   chooseSource(dir.write("FEATURE_1.EVO", repeated(2048 + 5, {0xE0, kNoSubstream})));

@@ -89,6 +89,18 @@ TEST_F(PackScannerTest, UnrecognisedSubStreamsFollowTheLastAudioType) {
   EXPECT_EQ(demuxInto(ac3, audioBox(0), audioOutput(0)), Bytes{'x'});
 }
 
+// MPEG audio's ids run from 0xC0 to 0xDF: each packet is read as a packet,
+// so a start code inside its payload is no stream of its own.
+TEST_F(PackScannerTest, MpegAudioPacketsAreReadAsPacketsOverTheWholeRange) {
+  const Bytes payload = {0x00, 0x00, 0x01, 0xE0, 0x00, 0x08, 0x81, 0x80, 0x05, 0x21, 0x00, 0x01, 0x00, 0x01};
+  window.setOption(OptionBox::Details, false);
+  scan(packsOf({pesPacket(0xC0, {.pts = 1}, payload), pesPacket(0xD0, {.pts = 1}, payload),
+                pesPacket(0xDF, {.pts = 1}, payload)}));
+  EXPECT_EQ(window.lines, std::vector<std::string>{});
+  EXPECT_EQ(state.videoIds[0], -1);
+  EXPECT_EQ(state.mpegAudioStreams, 1u << 0 | 1u << 0x10 | 1u << 0x1F);
+}
+
 TEST_F(PackScannerTest, HeadersAndPayloadSplitAcrossBlocksAreReadAsOne) {
   Bytes payload(5000);
   for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
