@@ -642,7 +642,7 @@ std::optional<MatroskaTrack> MatroskaRun::subtitleTrack(int output, const PartTi
   const std::string file = results_[0].files[output] + ".sup";
   workFiles_.push_back(file);
   window.slog("Converting " + caption + " to PGS", 1);
-  PgsConversion conversion(file, caption, window);
+  PgsConversion conversion(file, caption, window, kHdPicture);
   try {
     for (std::size_t at = 0; at < placed_.size(); ++at) {
       const std::string& piece = results_[placed_[at]].files[output];
