@@ -42,6 +42,7 @@ struct PartResult {
   std::array<std::string, kOutputCount> files;  // empty: box not checked
   std::array<std::int32_t, 16> videoIds{}, audioIds{};
   StreamTimings timings{};
+  std::array<PictureSize, kVideoSlotCount> videoSizes{};
   std::uint16_t mpegAudioStreams = 0;
   std::array<std::optional<LpcmFormat>, kAudioSlotCount> wavFormats;  // LPCM written as WAV, and its format
   std::array<std::string, kAudioSlotCount> rests;  // LPCM left raw after a packet that could not be converted
@@ -435,6 +436,7 @@ void MatroskaRun::keepPartResult(int part) {
   std::copy_n(state.videoIds.begin(), 16, result.videoIds.begin());
   std::copy_n(state.audioIds.begin(), 16, result.audioIds.begin());
   result.timings = state.timings;
+  result.videoSizes = state.videoSizes;
   result.mpegAudioStreams = state.mpegAudioStreams;
   // A title's track is whichever stream of the clip plays it.
   for (int output = 0; output < audioOutput(kAudioSlotCount); ++output) {
@@ -642,7 +644,13 @@ std::optional<MatroskaTrack> MatroskaRun::subtitleTrack(int output, const PartTi
   const std::string file = results_[0].files[output] + ".sup";
   workFiles_.push_back(file);
   window.slog("Converting " + caption + " to PGS", 1);
-  PgsConversion conversion(file, caption, window, kHdPicture);
+  // The captions are drawn on the first video's picture (H.264's size is not read: HD).
+  PictureSize canvas = kHdPicture;
+  const auto& sizes = results_[placed_.front()].videoSizes;
+  if (const auto known = std::find_if(sizes.begin(), sizes.end(), [](PictureSize s) { return s.known(); });
+      known != sizes.end())
+    canvas = *known;
+  PgsConversion conversion(file, caption, window, canvas);
   try {
     for (std::size_t at = 0; at < placed_.size(); ++at) {
       const std::string& piece = results_[placed_[at]].files[output];

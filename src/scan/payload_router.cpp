@@ -7,6 +7,7 @@
 #include "reports/frame_counter.h"
 #include "reports/h264_info.h"
 #include "reports/mpeg2_info.h"
+#include "reports/picture_size.h"
 #include "reports/vc1_info.h"
 #include "base/block_writer.h"
 #include "model/boxes.h"
@@ -89,7 +90,11 @@ void routeDemux(std::span<const std::uint8_t> run, ScanState& scan, RunContext c
     case PacketKind::Subpicture: {
       const std::int32_t slot = scan.subpictureSlot;
       if (slot >= kSubpictureOutputCount || !window.boxChecked(boxOf(state, subpictureOutput(slot)))) break;
-      if (scan.pendingPts != 0) {
+      if (SubpictureTaker* taker = state.subpictureTakers[static_cast<std::size_t>(slot)].get()) {
+        taker->take(run, std::exchange(scan.packetStamped, false) ? std::optional(scan.packetPts) : std::nullopt);
+        break;
+      }
+      if (scan.ptsPending) {
         // The sub-picture record header: "SP", the PTS little-endian, four zero bytes.
         const std::uint32_t pts = scan.pendingPts;
         const std::uint8_t header[10] = {'S',
@@ -103,7 +108,7 @@ void routeDemux(std::span<const std::uint8_t> run, ScanState& scan, RunContext c
                                          0,
                                          0};
         writeHere(state, subpictureOutput(slot), header);
-        scan.pendingPts = 0;
+        scan.clearPendingPts();
       }
       writeHere(state, subpictureOutput(slot), run);
       break;
@@ -150,6 +155,14 @@ void timePayload(std::int32_t length, ScanState& scan, StreamTimings& timings) {
   timing.bytes += length;
 }
 
+// Each video's picture size, from its first sequence header: sub-pictures
+// are placed on it.
+void notePictureSize(std::span<const std::uint8_t> run, const ScanState& scan, ProgramState& state) {
+  PictureSize& size = state.videoSizes[static_cast<std::size_t>(scan.videoSlot)];
+  if (size.known()) return;
+  if (const auto found = sequencePictureSize(scan.videoType, run)) size = *found;
+}
+
 }  // namespace
 
 void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& scan, RunContext ctx) {
@@ -166,6 +179,7 @@ void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& s
   }
 
   timePayload(static_cast<std::int32_t>(run.size()), scan, ctx.state.timings);
+  if (kind == PacketKind::Video) notePictureSize(run, scan, ctx.state);
 
   auto& window = ctx.window;
   if (kind == PacketKind::Video && !scan.countsDropped && window.optionChecked(OptionBox::CountFrames) &&
