@@ -671,6 +671,7 @@ std::optional<MatroskaTrack> MatroskaRun::subtitleTrack(int output, const PartTi
   const auto slot = static_cast<std::size_t>(outputSlot(output));
   MatroskaTrack track;
   track.pieces.push_back({file, 0});
+  track.uncompressed = true;
   track.language = title_.subtitleLanguages[slot];
   track.name = title_.subtitleDescriptions[slot].empty() ? caption : title_.subtitleDescriptions[slot];
   window.log(caption + ": " + std::to_string(conversion.captions()) + " captions as PGS");
