@@ -11,8 +11,8 @@
 namespace kx {
 
 // The size the first whole sequence header in `run` gives: MPEG-2's
-// horizontal and vertical size, VC-1's largest coded size. Nothing when the
-// run holds none (H.264 is not read here).
+// horizontal and vertical size, VC-1's largest coded size, H.264's
+// sequence parameter set's cropped frame. Nothing when the run holds none.
 std::optional<PictureSize> sequencePictureSize(VideoType type, std::span<const std::uint8_t> run);
 
 }  // namespace kx

@@ -207,10 +207,57 @@ TEST_F(PgsCli, MidCaptionFramesAreIdenticalInFfmpeg) {
   }
 }
 
+// A stream off the clean path: a caption at PTS 0, a caption whose palette
+// holds the look of a record header, a large caption with one pack lost, and
+// captions after it. Only the damaged caption is lost, and the log says so.
+TEST_F(PgsCli, DamageAndLookalikeHeadersLoseOnlyTheDamagedCaption) {
+  UnitPicture lookalike = greyPicture(64, 6);
+  lookalike.colours[20] = {'S', 'P', 0x12};
+  lookalike.colours[21] = {0x34, 0x56, 0x78};
+  lookalike.colours[22] = {0, 0, 0};
+  lookalike.colours[23] = {0, 5, 5};
+  UnitPicture large = greyPicture(1000, 200);
+  for (std::size_t i = 0; i < large.pixels.size(); ++i)
+    large.pixels[i] = static_cast<std::uint8_t>((i / 5 * 2654435761u >> 13) % 255);
+  const std::vector<TimedUnit> units{{0, encodeUnit(greyPicture(40, 4))},
+                                     {90000, encodeUnit(lookalike)},
+                                     {360000, encodeUnit(large)},
+                                     {720000, encodeUnit(greyPicture(30, 4))},
+                                     {900000, encodeUnit(lookalike)}};
+  PsBuilder b;
+  b.navPack(0, 0);
+  muxUnits(b, 0x20, std::span(units).first(2));
+  const Bytes& lost = units[2].unit;
+  for (std::size_t at = 0, packet = 0; at < lost.size(); at += 2000, ++packet) {
+    if (packet == 5) continue;  // the lost pack
+    PesHeader h;
+    if (at == 0) h.pts = units[2].pts;
+    b.beginPack();
+    b.privatePes(0x20, h, std::span(lost).subspan(at, std::min<std::size_t>(2000, lost.size() - at)));
+    b.endPack();
+  }
+  muxUnits(b, 0x20, std::span(units).subspan(3));
+  b.save(path("DAMAGED.EVO"));
+  fs::create_directories(path("damaged"));
+  const CliResult d = runCli({"demux", "DAMAGED.EVO", "--output-dir", "damaged"}, dir_->path.string());
+  ASSERT_EQ(d.status, 0) << d.err << d.out;
+  std::string records;
+  for (const auto& e : fs::directory_iterator(path("damaged"))) records = e.path().string();
+  const CliResult r = runCli({"pgs", records, "--output", path("damaged.sup")}, dir_->path.string());
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_NE(r.out.find(": caption 3 at 0:00:04.000 skipped: it is cut off by the next unit.\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("4 captions written to "), std::string::npos) << r.out;
+  std::vector<std::uint32_t> shownAt;
+  for (const auto& set : readPgs(readBytes(path("damaged.sup"))))
+    if (set.objects) shownAt.push_back(set.pts);
+  EXPECT_EQ(shownAt, (std::vector<std::uint32_t>{0, 90000, 720000, 900000}));
+}
+
 TEST_F(PgsCli, BadInputIsAnErrorAndLeavesNoFile) {
   const auto units = captions();
   Bytes noise = spRecords(std::span(units).first(1));
-  std::fill(noise.begin() + 16, noise.end(), 0x5A);  // the size stays, the rest is noise
+  std::fill(noise.begin() + 20, noise.end(), 0x5A);  // the size and control offset stay, the rest is noise
   writeBytes(path("noise.sup"), noise);
   writeBytes(path("text.sup"), Bytes{'n', 'o', ' ', 'r', 'e', 'c', 'o', 'r', 'd'});
   writeBytes(path("empty.sup"), {});
