@@ -72,7 +72,9 @@ void routeScan(std::span<const std::uint8_t> run, ScanState& scan, RunContext ct
     auto& shown = scan.videoPtsShown[static_cast<std::size_t>(scan.videoSlot)];
     if (shown) return;
     shown = true;
-    window.log("   First PTS = " + hex8(scan.videoPts));
+    // The stream's own first stamp: its first packet may carry a PTS without a DTS.
+    const StreamTiming& timing = ctx.state.timings[static_cast<std::size_t>(videoOutput(scan.videoSlot))];
+    window.log("   First PTS = " + hex8(timing.stamped ? static_cast<std::uint32_t>(timing.firstPts) : scan.videoPts));
     reportVideo(scan, run, window);
   }
 }

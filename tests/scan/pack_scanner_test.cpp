@@ -299,5 +299,12 @@ TEST_F(PackScannerTest, FirstPtsLinesFollowTheFoundLines) {
                                                     "Subpicture stream 2 found!", "   First PTS = 00000099"}));
 }
 
+// An H.264 stream often opens with a packet stamped by a PTS alone.
+TEST_F(PackScannerTest, FirstVideoPtsIsTheStreamsFirstStamp) {
+  window.setOption(OptionBox::CountFrames, false);
+  scan(packsOf({pesPacket(0xE2, {.pts = 0x30000}, {1}), pesPacket(0xE2, {.pts = 0x33000, .dts = 0x31000}, {1})}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"H.264 video stream 0 found!", "   First PTS = 00030000"}));
+}
+
 }  // namespace
 }  // namespace kx::test
