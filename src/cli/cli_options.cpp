@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "model/boxes.h"
@@ -34,6 +35,21 @@ int parsePlaylistNumber(const std::string& text) {
                       std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (!digits) throw UsageError("--playlist takes the number of VPLSTnnn.XPL, 0 to 999, not '" + text + "'");
   return std::stoi(text);
+}
+
+// "WxH", each side 1 to 4096 pixels.
+PictureSize parseVideoSize(const std::string& text) {
+  const std::size_t x = text.find('x');
+  const auto side = [&](std::string_view digits) {
+    const bool ok = !digits.empty() && digits.size() <= 4 &&
+                    std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const int value = ok ? std::stoi(std::string(digits)) : 0;
+    if (value < 1 || value > 4096)
+      throw UsageError("--video-size takes WIDTHxHEIGHT, each 1 to 4096 pixels, not '" + text + "'");
+    return static_cast<std::uint16_t>(value);
+  };
+  if (x == std::string::npos) side("");
+  return {side(std::string_view(text).substr(0, x)), side(std::string_view(text).substr(x + 1))};
 }
 
 void takeInput(CliOptions& o, const std::string& arg) {
@@ -129,6 +145,8 @@ CliOptions parseOptions(const std::vector<std::string>& args) {
       flag({Command::Xpl}, arg), o.chapters = value(arg);
     } else if (arg == "--output") {
       flag({Command::Mkv, Command::Pgs}, arg), o.output = value(arg);
+    } else if (arg == "--video-size") {
+      flag({Command::Pgs}, arg), o.videoSize = parseVideoSize(value(arg));
     } else if (arg == "--keep-streams") {
       flag({Command::Mkv}, arg), o.keepStreams = true;
     } else if (arg == "--playlist") {
@@ -240,6 +258,9 @@ Options of mkv:
 Options of pgs:
   --output FILE       the PGS file (default: INPUT with ".pgs.sup" in place of
                       its extension)
+  --video-size WxH    the video's picture the captions are placed on (default
+                      1920x1080; 720x480 or 720x576 for a DVD's); a caption
+                      that reaches past it is cut to it
 
 Options of titles:
   --playlist NNN      read ADV_OBJ/VPLSTNNN.XPL (default 000)
