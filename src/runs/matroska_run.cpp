@@ -655,8 +655,8 @@ std::optional<MatroskaTrack> MatroskaRun::subtitleTrack(int output, const PartTi
     for (std::size_t at = 0; at < placed_.size(); ++at) {
       const std::string& piece = results_[placed_[at]].files[output];
       if (piece.empty()) continue;
-      const auto videoStart = static_cast<std::int64_t>(videos[at].startPts & 0xFFFFFFFF);
-      conversion.add(piece, timeline.partStart(static_cast<int>(at)) - videoStart);
+      const auto videoStart = static_cast<std::int64_t>(videos[at].startPts);
+      conversion.add(piece, timeline.partStart(static_cast<int>(at)) - videoStart, videoStart);
     }
     if (conversion.captions() == 0) {
       conversion.discard();

@@ -9,7 +9,9 @@
 // follows it; anything else is unit data.
 //
 // The PTS keeps only the low 32 bits of the clock: each is read as the
-// position nearest the one before, so times go on past 2^32 ticks.
+// position nearest the one before (the first, nearest a position the
+// reader is given, such as its video's start), so times go on past 2^32
+// ticks and across the 33-bit wrap.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,7 +25,8 @@ inline constexpr std::size_t kSpRecordHeaderSize = 10;
 
 class SpRecordReader {
  public:
-  explicit SpRecordReader(UnitAssembler& units) : units_(units) {}
+  explicit SpRecordReader(UnitAssembler& units, std::optional<std::int64_t> near = std::nullopt)
+      : units_(units), lastPts_(near) {}
 
   // The file's next bytes, in any pieces.
   void push(std::span<const std::uint8_t> bytes);

@@ -11,6 +11,7 @@
 #include "fixtures/ffmpeg_media.h"
 #include "fixtures/pgs_reader.h"
 #include "fixtures/ps_builder.h"
+#include "fixtures/pts_shift.h"
 #include "fixtures/scratch_dir.h"
 #include "fixtures/subpicture_encoder.h"
 
@@ -22,11 +23,8 @@ using namespace kx::fixtures;
 using test::CliResult;
 using test::runCli;
 
-// ffmpeg's VOB of 352x288 MPEG-2 video (from 0.54 s) with captions added
-// at 0.6 s and 0.8 s; the second reaches 48 pixels past the right edge.
-TEST(MatroskaSubtitles, CaptionsAreOnTheVideosPictureAtTheirTimesUncompressed) {
-  if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
-  if (!haveMkvmerge()) GTEST_SKIP() << "mkvmerge not installed";
+// The source with every stamp moved by `offset`, through the Matroska run.
+void checkCaptions(std::uint64_t offset) {
   ScratchDir dir("kestrix_mkv_subs_");
   UnitPicture first = greyPicture(200, 30), past = greyPicture(100, 20);
   first.x = 40, first.y = 200, first.stopDate = 10;
@@ -36,6 +34,7 @@ TEST(MatroskaSubtitles, CaptionsAreOnTheVideosPictureAtTheirTimesUncompressed) {
   b.raw(readBytes(mediaFile(Media::DvdMpeg2TwoAc3)));
   muxUnits(b, 0x20, units);
   b.save(dir.at("movie.VOB"));
+  shiftTimeStampsInFile(dir.at("movie.VOB"), offset);
   fs::create_directories(dir.path / "out");
   const CliResult r = runCli({"mkv", "movie.VOB", "--output-dir", "out"}, dir.path.string());
   ASSERT_EQ(r.status, 0) << r.err << r.out;
@@ -61,6 +60,19 @@ TEST(MatroskaSubtitles, CaptionsAreOnTheVideosPictureAtTheirTimesUncompressed) {
   const std::string info = readText(dir.at("info.txt"));
   EXPECT_NE(info.find("S_HDMV/PGS"), std::string::npos) << info;
   EXPECT_EQ(info.find("Content compression"), std::string::npos) << info;
+}
+
+// ffmpeg's VOB of 352x288 MPEG-2 video (from 0.54 s) with captions added
+// at 0.6 s and 0.8 s; the second reaches 48 pixels past the right edge.
+// Moved along the clock, the source gives the same file: also when the
+// captions lie past 2^32 ticks or the 33-bit wrap after the video's start.
+TEST(MatroskaSubtitles, CaptionsAreOnTheVideosPictureAtTheirTimesUncompressed) {
+  if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  if (!haveMkvmerge()) GTEST_SKIP() << "mkvmerge not installed";
+  for (const std::uint64_t offset : {std::uint64_t{0}, (std::uint64_t{1} << 32) - 50000, (std::uint64_t{1} << 33) - 50000}) {
+    SCOPED_TRACE(offset);
+    checkCaptions(offset);
+  }
 }
 
 }  // namespace

@@ -156,11 +156,14 @@ TEST(SpRecordReader, StampsGoOnPastTheirThirtyTwoBits) {
     const char* name;
     std::vector<std::uint32_t> stamps;
     std::vector<std::int64_t> positions;
+    std::optional<std::int64_t> near = std::nullopt;  // the video's start
   };
   const Case cases[] = {
       {"from 0", {0, 90000}, {0, 90000}},
       {"past 2^32", {0xFFFF0000u, 0x00001000u, 0x00100000u}, {0xFFFF0000ll, 0x100001000ll, 0x100100000ll}},
       {"a stamp a little back", {5000, 4000, 0xFFFFFF00u}, {5000, 4000, -256}},
+      {"after a video start before the 33-bit wrap", {0x00001000u}, {0x200001000ll}, 0x1FFFF0000ll},
+      {"before a video start past 2^32", {0xFFFFF000u}, {0xFFFFF000ll}, 0x100000800ll},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,7 +171,7 @@ TEST(SpRecordReader, StampsGoOnPastTheirThirtyTwoBits) {
     for (std::uint32_t pts : c.stamps) units.push_back({pts, u});
     Collected got;
     UnitAssembler assembler(got);
-    SpRecordReader reader(assembler);
+    SpRecordReader reader(assembler, c.near);
     reader.push(fixtures::spRecords(units));
     reader.finish();
     EXPECT_EQ(got.stamps, c.positions);
