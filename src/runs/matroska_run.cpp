@@ -663,7 +663,10 @@ std::optional<MatroskaTrack> MatroskaRun::subtitleTrack(int output, const PartTi
       window.log(caption + " holds no sub-picture that can be decoded; left out.");
       return std::nullopt;
     }
-    conversion.finish();
+    // A last caption without an end of its own ends with the video.
+    const StreamTiming& lastVideo = videos.back();
+    conversion.finish(timeline.partStart(static_cast<int>(videos.size()) - 1) +
+                      ptsDifference(lastVideo.startPts, lastVideo.endPts(true)));
   } catch (...) {
     conversion.discard();
     throw;
