@@ -1,5 +1,7 @@
 #include "subtitles/pgs_conversion.h"
 
+#include "subtitles/packet_spool.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -140,6 +142,47 @@ TEST(PgsConversion, CaptionsWithoutAnEndEndAtTheNextOrWithTheVideo) {
                        "the end of the video.",
                        "Subpicture.00: caption 4 at 0:00:03.333 has no end: it is shown until the next caption or "
                        "the end of the video."}));
+}
+
+// The stream as the pass hands it over, kept in a spool: a unit with the
+// look of a record header in it, one short of a lost packet, stamps across
+// the 33-bit wrap. Only the damaged unit is lost.
+TEST(PgsConversion, SpooledPacketsKeepEveryWholeCaption) {
+  UnitPicture lookalike = placed(0, 0, 12, 2);
+  lookalike.colours[20] = {'S', 'P', 0x12};
+  lookalike.colours[21] = {0x34, 0x56, 0x78};
+  lookalike.colours[22] = {0, 0, 0};
+  lookalike.colours[23] = {0, 0, 0};
+  UnitPicture large = placed(0, 0, 1000, 200);
+  const Bytes a = fixtures::encodeUnit(lookalike), big = fixtures::encodeUnit(large);
+  constexpr std::uint64_t kWrap = std::uint64_t{1} << 33;
+  fixtures::ScratchDir dir;
+  const std::string spool = dir.at("s.spool");
+  {
+    PacketSpool packets(spool);
+    const auto packetsOf = [&](const Bytes& unit, std::uint64_t pts, std::size_t lost) {
+      for (std::size_t at = 0, n = 0; at < unit.size(); at += 2000, ++n)
+        if (n != lost)
+          packets.take(std::span(unit).subspan(at, std::min<std::size_t>(2000, unit.size() - at)),
+                       at == 0 ? std::optional(pts) : std::nullopt);
+    };
+    packetsOf(a, kWrap - 9000, 99);
+    packetsOf(big, kWrap - 4500, 3);
+    packetsOf(a, 4500, 99);
+    packetsOf(big, 9000, 99);
+    packets.close();
+  }
+  Lines log;
+  PgsConversion conversion(dir.at("s.sup"), "Subpicture.00", log, kHdPicture);
+  const std::int64_t videoStart = static_cast<std::int64_t>(kWrap) - 18000;
+  convertSpool(spool, 90000 - videoStart, videoStart, conversion);
+  conversion.finish();
+  std::vector<std::uint32_t> shownAt;
+  for (const auto& set : fixtures::readPgs(fixtures::readBytes(dir.at("s.sup"))))
+    if (set.objects) shownAt.push_back(set.pts);
+  EXPECT_EQ(shownAt, (std::vector<std::uint32_t>{99000, 112500, 117000}));
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           "Subpicture.00: caption 2 at 0:00:01.150 skipped: it is cut off by the next unit."}));
 }
 
 }  // namespace
