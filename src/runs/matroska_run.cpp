@@ -644,7 +644,7 @@ std::optional<MatroskaTrack> MatroskaRun::subtitleTrack(int output, const PartTi
   const std::string file = results_[0].files[output] + ".sup";
   workFiles_.push_back(file);
   window.slog("Converting " + caption + " to PGS", 1);
-  // The captions are drawn on the first video's picture (H.264's size is not read: HD).
+  // The captions are drawn on the first video's picture as its sequence header gives it; HD when none was read.
   PictureSize canvas = kHdPicture;
   const auto& sizes = results_[placed_.front()].videoSizes;
   if (const auto known = std::find_if(sizes.begin(), sizes.end(), [](PictureSize s) { return s.known(); });
