@@ -18,15 +18,15 @@ constexpr std::uint16_t kPlane = 8192;
 
 void writePgs(const kx::DecodedUnit& unit, std::vector<std::uint8_t>& out) {
   kx::PgsWriter writer(kPlane, kPlane);
-  writer.show(unit.bitmap, unit.startDelay, unit.endDelay, out);
-  writer.finish(out);
+  writer.show(unit.bitmap, unit.startDelay, unit.endDelay, unit.paletteChanges, out);
+  writer.finish(std::nullopt, out);
 }
 
 struct DecodingSink : kx::UnitSink {
-  void unit(std::span<const std::uint8_t> bytes, std::uint32_t) override {
+  void unit(std::span<const std::uint8_t> bytes, std::int64_t) override {
     if (kx::decodeUnit(bytes, decoded) == kx::UnitFault::None) writePgs(decoded, out), out.clear();
   }
-  void skipped(std::uint32_t, std::string_view why) override { total += why.size(); }
+  void skipped(std::int64_t, std::string_view why) override { total += why.size(); }
   kx::DecodedUnit decoded;
   std::vector<std::uint8_t> out;
   std::size_t total = 0;

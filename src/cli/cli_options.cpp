@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/boxes.h"
@@ -53,6 +56,21 @@ int parsePlaylistNumber(const std::string& text) {
                       std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (!digits) throw UsageError("--playlist takes the number of VPLSTnnn.XPL, 0 to 999, not '" + text + "'");
   return std::stoi(text);
+}
+
+// "WxH", each side 1 to 4096 pixels.
+PictureSize parseVideoSize(const std::string& text) {
+  const std::size_t x = text.find('x');
+  const auto side = [&](std::string_view digits) {
+    const bool ok = !digits.empty() && digits.size() <= 4 &&
+                    std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const int value = ok ? std::stoi(std::string(digits)) : 0;
+    if (value < 1 || value > 4096)
+      throw UsageError("--video-size takes WIDTHxHEIGHT, each 1 to 4096 pixels, not '" + text + "'");
+    return static_cast<std::uint16_t>(value);
+  };
+  if (x == std::string::npos) side("");
+  return {side(std::string_view(text).substr(0, x)), side(std::string_view(text).substr(x + 1))};
 }
 
 // Why a command refuses an option, where "does not apply" alone would puzzle.
@@ -130,6 +148,11 @@ const CliOption kOptions[] = {
      "the output folder); LPCM that can not be converted goes\n"
      "beside it. pgs: the PGS file (default: INPUT with\n"
      "\".pgs.sup\" in place of its extension)"},
+    {"--video-size", "WxH", commands({Command::Pgs}),
+     [](CliOptions& o, const std::string& v) { o.videoSize = parseVideoSize(v); },
+     "the video's picture the captions are placed on (default\n"
+     "1920x1080; 720x480 or 720x576 for a DVD's); a caption\n"
+     "that reaches past it is cut to it"},
     {"--playlist", "NNN", commands({Command::Mkv, Command::Titles}),
      [](CliOptions& o, const std::string& v) { o.playlistNumber = parsePlaylistNumber(v); },
      "on a DISC: read ADV_OBJ/VPLSTNNN.XPL (default 000)"},

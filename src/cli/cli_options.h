@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "model/picture_size.h"
+
 namespace kx::cli {
 
 // A command line that can not be understood: exit status 2.
@@ -27,6 +29,7 @@ struct CliOptions {
   std::optional<std::string> source;    // --source with xpl
   std::optional<std::string> chapters;  // --chapters with xpl
   std::optional<std::string> output;    // --output with mkv and pgs
+  std::optional<PictureSize> videoSize;  // --video-size WxH with pgs
   bool keepStreams = false;             // --keep-streams with mkv
   std::optional<int> playlistNumber;    // --playlist NNN with titles and mkv: VPLST<NNN>.XPL
   std::optional<std::string> title;     // --title N|ID|main with mkv on a disc

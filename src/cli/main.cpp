@@ -122,7 +122,7 @@ void convertToPgs(const CliOptions& o, CliWindow& w) {
   if (fileNamePart(output).empty()) throw Error("Cannot create file \"" + output + "\". It names a folder.");
   if (output == o.input || sameFile(o.input, output))
     throw Error("Cannot create file \"" + output + "\". It is the file being converted.");
-  convertRecordFile(o.input, output, w);
+  convertRecordFile(o.input, output, w, o.videoSize.value_or(kHdPicture));
   logRunDone(w);
 }
 

@@ -57,6 +57,7 @@ void ProgramState::closeOutputs() {
   std::exception_ptr first;
   closeEach<OutputFile>(outputs, first);
   closeEach<AudioConverter>(audioConverters, first);
+  closeEach<SubpictureTaker>(subpictureTakers, first);
   if (first) std::rethrow_exception(first);
 }
 

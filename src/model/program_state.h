@@ -11,6 +11,8 @@
 #include "model/run_selection.h"
 #include "model/stream_kinds.h"
 #include "model/stream_timing.h"
+#include "model/picture_size.h"
+#include "model/subpicture_taker.h"
 
 namespace kx {
 
@@ -82,6 +84,12 @@ struct ProgramState {
   // An audio slot's converter, where the run writes the stream in another
   // form; the slot then has no plain output.
   std::array<std::unique_ptr<AudioConverter>, kAudioSlotCount> audioConverters;
+  // A sub-picture slot's taker, where the run converts the stream as it
+  // comes; the slot then has no record file.
+  std::array<std::unique_ptr<SubpictureTaker>, kSubpictureOutputCount> subpictureTakers;
+  // Each video slot's picture size, from its first sequence header in the
+  // last pass (reset when a pass starts).
+  std::array<PictureSize, kVideoSlotCount> videoSizes{};
 
   std::string evoDir, evoFileName, evoBaseName, xplDir, xplFileName;
 

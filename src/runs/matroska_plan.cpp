@@ -196,11 +196,19 @@ void Planner::planSubtitles(int output, const PartTimeline& timeline) {
     const PartResult& result = parts_[placed_[at]];
     const std::string& piece = result.files[output];
     if (piece.empty()) continue;
-    // The records carry the low 32 bits of each stamp.
     const StreamTiming& video = result.timings[reference_];
-    const MediaTime videoStart = MediaTime::fromTicks(static_cast<std::int64_t>(video.firstPts & 0xFFFFFFFF)) + video.start();
-    planned.pieces.push_back({piece, (timeline.partStart(static_cast<int>(at)) - videoStart).ticks()});
+    const MediaTime videoStart = MediaTime::fromTicks(static_cast<std::int64_t>(video.firstPts)) + video.start();
+    planned.pieces.push_back(
+        {piece, (timeline.partStart(static_cast<int>(at)) - videoStart).ticks(), videoStart.ticks()});
   }
+  // The captions are drawn on the first video's picture as its sequence
+  // header gives it; HD when none was read.
+  const auto& sizes = parts_[placed_.front()].videoSizes;
+  const auto known = std::find_if(sizes.begin(), sizes.end(), [](PictureSize s) { return s.known(); });
+  if (known != sizes.end()) planned.canvas = *known;
+  const StreamTiming& lastVideo = parts_[placed_.back()].timings[reference_];
+  planned.videoEndTicks =
+      (timeline.partStart(static_cast<int>(placed_.size()) - 1) + lastVideo.end(true) - lastVideo.start()).ticks();
   const auto slot = static_cast<std::size_t>(outputSlot(output));
   planned.language = in_.title.subtitleLanguages[slot];
   planned.name = in_.title.subtitleDescriptions[slot].empty() ? in_.captions[output] : in_.title.subtitleDescriptions[slot];

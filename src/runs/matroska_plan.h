@@ -23,6 +23,7 @@ struct PartResult {
   std::array<std::int32_t, kVideoSlotCount> videoIds{};
   std::array<std::int32_t, kAudioSlotCount> audioIds{};
   StreamTimings timings{};
+  std::array<PictureSize, kVideoSlotCount> videoSizes{};
   decltype(ProgramState::mpegAudioStreams) mpegAudioStreams = 0;
   std::array<std::optional<LpcmFormat>, kAudioSlotCount> wavFormats;  // LPCM written as WAV, and its format
   std::array<std::string, kAudioSlotCount> rests;  // LPCM left raw after a packet that could not be converted
@@ -46,15 +47,20 @@ struct PlannedTrack {
   MatroskaTrack track;  // the pieces' files are the work files as renamed
 };
 
-// A sub-picture stream turned into one PGS file of all parts: each part's
-// captions moved by `shiftTicks` onto the file's clock.
+// A sub-picture stream turned into one PGS file of all parts, drawn on
+// `canvas`: each part's captions, their 32-bit stamps read as the positions
+// nearest its video's start, moved by `shiftTicks` onto the file's clock; a
+// last caption without an end ends with the video, at `videoEndTicks`.
 struct PlannedSubtitles {
   int output = 0;
   struct Piece {
     std::string file;
     std::int64_t shiftTicks = 0;
+    std::int64_t videoStartTicks = 0;
   };
   std::vector<Piece> pieces;
+  PictureSize canvas = kHdPicture;
+  std::int64_t videoEndTicks = 0;
   std::string language, name;
 };
 

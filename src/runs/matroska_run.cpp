@@ -334,6 +334,7 @@ void MatroskaRun::keepPartResult(int part) {
   std::copy_n(state.videoIds.begin(), kVideoSlotCount, result.videoIds.begin());
   std::copy_n(state.audioIds.begin(), kAudioSlotCount, result.audioIds.begin());
   result.timings = state.timings;
+  result.videoSizes = state.videoSizes;
   result.mpegAudioStreams = state.mpegAudioStreams;
   // A title's track is whichever stream of the clip plays it.
   for (int output = 0; output < audioOutput(kAudioSlotCount); ++output) {
@@ -357,27 +358,29 @@ int MatroskaRun::streamOutput(int part, int output) const {
 // with no caption that decodes is left out.
 std::optional<MatroskaTrack> MatroskaRun::convertSubtitles(const PlannedSubtitles& planned) {
   auto& window = ctx_.window;
-  const std::string& caption = caption(planned.output);
-  const std::string file = files_.workFile(fileNamePart(results_[0].files[static_cast<std::size_t>(planned.output)]) + ".sup");
-  window.slog("Converting " + caption + " to PGS", 1);
-  PgsConversion conversion(file, caption, window);
+  const std::string& stream = caption(planned.output);
+  const std::string file =
+      files_.workFile(fileNamePart(results_[0].files[static_cast<std::size_t>(planned.output)]) + ".sup");
+  window.slog("Converting " + stream + " to PGS", 1);
+  PgsConversion conversion(file, stream, window, planned.canvas);
   try {
-    for (const auto& piece : planned.pieces) conversion.add(piece.file, piece.shiftTicks);
+    for (const auto& piece : planned.pieces) conversion.add(piece.file, piece.shiftTicks, piece.videoStartTicks);
     if (conversion.captions() == 0) {
       conversion.discard();
-      window.log(caption + " holds no sub-picture that can be decoded; left out.");
+      window.log(stream + " holds no sub-picture that can be decoded; left out.");
       return std::nullopt;
     }
-    conversion.finish();
+    conversion.finish(planned.videoEndTicks);
   } catch (...) {
     conversion.discard();
     throw;
   }
   MatroskaTrack track;
   track.pieces.push_back({file, 0});
+  track.uncompressed = true;
   track.language = planned.language;
   track.name = planned.name;
-  window.log(caption + ": " + std::to_string(conversion.captions()) + " captions as PGS");
+  window.log(stream + ": " + std::to_string(conversion.captions()) + " captions as PGS");
   return track;
 }
 

@@ -49,6 +49,7 @@ std::vector<std::string> mkvmergeOptions(const MatroskaJob& job) {
     if (!t.language.empty()) args.insert(args.end(), {"--language", "0:" + t.language});
     args.insert(args.end(),
                 {"--track-name", "0:" + t.name, "--default-track-flag", std::string("0:") + (t.isDefault ? "yes" : "no")});
+    if (t.uncompressed) args.insert(args.end(), {"--compression", "0:none"});
     for (std::size_t i = 0; i < t.pieces.size(); ++i) {
       if (i > 0) args.push_back("+");
       args.insert(args.end(), {"--sync", "0:" + std::to_string(t.pieces[i].syncMs), t.pieces[i].file});

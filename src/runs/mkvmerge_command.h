@@ -21,6 +21,9 @@ struct MatroskaTrack {
   std::string language;  // ISO 639-1, empty when unknown
   std::string name;
   bool isDefault = false;
+  // Stored without mkvmerge's zlib: PGS, which hardware players expect so
+  // and which zlib makes slow to mux.
+  bool uncompressed = false;
 };
 
 struct MatroskaJob {

@@ -331,6 +331,7 @@ bool PackScanner::takeByte(std::uint8_t b, std::uint32_t recent) {
     if (s_.ptsBytesDue == 4) s_.stampBit32 = (b >> 3) & 1;
     if (s_.ptsBytesDue == 0) {
       s_.pendingPts = s_.stampAccumulator;
+      s_.ptsPending = true;
       takePacketPts();
       afterStamp();
     }
@@ -400,11 +401,24 @@ bool PackScanner::takeByte(std::uint8_t b, std::uint32_t recent) {
   return true;
 }
 
+// A sub-picture's slot is its number, unless a stream of the other kind
+// with that number (0x21 and 0x61) holds it: then the highest free slot with
+// a box, so that the two keep a box and a track each.
+int subpictureSlotOf(std::span<const std::int32_t> ids, const StreamKind& kind, std::uint8_t id) {
+  const int own = kind.slot(id);
+  const std::int32_t holder = ids[static_cast<std::size_t>(own)];
+  if (holder == -1 || holder == id || !findKind(StreamGroup::Subpicture, holder)) return own;
+  if (const auto at = std::find(ids.begin(), ids.end(), id); at != ids.end()) return static_cast<int>(at - ids.begin());
+  for (int slot = kSubpictureOutputCount - 1; slot >= 0; --slot)
+    if (ids[static_cast<std::size_t>(slot)] == -1) return slot;
+  return own;
+}
+
 void PackScanner::identifySubpicture(std::uint8_t id) {
   const StreamKind* subpicture = findKind(IdSpace::Substream, id);
   if (!subpicture || subpicture->group != StreamGroup::Subpicture) return;
   const bool normal = !subpicture->extended;
-  s_.subpictureSlot = subpicture->slot(id);
+  s_.subpictureSlot = subpictureSlotOf(ctx_.state.subpictureIds, *subpicture, id);
   auto& entry = ctx_.state.subpictureIds[static_cast<std::size_t>(s_.subpictureSlot)];
   if (entry == -1) {
     entry = id;
@@ -414,7 +428,7 @@ void PackScanner::identifySubpicture(std::uint8_t id) {
       if (normal && window.optionChecked(OptionBox::Details)) window.log("   First PTS = " + hex8(s_.pendingPts));
     }
   }
-  if (normal && scanning()) s_.pendingPts = 0;
+  if (normal && scanning()) s_.clearPendingPts();
   s_.subIdBytesDue = 0;
   s_.kind = PacketKind::Subpicture;
   s_.inPayload = true;
@@ -443,7 +457,7 @@ void PackScanner::identifyAudio(std::uint8_t id) {
     s_.kind = ours ? PacketKind::Audio : PacketKind::Ignored;
     s_.inPayload = true;
   }
-  s_.pendingPts = 0;
+  s_.clearPendingPts();
 }
 
 }  // namespace
@@ -458,6 +472,7 @@ void passOver(PassMode mode, RunContext ctx, bool skipAhead) {
   state.resetStreamTables();
   state.timings = {};
   state.videoBytesBeforeEntry = {};
+  state.videoSizes = {};
   state.mpegAudioStreams = 0;
   PackScanner(mode, ctx, skipAhead).run();
   if (state.cancelRequested) state.frameCounts = {};

@@ -7,6 +7,7 @@
 #include "reports/frame_counter.h"
 #include "reports/h264_info.h"
 #include "reports/mpeg2_info.h"
+#include "reports/picture_size.h"
 #include "reports/vc1_info.h"
 #include "base/block_writer.h"
 #include "model/boxes.h"
@@ -72,7 +73,9 @@ void routeScan(std::span<const std::uint8_t> run, ScanState& scan, RunContext ct
     auto& shown = scan.videoPtsShown[static_cast<std::size_t>(scan.videoSlot)];
     if (shown) return;
     shown = true;
-    window.log("   First PTS = " + hex8(scan.videoPts));
+    // The stream's own first stamp: its first packet may carry a PTS without a DTS.
+    const StreamTiming& timing = ctx.state.timings[static_cast<std::size_t>(videoOutput(scan.videoSlot))];
+    window.log("   First PTS = " + hex8(timing.stamped ? static_cast<std::uint32_t>(timing.firstPts) : scan.videoPts));
     reportVideo(scan, run, window);
   }
 }
@@ -91,12 +94,16 @@ void routeDemux(std::span<const std::uint8_t> run, ScanState& scan, ProgramState
     case PacketKind::Subpicture: {
       const std::int32_t slot = scan.subpictureSlot;
       if (slot >= kSubpictureOutputCount || !keeps(state, subpictureOutput(slot))) break;
-      if (scan.pendingPts != 0) {
+      if (SubpictureTaker* taker = state.subpictureTakers[static_cast<std::size_t>(slot)].get()) {
+        taker->take(run, std::exchange(scan.packetStamped, false) ? std::optional(scan.packetPts) : std::nullopt);
+        break;
+      }
+      if (scan.ptsPending) {
         // The sub-picture record header: "SP", the PTS little-endian, four zero bytes.
         std::uint8_t header[10] = {'S', 'P'};
         writeLittleEndian(header + 2, scan.pendingPts, 4);
         writeHere(state, subpictureOutput(slot), header);
-        scan.pendingPts = 0;
+        scan.clearPendingPts();
       }
       writeHere(state, subpictureOutput(slot), run);
       break;
@@ -157,6 +164,14 @@ void timePayload(std::int32_t length, ScanState& scan, StreamTimings& timings) {
   timing.bytes += length;
 }
 
+// Each video's picture size, from its first sequence header: sub-pictures
+// are placed on it.
+void notePictureSize(std::span<const std::uint8_t> run, const ScanState& scan, ProgramState& state) {
+  PictureSize& size = state.videoSizes[static_cast<std::size_t>(scan.videoSlot)];
+  if (size.known()) return;
+  if (const auto found = sequencePictureSize(scan.videoType, run)) size = *found;
+}
+
 }  // namespace
 
 void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& scan, RunContext ctx) {
@@ -177,6 +192,8 @@ void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& s
   } else {
     timePayload(static_cast<std::int32_t>(run.size()), scan, ctx.state.timings);
   }
+
+  if (kind == PacketKind::Video) notePictureSize(run, scan, ctx.state);
 
   auto& window = ctx.window;
   if (kind == PacketKind::Video && !scan.countsDropped && window.optionChecked(OptionBox::CountFrames) &&

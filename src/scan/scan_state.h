@@ -43,6 +43,7 @@ struct ScanState {
   bool packetStamped = false;         // the current packet's PTS is in packetPts, not yet taken
   std::uint64_t packetPts = 0;        // all 33 bits
   std::uint32_t pendingPts = 0;
+  bool ptsPending = false;  // pendingPts holds a stamp not yet used, 0 included
   std::uint32_t videoPts = 0;
   std::uint32_t audioFirstPts = 0;
   std::uint8_t subIdBytesDue = 0;
@@ -62,6 +63,11 @@ struct ScanState {
   std::uint8_t packOffsetDue = 0;  // a pack header crossed the block end: the offset of its next byte
   BlockWriter* writer = nullptr;   // a demux pass's: writes the video runs
   bool countsDropped = false;      // a fast check that its limit will stop: its frame counts go unused
+
+  void clearPendingPts() {
+    pendingPts = 0;
+    ptsPending = false;
+  }
 };
 
 }  // namespace kx

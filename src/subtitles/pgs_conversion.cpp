@@ -1,5 +1,6 @@
 #include "subtitles/pgs_conversion.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -19,25 +20,28 @@ std::string captionTimeText(std::int64_t ticks) {
   return text;
 }
 
-PgsConversion::PgsConversion(const std::string& output, std::string stream, LogSink& log, std::uint16_t videoWidth,
-                             std::uint16_t videoHeight)
-    : path_(output), stream_(std::move(stream)), log_(log), writer_(videoWidth, videoHeight) {
+PgsConversion::PgsConversion(const std::string& output, std::string stream, LogSink& log, PictureSize canvas)
+    : path_(output), stream_(std::move(stream)), log_(log), writer_(canvas.width, canvas.height) {
   file_.create(output);
 }
 
-void PgsConversion::add(const std::string& recordFile, std::int64_t shift) {
-  shift_ = shift;
+void PgsConversion::take(std::span<const std::uint8_t> payload, std::optional<std::int64_t> pts) {
+  units_.push(payload, pts);
+}
+
+void PgsConversion::add(const std::string& recordFile, std::int64_t shift, std::optional<std::int64_t> near) {
+  setShift(shift);
   SourceFile source;
   source.open(recordFile);
-  SpRecordReader records(units_);
+  SpRecordReader records(units_, near);
   std::vector<std::uint8_t> block(kReadBufferSize);
   while (const std::size_t got = source.read(block.data(), block.size())) records.push({block.data(), got});
   records.finish();
   records_ += records.records();
 }
 
-void PgsConversion::finish() {
-  writer_.finish(out_);
+void PgsConversion::finish(std::optional<std::int64_t> videoEnd) {
+  writer_.finish(videoEnd, out_);
   flushOut();
   file_.close();
 }
@@ -57,26 +61,49 @@ void PgsConversion::flushOut() {
   out_.clear();
 }
 
-void PgsConversion::skip(std::int64_t time, std::string_view why) {
-  ++skipped_;
-  log_.log(stream_ + ": caption " + std::to_string(number_) + " at " + captionTimeText(time) + " skipped: " +
-           std::string(why) + ".");
+void PgsConversion::tell(std::int64_t time, const std::string& what) {
+  log_.log(stream_ + ": caption " + std::to_string(number_) + " at " + captionTimeText(time) + what);
 }
 
-void PgsConversion::skipped(std::uint32_t pts, std::string_view why) {
+void PgsConversion::skip(std::int64_t time, std::string_view why) {
+  ++skipped_;
+  tell(time, " skipped: " + std::string(why) + ".");
+}
+
+void PgsConversion::skipped(std::int64_t pts, std::string_view why) {
   ++number_;
   skip(pts + shift_, why);
 }
 
-void PgsConversion::unit(std::span<const std::uint8_t> bytes, std::uint32_t pts) {
+// A caption that reaches past the video's picture is cut to it: what lies
+// inside still shows where the unit puts it.
+bool PgsConversion::fitCanvas(std::int64_t time) {
+  SubpictureBitmap& b = decoded_.bitmap;
+  const std::uint16_t canvasWidth = writer_.videoWidth(), canvasHeight = writer_.videoHeight();
+  const std::string canvas = std::to_string(canvasWidth) + "x" + std::to_string(canvasHeight);
+  if (b.x >= canvasWidth || b.y >= canvasHeight) {
+    skip(time, "it lies outside the " + canvas + " picture");
+    return false;
+  }
+  const auto width = static_cast<std::uint16_t>(std::min<int>(b.width, canvasWidth - b.x));
+  const auto height = static_cast<std::uint16_t>(std::min<int>(b.height, canvasHeight - b.y));
+  if (width == b.width && height == b.height) return true;
+  tell(time, " reaches past the " + canvas + " picture: cut to it.");
+  for (std::size_t row = 0; row < height; ++row)
+    std::copy_n(b.pixels.begin() + static_cast<std::ptrdiff_t>(row * b.width), width,
+                b.pixels.begin() + static_cast<std::ptrdiff_t>(row * width));
+  b.pixels.resize(std::size_t{width} * height);
+  b.width = width;
+  b.height = height;
+  return true;
+}
+
+void PgsConversion::unit(std::span<const std::uint8_t> bytes, std::int64_t pts) {
   ++number_;
   const std::int64_t at = pts + shift_;
   if (const UnitFault fault = decodeUnit(bytes, decoded_); fault != UnitFault::None)
     return skip(at, unitFaultText(fault));
-  const SubpictureBitmap& bitmap = decoded_.bitmap;
-  if (bitmap.x + bitmap.width > writer_.videoWidth() || bitmap.y + bitmap.height > writer_.videoHeight())
-    return skip(at, "it lies outside the " + std::to_string(writer_.videoWidth()) + "x" +
-                        std::to_string(writer_.videoHeight()) + " picture");
+  if (!fitCanvas(at)) return;
   if (!decoded_.eightBit && !toldTwoBit_) {
     toldTwoBit_ = true;
     log_.log(stream_ + ": 2-bit sub-pictures carry no colours of their own; they are shown as white text with a "
@@ -86,23 +113,24 @@ void PgsConversion::unit(std::span<const std::uint8_t> bytes, std::uint32_t pts)
     toldUnknownCommand_ = true;
     char command[8];
     std::snprintf(command, sizeof command, "0x%02X", *decoded_.unknownCommand);
-    log_.log(stream_ + ": caption " + std::to_string(number_) + " at " + captionTimeText(at) + ": command " +
-             command + " is not known; the rest of its control sequence is passed over.");
+    tell(at, std::string(": command ") + command + " is not known; the rest of its control sequence is passed over.");
   }
   std::int64_t start = at + decoded_.startDelay;
   std::optional<std::int64_t> end;
-  if (decoded_.endDelay) end = at + *decoded_.endDelay;
+  // A stop at the start itself shows nothing: taken as no stop at all.
+  if (decoded_.endDelay && *decoded_.endDelay != decoded_.startDelay) end = at + *decoded_.endDelay;
   if (end && *end <= 0) return skip(start, "it ends before the video begins");
   start = std::max<std::int64_t>(start, 0);
   if (start < lastStart_) return skip(start, "it begins before the caption before it");
+  if (!end) tell(start, " has no end: it is shown until the next caption or the end of the video.");
   lastStart_ = start;
-  writer_.show(bitmap, static_cast<std::uint32_t>(start),
-               end ? std::optional(static_cast<std::uint32_t>(*end)) : std::nullopt, out_);
+  for (PaletteChange& change : decoded_.paletteChanges) change.time += at;
+  writer_.show(decoded_.bitmap, start, end, decoded_.paletteChanges, out_);
   ++captions_;
   flushOut();
 }
 
-void convertRecordFile(const std::string& input, const std::string& output, LogSink& log) {
+void convertRecordFile(const std::string& input, const std::string& output, LogSink& log, PictureSize canvas) {
   // An older file at `output` stays as it was until the new one is whole.
   ReplacementFile replacement(output);
   SourceFile source;
@@ -110,7 +138,7 @@ void convertRecordFile(const std::string& input, const std::string& output, LogS
   log.log("Opening file " + input);
   log.log("File size: " + std::to_string(wholeMbytes(source.size())) + " Mbytes.");
   source.close();
-  PgsConversion conversion(replacement.writtenPath(), fileNamePart(input), log);
+  PgsConversion conversion(replacement.writtenPath(), fileNamePart(input), log, canvas);
   try {
     conversion.add(input);
     if (conversion.records() == 0)

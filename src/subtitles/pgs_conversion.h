@@ -1,12 +1,15 @@
 #pragma once
-// Turns the sub-picture files that Demux writes ("SP" records) into one PGS
-// file: units found by their size, decoded, written as display sets.
+// Turns a sub-picture stream into one PGS file: units found by their size,
+// decoded, written as display sets. The stream comes either as the packets'
+// payloads with their time stamps, or as the "SP" record files Demux writes.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/files.h"
 #include "model/log_sink.h"
+#include "model/picture_size.h"
 #include "subtitles/pgs_writer.h"
 #include "subtitles/sp_records.h"
 #include "subtitles/subpicture_unit.h"
@@ -14,20 +17,28 @@
 
 namespace kx {
 
-inline constexpr std::uint16_t kHdVideoWidth = 1920, kHdVideoHeight = 1080;
-
 class PgsConversion : private UnitSink {
  public:
-  // Creates `output`; `stream` names the stream in the log lines.
-  PgsConversion(const std::string& output, std::string stream, LogSink& log,
-                std::uint16_t videoWidth = kHdVideoWidth, std::uint16_t videoHeight = kHdVideoHeight);
+  // Creates `output`; `stream` names the stream in the log lines. `canvas`
+  // is the video's picture, on which the captions are placed.
+  PgsConversion(const std::string& output, std::string stream, LogSink& log, PictureSize canvas);
 
-  // Appends the captions of one record file, their times moved by `shift`
-  // (90 kHz ticks, either way): a caption that then ends before 0 is left
-  // out, one that begins before 0 begins at 0.
-  void add(const std::string& recordFile, std::int64_t shift = 0);
-  // Writes the last caption's end and closes the file.
-  void finish();
+  // Times from here on are moved by `shift` (90 kHz ticks, either way): a
+  // caption that then ends before 0 is left out, one that begins before 0
+  // begins at 0.
+  void setShift(std::int64_t shift) { shift_ = shift; }
+  // A packet's payload after its sub-stream id, with its time stamp if it
+  // has one: a 90 kHz position unwrapped to 64 bits.
+  void take(std::span<const std::uint8_t> payload, std::optional<std::int64_t> pts);
+  // The end of one stream given by take(): a unit not complete is reported.
+  void endStream() { units_.finish(); }
+  // Appends the captions of one record file, with setShift(shift); their
+  // 32-bit stamps are read as the positions nearest `near` (90 kHz, e.g.
+  // the part's video start) and one another.
+  void add(const std::string& recordFile, std::int64_t shift = 0, std::optional<std::int64_t> near = std::nullopt);
+  // Writes the last caption's end and closes the file. `videoEnd`, on the
+  // captions' clock, ends a last caption that has no end of its own.
+  void finish(std::optional<std::int64_t> videoEnd = std::nullopt);
   // Closes the file and removes it, for a conversion that is not wanted.
   void discard() noexcept;
 
@@ -36,9 +47,11 @@ class PgsConversion : private UnitSink {
   int skippedCaptions() const { return skipped_; }
 
  private:
-  void unit(std::span<const std::uint8_t> bytes, std::uint32_t pts) override;
-  void skipped(std::uint32_t pts, std::string_view why) override;
+  void unit(std::span<const std::uint8_t> bytes, std::int64_t pts) override;
+  void skipped(std::int64_t pts, std::string_view why) override;
   void skip(std::int64_t time, std::string_view why);
+  void tell(std::int64_t time, const std::string& what);
+  bool fitCanvas(std::int64_t time);
   void flushOut();
 
   OutputFile file_;
@@ -57,10 +70,11 @@ class PgsConversion : private UnitSink {
 };
 
 // `kestrix-cli pgs`: converts one record file, its time stamps kept, into a
-// PGS file. Throws kx::Error, leaving an older file at `output` as it was,
-// when the input holds no record or no unit that decodes, or when `output`
-// is not a file (a folder, a device).
-void convertRecordFile(const std::string& input, const std::string& output, LogSink& log);
+// PGS file for a video of `canvas`. Throws kx::Error, leaving an older file
+// at `output` as it was, when the input holds no record or no unit that
+// decodes, or when `output` is not a file (a folder, a device).
+void convertRecordFile(const std::string& input, const std::string& output, LogSink& log,
+                       PictureSize canvas = kHdPicture);
 
 // A time on the 90 kHz clock as the log shows caption times: 0:01:02.345.
 std::string captionTimeText(std::int64_t ticks);

@@ -1,6 +1,7 @@
 #include "subtitles/pgs_writer.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace kx {
@@ -13,6 +14,7 @@ constexpr std::size_t kFirstFragmentRuns = 0xFFE4, kLaterFragmentRuns = 0xFFEB;
 constexpr std::uint8_t kFirstFragment = 0x80, kLastFragment = 0x40;
 constexpr std::uint8_t kFrameRate = 0x10;  // 23.976: players and mkvmerge pass it over
 constexpr std::uint32_t kLongestRun = 16383;
+constexpr std::uint8_t kPaletteOnly = 0x80;  // a composition that changes only the palette
 
 void put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
   out.push_back(static_cast<std::uint8_t>(value >> 8));
@@ -31,34 +33,35 @@ int distance(const PaletteEntry& a, const PaletteEntry& b) {
 
 }  // namespace
 
-void PgsWriter::segment(std::vector<std::uint8_t>& out, std::uint32_t pts, std::uint8_t type, std::size_t size) {
+void PgsWriter::segment(std::vector<std::uint8_t>& out, std::int64_t pts, std::uint8_t type, std::size_t size) {
   out.push_back('P');
   out.push_back('G');
-  put32(out, pts);
+  put32(out, static_cast<std::uint32_t>(pts));
   put32(out, 0);
   out.push_back(type);
   put16(out, static_cast<std::uint32_t>(size));
 }
 
-void PgsWriter::composition(std::vector<std::uint8_t>& out, std::uint32_t pts, const SubpictureBitmap* caption) {
-  segment(out, pts, kPgsComposition, caption ? 19 : 11);
+void PgsWriter::composition(std::vector<std::uint8_t>& out, std::int64_t pts, bool object, std::uint8_t state,
+                            bool paletteOnly) {
+  segment(out, pts, kPgsComposition, object ? 19 : 11);
   put16(out, videoWidth_);
   put16(out, videoHeight_);
   out.push_back(kFrameRate);
   put16(out, composition_++);
-  out.push_back(caption ? kPgsEpochStart : 0);
-  out.push_back(0);  // no palette-only update
+  out.push_back(state);
+  out.push_back(paletteOnly ? kPaletteOnly : 0);
   out.push_back(0);  // palette 0
-  out.push_back(caption ? 1 : 0);
-  if (!caption) return;
+  out.push_back(object ? 1 : 0);
+  if (!object) return;
   put16(out, 0);  // object 0
   out.push_back(0);  // in window 0
-  out.push_back(caption->forced ? kPgsForcedObject : 0);
-  put16(out, caption->x);
-  put16(out, caption->y);
+  out.push_back(forced_ ? kPgsForcedObject : 0);
+  put16(out, windowX_);
+  put16(out, windowY_);
 }
 
-void PgsWriter::window(std::vector<std::uint8_t>& out, std::uint32_t pts) {
+void PgsWriter::window(std::vector<std::uint8_t>& out, std::int64_t pts) {
   segment(out, pts, kPgsWindow, 10);
   out.push_back(1);
   out.push_back(0);
@@ -91,16 +94,15 @@ void PgsWriter::chooseIndices(const SubpictureBitmap& caption) {
   indexOf_[kPgsTransparentEntry] = static_cast<std::uint8_t>(nearest);
 }
 
-void PgsWriter::palette(std::vector<std::uint8_t>& out, std::uint32_t pts, const SubpictureBitmap& caption) {
-  const std::size_t entries = std::min<std::size_t>(caption.colours, kPgsTransparentEntry);
+void PgsWriter::palette(std::vector<std::uint8_t>& out, std::int64_t pts, const Palette& colours) {
+  const std::size_t entries = std::min<std::size_t>(colours_, kPgsTransparentEntry);
   segment(out, pts, kPgsPalette, 2 + 5 * (entries + 1));
   out.push_back(0);  // palette 0
-  out.push_back(0);  // version 0
+  out.push_back(paletteVersion_++);
   const auto entry = [&](std::size_t index, const PaletteEntry& e) {
     out.insert(out.end(), {static_cast<std::uint8_t>(index), e.y, e.cr, e.cb, e.alpha});
   };
-  for (std::size_t i = 0; i < entries; ++i)
-    entry(i, caption.palette[movedTo_ == i ? kPgsTransparentEntry : i]);
+  for (std::size_t i = 0; i < entries; ++i) entry(i, colours[movedTo_ == i ? kPgsTransparentEntry : i]);
   entry(kPgsTransparentEntry, PaletteEntry{16, 128, 128, 0});
 }
 
@@ -136,7 +138,7 @@ void PgsWriter::encodeRuns(const SubpictureBitmap& caption) {
   }
 }
 
-void PgsWriter::objects(std::vector<std::uint8_t>& out, std::uint32_t pts, const SubpictureBitmap& caption) {
+void PgsWriter::objects(std::vector<std::uint8_t>& out, std::int64_t pts, const SubpictureBitmap& caption) {
   encodeRuns(caption);
   std::size_t at = 0;
   do {
@@ -161,32 +163,51 @@ void PgsWriter::objects(std::vector<std::uint8_t>& out, std::uint32_t pts, const
   } while (at < runs_.size());
 }
 
-void PgsWriter::clear(std::vector<std::uint8_t>& out, std::uint32_t pts) {
-  composition(out, pts, nullptr);
+void PgsWriter::clear(std::vector<std::uint8_t>& out, std::int64_t pts) {
+  composition(out, pts, false, 0, false);
   window(out, pts);
   segment(out, pts, kPgsEnd, 0);
 }
 
-void PgsWriter::show(const SubpictureBitmap& caption, std::uint32_t start, std::optional<std::uint32_t> end,
-                     std::vector<std::uint8_t>& out) {
+void PgsWriter::closeShown(std::int64_t until, std::vector<std::uint8_t>& out) {
+  if (!showing_) return;
+  const std::int64_t last = pendingEnd_ ? std::min(*pendingEnd_, until) : until;
+  for (const PaletteChange& change : pendingChanges_) {
+    if (change.time <= shownStart_ || change.time >= last) continue;
+    composition(out, change.time, true, 0, true);
+    palette(out, change.time, change.palette);
+    segment(out, change.time, kPgsEnd, 0);
+  }
+  if (pendingEnd_ && *pendingEnd_ < until) clear(out, *pendingEnd_);
+  showing_ = false;
+}
+
+void PgsWriter::show(const SubpictureBitmap& caption, std::int64_t start, std::optional<std::int64_t> end,
+                     std::span<const PaletteChange> changes, std::vector<std::uint8_t>& out) {
   // A caption still shown at this start is replaced by the new epoch.
-  if (pendingEnd_ && *pendingEnd_ < start) clear(out, *pendingEnd_);
+  closeShown(start, out);
+  showing_ = true;
+  shownStart_ = start;
   pendingEnd_ = end && *end > start ? end : std::nullopt;
+  pendingChanges_.assign(changes.begin(), changes.end());
   windowX_ = caption.x;
   windowY_ = caption.y;
   windowWidth_ = caption.width;
   windowHeight_ = caption.height;
+  forced_ = caption.forced;
+  colours_ = caption.colours;
+  paletteVersion_ = 0;
   chooseIndices(caption);
-  composition(out, start, &caption);
+  composition(out, start, true, kPgsEpochStart, false);
   window(out, start);
-  palette(out, start, caption);
+  palette(out, start, caption.palette);
   objects(out, start, caption);
   segment(out, start, kPgsEnd, 0);
 }
 
-void PgsWriter::finish(std::vector<std::uint8_t>& out) {
-  if (pendingEnd_) clear(out, *pendingEnd_);
-  pendingEnd_.reset();
+void PgsWriter::finish(std::optional<std::int64_t> end, std::vector<std::uint8_t>& out) {
+  if (showing_ && !pendingEnd_ && end && *end > shownStart_) pendingEnd_ = end;
+  closeShown(std::numeric_limits<std::int64_t>::max(), out);
 }
 
 }  // namespace kx

@@ -1,57 +1,69 @@
 #include "subtitles/sp_records.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "subtitles/subpicture_unit.h"
+
 namespace kx {
 
 namespace {
 
-bool fitsHeader(std::size_t position, std::uint8_t byte) {
-  if (position == 0) return byte == 'S';
-  if (position == 1) return byte == 'P';
-  return position < 6 || byte == 0;
+// A record header and the unit header behind it, which is what makes it one.
+constexpr std::size_t kLookAhead = kSpRecordHeaderSize + kHdHeaderSize;
+
+bool isRecordHeader(std::span<const std::uint8_t> at) {
+  return at.size() >= kSpRecordHeaderSize && at[0] == 'S' && at[1] == 'P' && at[6] == 0 && at[7] == 0 &&
+         at[8] == 0 && at[9] == 0 && looksLikeUnitHeader(at.subspan(kSpRecordHeaderSize));
 }
 
 }  // namespace
 
+std::int64_t SpRecordReader::unwrap(std::uint32_t pts) {
+  lastPts_ = lastPts_ ? *lastPts_ + static_cast<std::int32_t>(pts - static_cast<std::uint32_t>(*lastPts_))
+                      : std::int64_t{pts};
+  return *lastPts_;
+}
+
 void SpRecordReader::data(std::span<const std::uint8_t> bytes) {
-  if (!bytes.empty() && records_ > 0) units_.push(bytes);
+  if (bytes.empty() || records_ == 0) return;
+  units_.push(bytes, std::exchange(stamp_, std::nullopt));
 }
 
 void SpRecordReader::push(std::span<const std::uint8_t> bytes) {
-  std::size_t runStart = 0;  // unit bytes from here to the byte being read go on in one piece
-  for (std::size_t at = 0; at < bytes.size(); ++at) feed(bytes, at, runStart);
-  data(bytes.subspan(runStart));
+  held_.insert(held_.end(), bytes.begin(), bytes.end());
+  scan(false);
 }
 
-void SpRecordReader::feed(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t& runStart) {
-  const std::uint8_t byte = bytes[at];
-  if (heldCount_ == 0) {
-    if (byte != 'S') return;
-    data(bytes.subspan(runStart, at - runStart));
-  } else if (!fitsHeader(heldCount_, byte)) {
-    // Not a header after all: its first byte is unit data, and a header may
-    // begin at any byte after it, this one too.
-    const auto held = held_;
-    const std::size_t count = heldCount_;
-    heldCount_ = 0;
-    data(std::span(held).first(1));
-    push(std::span(held).subspan(1, count - 1));
-    runStart = at;
-    if (heldCount_ == 0 && byte != 'S') return;
-    if (heldCount_ != 0 && !fitsHeader(heldCount_, byte)) return feed(bytes, at, runStart);
+// Passes on everything before the last bytes that could still open a
+// header whose rest has not come yet.
+void SpRecordReader::scan(bool atEnd) {
+  const std::span<const std::uint8_t> all(held_);
+  const std::size_t last = atEnd ? all.size() : all.size() - std::min(all.size(), kLookAhead - 1);
+  std::size_t from = 0, at = 0;
+  while (at < last) {
+    const auto s = std::find(all.begin() + static_cast<std::ptrdiff_t>(at), all.begin() + static_cast<std::ptrdiff_t>(last),
+                             std::uint8_t{'S'});
+    at = static_cast<std::size_t>(s - all.begin());
+    if (at >= last) break;
+    if (!isRecordHeader(all.subspan(at))) {
+      ++at;
+      continue;
+    }
+    data(all.subspan(from, at - from));
+    ++records_;
+    const std::uint8_t* p = all.data() + at + 2;
+    stamp_ = unwrap(static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<std::uint32_t>(p[3]) << 24);
+    at += kSpRecordHeaderSize;
+    from = at;
   }
-  held_[heldCount_++] = byte;
-  runStart = at + 1;
-  if (heldCount_ < held_.size()) return;
-  heldCount_ = 0;
-  ++records_;
-  const auto pts = static_cast<std::uint32_t>(held_[2] | held_[3] << 8 | held_[4] << 16) |
-                   static_cast<std::uint32_t>(held_[5]) << 24;
-  units_.push({}, pts);
+  const std::size_t keep = std::max(from, last);
+  data(all.subspan(from, keep - from));
+  held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(keep));
 }
 
 void SpRecordReader::finish() {
-  data(std::span(held_).first(heldCount_));
-  heldCount_ = 0;
+  scan(true);
   units_.finish();
 }
 

@@ -3,13 +3,19 @@
 //
 //   53 50 ("SP") | PTS, 4 bytes little-endian | 00 00 00 00 | unit bytes ...
 //
-// A record runs until the next record header, and a header is written
-// wherever a packet with a time stamp began, so one may stand in the middle
-// of a unit. The file has no other way to tell a header from unit bytes than
-// its look: "SP", four bytes, four zero bytes.
-#include <array>
+// A record runs until the next record header. The file has no other way to
+// tell a header from unit bytes than its look, and a unit's own bytes can
+// look like one: a header is taken only where a unit header that holds
+// follows it; anything else is unit data.
+//
+// The PTS keeps only the low 32 bits of the clock: each is read as the
+// position nearest the one before (the first, nearest a position the
+// reader is given, such as its video's start), so times go on past 2^32
+// ticks and across the 33-bit wrap.
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "subtitles/unit_assembler.h"
 
@@ -19,7 +25,8 @@ inline constexpr std::size_t kSpRecordHeaderSize = 10;
 
 class SpRecordReader {
  public:
-  explicit SpRecordReader(UnitAssembler& units) : units_(units) {}
+  explicit SpRecordReader(UnitAssembler& units, std::optional<std::int64_t> near = std::nullopt)
+      : units_(units), lastPts_(near) {}
 
   // The file's next bytes, in any pieces.
   void push(std::span<const std::uint8_t> bytes);
@@ -29,12 +36,14 @@ class SpRecordReader {
   std::uint64_t records() const { return records_; }
 
  private:
-  void feed(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t& runStart);
+  void scan(bool atEnd);
   void data(std::span<const std::uint8_t> bytes);
+  std::int64_t unwrap(std::uint32_t pts);
 
   UnitAssembler& units_;
-  std::array<std::uint8_t, kSpRecordHeaderSize> held_{};  // what may be a header
-  std::size_t heldCount_ = 0;
+  std::vector<std::uint8_t> held_;  // bytes not yet passed on: they may hold a header
+  std::optional<std::int64_t> stamp_;  // for the next bytes passed on
+  std::optional<std::int64_t> lastPts_;
   std::uint64_t records_ = 0;
 };
 

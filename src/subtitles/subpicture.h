@@ -15,6 +15,12 @@ struct PaletteEntry {
 
 using Palette = std::array<PaletteEntry, 256>;
 
+// The colours a picture takes from `time` (90 kHz) on, its pixels kept.
+struct PaletteChange {
+  std::int64_t time = 0;
+  Palette palette{};
+};
+
 // A picture of palette indices placed on the video picture.
 struct SubpictureBitmap {
   std::uint16_t x = 0, y = 0, width = 0, height = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace kx {
 
@@ -107,6 +109,13 @@ UnitFault decodeField(std::span<const std::uint8_t> field, std::uint16_t first, 
   return UnitFault::None;
 }
 
+// The colours a sequence sets: 8-bit colours and transparency, 2-bit contrast.
+struct Colouring {
+  std::array<std::uint8_t, 4> contrast{0, 15, 15, 15};  // background, pattern, emphasis 1 and 2
+  const std::uint8_t* colours = nullptr;                // 256 x (Y, Cr, Cb)
+  const std::uint8_t* transparency = nullptr;           // 256 bytes, 0 opaque
+};
+
 // What the control sequences set, as they set it.
 struct Controls {
   std::optional<std::uint32_t> start, stop;  // dates
@@ -115,10 +124,11 @@ struct Controls {
   bool hasArea = false;
   std::uint32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;
   std::optional<std::uint32_t> topField, bottomField;
-  std::array<std::uint8_t, 4> contrast{0, 15, 15, 15};  // background, pattern, emphasis 1 and 2
-  const std::uint8_t* colours = nullptr;                // 256 x (Y, Cr, Cb)
-  const std::uint8_t* transparency = nullptr;           // 256 bytes, 0 opaque
-  bool pictureFixed = false;  // later sequences only start and stop the picture
+  Colouring colouring;        // as the sequences so far leave it
+  Colouring shown;            // as the sequence that fixed the picture left it
+  bool pictureFixed = false;  // later sequences only start, stop and recolour the picture
+  bool recoloured = false;    // by the sequence being read, after the picture was fixed
+  std::vector<std::pair<std::uint32_t, Colouring>> recolourings;  // date, colours from then on
   std::optional<std::uint8_t> unknownCommand;
 };
 
@@ -133,12 +143,18 @@ void applyCommand(std::uint8_t command, std::span<const std::uint8_t> p, std::ui
       return;
     default: break;
   }
-  if (c.pictureFixed) return;
   switch (command) {
     case 0x04:
-      c.contrast = {static_cast<std::uint8_t>(p[1] & 15), static_cast<std::uint8_t>(p[1] >> 4),
+      c.recoloured = c.pictureFixed;
+      c.colouring.contrast = {static_cast<std::uint8_t>(p[1] & 15), static_cast<std::uint8_t>(p[1] >> 4),
                     static_cast<std::uint8_t>(p[0] & 15), static_cast<std::uint8_t>(p[0] >> 4)};
-      break;
+      return;
+    case 0x83: c.colouring.colours = p.data(), c.recoloured = c.pictureFixed; return;
+    case 0x84: c.colouring.transparency = p.data(), c.recoloured = c.pictureFixed; return;
+    default: break;
+  }
+  if (c.pictureFixed) return;
+  switch (command) {
     case 0x05:
     case 0x85:
       c.hasArea = true;
@@ -150,8 +166,6 @@ void applyCommand(std::uint8_t command, std::span<const std::uint8_t> p, std::ui
       break;
     case 0x06: c.topField = be16(p, 0), c.bottomField = be16(p, 2); break;
     case 0x86: c.topField = be32(p, 0), c.bottomField = be32(p, 4); break;
-    case 0x83: c.colours = p.data(); break;
-    case 0x84: c.transparency = p.data(); break;
     default: break;  // 0x03: colours from a table the stream does not carry
   }
 }
@@ -182,29 +196,28 @@ UnitFault readControls(std::span<const std::uint8_t> unit, bool hd, std::size_t 
     const std::uint32_t date = be16(unit, at);
     const std::size_t next = hd ? be32(unit, at + 2) : be16(unit, at + 2);
     if (const UnitFault fault = readCommands(unit, at + header, date, c); fault != UnitFault::None) return fault;
-    if (c.topField) c.pictureFixed = true;
+    if (std::exchange(c.recoloured, false)) c.recolourings.emplace_back(date, c.colouring);
+    if (c.topField && !c.pictureFixed) c.pictureFixed = true, c.shown = c.colouring;
     // The last sequence points to itself; one pointing back would loop.
     if (next <= at) return UnitFault::None;
     at = next;
   }
 }
 
-void fillPalette(const Controls& c, SubpictureBitmap& bitmap) {
-  if (!c.eightBit) {
+void fillPalette(const Colouring& c, bool eightBit, Palette& palette) {
+  if (!eightBit) {
     for (std::size_t code = 0; code < 4; ++code) {
-      bitmap.palette[code] = kTwoBitColours[code];
-      bitmap.palette[code].alpha = static_cast<std::uint8_t>(c.contrast[code] * 17);
+      palette[code] = kTwoBitColours[code];
+      palette[code].alpha = static_cast<std::uint8_t>(c.contrast[code] * 17);
     }
-    bitmap.colours = 4;
     return;
   }
   for (std::size_t i = 0; i < 256; ++i) {
-    PaletteEntry& entry = bitmap.palette[i];
+    PaletteEntry& entry = palette[i];
     entry = {};
     if (c.colours) entry = {c.colours[3 * i], c.colours[3 * i + 1], c.colours[3 * i + 2], 0};
     entry.alpha = static_cast<std::uint8_t>(255 - (c.transparency ? c.transparency[i] : 0));
   }
-  bitmap.colours = 256;
 }
 
 }  // namespace
@@ -217,6 +230,21 @@ std::optional<std::uint32_t> announcedUnitSize(std::span<const std::uint8_t> hea
   if (classic != 0) return classic;
   if (head.size() < 6) return std::nullopt;
   return be32(head, 2);
+}
+
+bool possibleUnitSize(std::span<const std::uint8_t> head, std::uint32_t size) {
+  const std::uint32_t least = be16(head, 0) == 0 ? kHdHeaderSize : kClassicHeaderSize;
+  return size > least && size <= kMaxUnitSize;
+}
+
+bool looksLikeUnitHeader(std::span<const std::uint8_t> head) {
+  const auto size = announcedUnitSize(head);
+  if (!size || !possibleUnitSize(head, *size)) return false;
+  const bool hd = be16(head, 0) == 0;
+  if (head.size() < (hd ? kHdHeaderSize : kClassicHeaderSize)) return false;
+  const std::uint32_t control = hd ? be32(head, 6) : be16(head, 2);
+  const std::uint32_t headerSize = hd ? kHdHeaderSize : kClassicHeaderSize;
+  return control >= headerSize && std::uint64_t{control} + (hd ? 6 : 4) <= *size;
 }
 
 UnitFault decodeUnit(std::span<const std::uint8_t> unit, DecodedUnit& out) {
@@ -247,12 +275,18 @@ UnitFault decodeUnit(std::span<const std::uint8_t> unit, DecodedUnit& out) {
     const UnitFault fault = decodeField(unit.subspan(offset), static_cast<std::uint16_t>(row), c.eightBit, bitmap);
     if (fault != UnitFault::None) return fault;
   }
-  fillPalette(c, bitmap);
+  fillPalette(c.shown, c.eightBit, bitmap.palette);
+  bitmap.colours = c.eightBit ? 256 : 4;
   bitmap.forced = c.forced;
   out.eightBit = c.eightBit;
   out.startDelay = c.start.value_or(0) * kDateTicks;
   out.endDelay = c.stop ? std::optional(*c.stop * kDateTicks) : std::nullopt;
   out.unknownCommand = c.unknownCommand;
+  out.paletteChanges.resize(c.recolourings.size());
+  for (std::size_t i = 0; i < c.recolourings.size(); ++i) {
+    out.paletteChanges[i].time = std::int64_t{c.recolourings[i].first} * kDateTicks;
+    fillPalette(c.recolourings[i].second, c.eightBit, out.paletteChanges[i].palette);
+  }
   return UnitFault::None;
 }
 

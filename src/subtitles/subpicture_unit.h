@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "subtitles/subpicture.h"
 
@@ -35,9 +36,19 @@ inline constexpr std::uint32_t kHdHeaderSize = 10;
 // A unit's control sequence dates count in steps of 1024 ticks of 90 kHz.
 inline constexpr std::uint32_t kDateTicks = 1024;
 
+// Larger than any picture of 4096 x 4096 8-bit runs could need: a size
+// beyond it is noise.
+inline constexpr std::uint32_t kMaxUnitSize = 16 * 1024 * 1024;
+
 // The size a unit's first bytes announce: 2 bytes tell the layout, the HD
 // layout needs 6. Returns nothing while too few bytes are there.
 std::optional<std::uint32_t> announcedUnitSize(std::span<const std::uint8_t> head);
+// Whether an announced size can be a unit's whose first bytes are `head`.
+bool possibleUnitSize(std::span<const std::uint8_t> head, std::uint32_t size);
+// Whether `head` opens with a whole unit header that holds: a possible size
+// and a first control sequence that lies inside it. A stream gives no other
+// sign of where a unit begins.
+bool looksLikeUnitHeader(std::span<const std::uint8_t> head);
 
 struct DecodedUnit {
   SubpictureBitmap bitmap;
@@ -45,6 +56,9 @@ struct DecodedUnit {
   std::uint32_t startDelay = 0;            // 90 kHz ticks after the unit's time stamp
   std::optional<std::uint32_t> endDelay;   // none: shown until the next caption
   std::optional<std::uint8_t> unknownCommand;  // the first one met; its sequence's rest was passed over
+  // Colours that later control sequences set (a fade): `time` in 90 kHz
+  // ticks after the unit's time stamp.
+  std::vector<PaletteChange> paletteChanges;
 };
 
 // Decodes `unit` (exactly one unit's bytes) into `out`, reusing its pixel

@@ -6,6 +6,14 @@
 
 namespace kx {
 
+// Whether stamped bytes that come while a unit is short of its size begin
+// the next unit. A stream keeps to one layout, and pixel or palette bytes
+// pass for a classic header far more often than for an HD one.
+bool UnitAssembler::opensNextUnit(std::span<const std::uint8_t> bytes) const {
+  const auto hd = [](std::span<const std::uint8_t> b) { return b[0] == 0 && b[1] == 0; };
+  return unit_.size() >= 2 && bytes.size() >= 2 && hd(unit_) == hd(bytes) && looksLikeUnitHeader(bytes);
+}
+
 void UnitAssembler::beginUnit() {
   state_ = State::Collecting;
   unitPts_ = *latestPts_;
@@ -13,10 +21,14 @@ void UnitAssembler::beginUnit() {
   unit_.clear();
 }
 
-void UnitAssembler::push(std::span<const std::uint8_t> bytes, std::optional<std::uint32_t> pts) {
+void UnitAssembler::push(std::span<const std::uint8_t> bytes, std::optional<std::int64_t> pts) {
   if (pts) {
     latestPts_ = pts;
-    if (state_ == State::Waiting || (state_ == State::Collecting && unit_.empty())) beginUnit();
+    if (state_ == State::Collecting && opensNextUnit(bytes)) {
+      sink_.skipped(unitPts_, "it is cut off by the next unit");
+      state_ = State::Waiting;
+    }
+    if (state_ == State::Waiting || unit_.empty()) beginUnit();
   }
   while (!bytes.empty() && state_ == State::Collecting) {
     // Until the size is known, take only the header's bytes.
@@ -27,8 +39,7 @@ void UnitAssembler::push(std::span<const std::uint8_t> bytes, std::optional<std:
     if (!unitSize_) {
       const auto size = announcedUnitSize(unit_);
       if (!size) continue;
-      const std::uint32_t least = unit_[0] == 0 && unit_[1] == 0 ? kHdHeaderSize : kClassicHeaderSize;
-      if (*size <= least || *size > kMaxUnitSize) {
+      if (!possibleUnitSize(unit_, *size)) {
         sink_.skipped(unitPts_, "its size field can not be a unit's");
         state_ = State::Waiting;
         unit_.clear();

@@ -529,7 +529,9 @@ TEST_F(FakeMkvmerge, ArgumentsCarryDelaysNamesAndDefaultsInAnOptionFile) {
 TEST_F(FakeMkvmerge, SubpicturesThatDoNotDecodeAreLeftOut) {
   useMkvmerge("cp \"$options\" \"$(dirname \"$out\")/../options.json\"\necho whole > \"$out\"");
   fs::create_directories(dir_.path / "disc");
-  const std::vector<std::uint8_t> video(6000, 0x11), noise(5000, 0x33);
+  const std::vector<std::uint8_t> video(6000, 0x11);
+  std::vector<std::uint8_t> noise(5000, 0x33);
+  noise[2] = 0, noise[3] = 0x10;  // a header that holds: a unit of 13107 bytes, its control sequence at 16
   PsBuilder b;
   mux(b, {{Kind::H264Video, 0xE2, video, {.first = 90000, .step = 3600}, {}, 1000},
           {Kind::Subpicture, 0x20, noise, {.first = 90000, .step = 3600}, {}, 2000}});

@@ -116,11 +116,12 @@ class PgsCli : public ::testing::Test {
   }
 
   // One frame at `second` (10 fps) of the captions over a blue picture, RGB.
-  static Bytes frame(const std::string& subtitles, bool programStream, int tenths, bool forcedOnly) {
+  static Bytes frame(const std::string& subtitles, bool programStream, int tenths, bool forcedOnly,
+                     const std::string& size = "1920x1080") {
     std::vector<std::string> args{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                  "color=c=0x204060:s=1920x1080:r=10:d=10,format=rgba", "-copyts"};
+                                  "color=c=0x204060:s=" + size + ":r=10:d=10,format=rgba", "-copyts"};
     if (forcedOnly) args.insert(args.end(), {"-forced_subs_only", "1"});
-    args.insert(args.end(), {"-canvas_size", "1920x1080"});
+    args.insert(args.end(), {"-canvas_size", size});
     if (programStream) args.insert(args.end(), {"-f", "mpeg"});
     const std::string out = path("frame.rgb");
     args.insert(args.end(), {"-i", subtitles, "-filter_complex",
@@ -207,10 +208,130 @@ TEST_F(PgsCli, MidCaptionFramesAreIdenticalInFfmpeg) {
   }
 }
 
+// A stream off the clean path: a caption at PTS 0, a caption whose palette
+// holds the look of a record header, a large caption with one pack lost, and
+// captions after it. Only the damaged caption is lost, and the log says so.
+TEST_F(PgsCli, DamageAndLookalikeHeadersLoseOnlyTheDamagedCaption) {
+  UnitPicture lookalike = greyPicture(64, 6);
+  lookalike.colours[20] = {'S', 'P', 0x12};
+  lookalike.colours[21] = {0x34, 0x56, 0x78};
+  lookalike.colours[22] = {0, 0, 0};
+  lookalike.colours[23] = {0, 5, 5};
+  UnitPicture large = greyPicture(1000, 200);
+  for (std::size_t i = 0; i < large.pixels.size(); ++i)
+    large.pixels[i] = static_cast<std::uint8_t>((i / 5 * 2654435761u >> 13) % 255);
+  const std::vector<TimedUnit> units{{0, encodeUnit(greyPicture(40, 4))},
+                                     {90000, encodeUnit(lookalike)},
+                                     {360000, encodeUnit(large)},
+                                     {720000, encodeUnit(greyPicture(30, 4))},
+                                     {900000, encodeUnit(lookalike)}};
+  PsBuilder b;
+  b.navPack(0, 0);
+  muxUnits(b, 0x20, std::span(units).first(2));
+  const Bytes& lost = units[2].unit;
+  for (std::size_t at = 0, packet = 0; at < lost.size(); at += 2000, ++packet) {
+    if (packet == 5) continue;  // the lost pack
+    PesHeader h;
+    if (at == 0) h.pts = units[2].pts;
+    b.beginPack();
+    b.privatePes(0x20, h, std::span(lost).subspan(at, std::min<std::size_t>(2000, lost.size() - at)));
+    b.endPack();
+  }
+  muxUnits(b, 0x20, std::span(units).subspan(3));
+  b.save(path("DAMAGED.EVO"));
+  fs::create_directories(path("damaged"));
+  const CliResult d = runCli({"demux", "DAMAGED.EVO", "--output-dir", "damaged"}, dir_->path.string());
+  ASSERT_EQ(d.status, 0) << d.err << d.out;
+  std::string records;
+  for (const auto& e : fs::directory_iterator(path("damaged"))) records = e.path().string();
+  const CliResult r = runCli({"pgs", records, "--output", path("damaged.sup")}, dir_->path.string());
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_NE(r.out.find(": caption 3 at 0:00:04.000 skipped: it is cut off by the next unit.\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("4 captions written to "), std::string::npos) << r.out;
+  std::vector<std::uint32_t> shownAt;
+  for (const auto& set : readPgs(readBytes(path("damaged.sup"))))
+    if (set.objects) shownAt.push_back(set.pts);
+  EXPECT_EQ(shownAt, (std::vector<std::uint32_t>{0, 90000, 720000, 900000}));
+}
+
+// A DVD's 720x480 picture: the captions are placed on it, drawn as ffmpeg's
+// own sub-picture decoder draws them from the source; one that reaches 20
+// pixels past the right edge is cut to it, not dropped.
+TEST_F(PgsCli, CaptionsAreDrawnOnTheVideosPicture) {
+  UnitPicture inside = greyPicture(301, 41), past = greyPicture(120, 30);
+  inside.x = 200, inside.y = 400;
+  inside.pixels = patternedPixels(301, 41, true);
+  past.x = 620, past.y = 100;
+  const std::vector<TimedUnit> units{{90000, encodeUnit(inside)}, {450000, encodeUnit(past)}};
+  PsBuilder b;
+  b.navPack(0, 0);
+  muxUnits(b, 0x20, units);
+  b.save(path("DVD.EVO"));
+  fs::create_directories(path("dvd"));
+  ASSERT_EQ(runCli({"demux", "DVD.EVO", "--output-dir", "dvd"}, dir_->path.string()).status, 0);
+  std::string records;
+  for (const auto& e : fs::directory_iterator(path("dvd"))) records = e.path().string();
+  const CliResult r = runCli({"pgs", records, "--output", "dvd.sup", "--video-size", "720x480"}, dir_->path.string());
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_NE(r.out.find(": caption 2 at 0:00:05.000 reaches past the 720x480 picture: cut to it.\n"),
+            std::string::npos)
+      << r.out;
+  const auto sets = readPgs(readBytes(path("dvd.sup")));
+  ASSERT_EQ(sets.size(), 4u);
+  for (const auto& set : sets) {
+    EXPECT_EQ(set.videoWidth, 720);
+    EXPECT_EQ(set.videoHeight, 480);
+  }
+  EXPECT_EQ(sets[2].width, 100);
+  EXPECT_EQ(sets[2].height, 30);
+
+  const CliResult bad = runCli({"pgs", records, "--video-size", "720"}, dir_->path.string());
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--video-size takes WIDTHxHEIGHT, each 1 to 4096 pixels, not '720'"), std::string::npos)
+      << bad.err;
+
+  if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  const Bytes fromSource = frame(path("DVD.EVO"), true, 20, false, "720x480");
+  ASSERT_FALSE(fromSource.empty());
+  EXPECT_TRUE(fromSource == frame(path("dvd.sup"), false, 20, false, "720x480")) << "the frames differ";
+  EXPECT_TRUE(fromSource != frame(path("dvd.sup"), false, 35, false, "720x480"));
+}
+
+// A fade-in (later control sequences that lower the transparency) plays in
+// ffmpeg's PGS decoder: invisible, then half, then fully shown. ffmpeg's own
+// sub-picture decoder keeps the first state, so it is no oracle here.
+TEST_F(PgsCli, FadeStepsPlayInFfmpeg) {
+  if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  UnitPicture p = greyPicture(200, 40);
+  p.x = 100, p.y = 100;
+  std::fill(p.pixels.begin(), p.pixels.end(), std::uint8_t{200});
+  p.transparency.fill(255);
+  Fade half{40, {}}, full{80, {}};  // 0.455 s and 0.910 s after the stamp
+  half.transparency.fill(128);
+  full.transparency.fill(0);
+  p.fades = {half, full};
+  const std::vector<TimedUnit> units{{90000, encodeUnit(p)}};
+  writeBytes(path("fade.sp"), spRecords(units));
+  const CliResult r = runCli({"pgs", "fade.sp", "--output", "fade.sup"}, dir_->path.string());
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  const std::string sup = path("fade.sup");
+  const Bytes blank = frame(sup, false, 35, false), before = frame(sup, false, 12, false),
+              halfway = frame(sup, false, 17, false), shown = frame(sup, false, 23, false);
+  ASSERT_FALSE(blank.empty());
+  EXPECT_TRUE(before == blank);
+  EXPECT_TRUE(halfway != blank && halfway != shown);
+  EXPECT_TRUE(shown != blank);
+  // The caption's first pixel (RGB), over the blue background 0x204060.
+  const std::size_t at = (std::size_t{100} * 1920 + 100) * 3;
+  EXPECT_LT(halfway[at], shown[at]);
+  EXPECT_GT(halfway[at], blank[at]);
+}
+
 TEST_F(PgsCli, BadInputIsAnErrorAndLeavesNoFile) {
   const auto units = captions();
   Bytes noise = spRecords(std::span(units).first(1));
-  std::fill(noise.begin() + 16, noise.end(), 0x5A);  // the size stays, the rest is noise
+  std::fill(noise.begin() + 20, noise.end(), 0x5A);  // the size and control offset stay, the rest is noise
   writeBytes(path("noise.sup"), noise);
   writeBytes(path("text.sup"), Bytes{'n', 'o', ' ', 'r', 'e', 'c', 'o', 'r', 'd'});
   writeBytes(path("empty.sup"), {});

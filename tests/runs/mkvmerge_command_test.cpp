@@ -51,6 +51,7 @@ TEST(MkvmergeOptionFile, EveryValueIsOneJsonString) {
                         .language = "", .name = "--help\\\n", .isDefault = true});
   job.tracks.push_back({.pieces = {{"/work/part1.audio00.ac3", 90}}, .language = "en", .name = "English",
                         .isDefault = false});
+  job.tracks.push_back({.pieces = {{"/work/sub.sup", 0}}, .name = "Subpicture.00", .uncompressed = true});
   EXPECT_EQ(mkvmergeOptionFile(job),
             "[\n"
             "  \"--gui-mode\",\n  \"-o\",\n  \"/out/@Home \\\"cut\\\".mkv\",\n"
@@ -59,7 +60,9 @@ TEST(MkvmergeOptionFile, EveryValueIsOneJsonString) {
             "  \"--sync\",\n  \"0:0\",\n  \"/work/part1.video0.h264\",\n"
             "  \"+\",\n  \"--sync\",\n  \"0:-12\",\n  \"/work/part2.video0.h264\",\n"
             "  \"--language\",\n  \"0:en\",\n  \"--track-name\",\n  \"0:English\",\n  \"--default-track-flag\",\n"
-            "  \"0:no\",\n  \"--sync\",\n  \"0:90\",\n  \"/work/part1.audio00.ac3\"\n"
+            "  \"0:no\",\n  \"--sync\",\n  \"0:90\",\n  \"/work/part1.audio00.ac3\",\n"
+            "  \"--track-name\",\n  \"0:Subpicture.00\",\n  \"--default-track-flag\",\n  \"0:no\",\n"
+            "  \"--compression\",\n  \"0:none\",\n  \"--sync\",\n  \"0:0\",\n  \"/work/sub.sup\"\n"
             "]\n");
 }
 

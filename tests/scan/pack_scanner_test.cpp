@@ -137,12 +137,26 @@ TEST_F(PackScannerTest, SystemHeaderSummaryOnlyForAFileThatStartsWithOne) {
 
 TEST_F(PackScannerTest, SubpictureRecordsCarryThePendingStamp) {
   // Slot 1 (unchecked) has a PTS; the next slot 0 packet has none of its own
-  // and takes the pending stamp. A PTS of exactly 0 gives no record header.
+  // and takes the pending stamp. A PTS of 0 is a stamp like any other.
   const Bytes source =
       packsOf({pesPacket(0xBD, {.pts = 0x01020304}, {0x20, 'a'}), pesPacket(0xBD, {.pts = 0x0A0B0C0D}, {0x21, 'b'}),
                pesPacket(0xBD, {}, {0x20, 'c'}), pesPacket(0xBD, {.pts = 0}, {0x20, 'd'})});
-  const Bytes expected = {'S', 'P', 4, 3, 2, 1, 0, 0, 0, 0, 'a', 'S', 'P', 0x0D, 0x0C, 0x0B, 0x0A, 0, 0, 0, 0, 'c', 'd'};
+  const Bytes expected = {'S', 'P', 4, 3, 2, 1, 0, 0, 0, 0, 'a', 'S', 'P', 0x0D, 0x0C, 0x0B, 0x0A, 0, 0, 0, 0, 'c',
+                          'S', 'P', 0, 0, 0, 0, 0, 0, 0, 0, 'd'};
   EXPECT_EQ(demuxInto(source, subpictureBox(0), subpictureOutput(0)), expected);
+}
+
+// 0x21 and 0x61 are two streams: the later one takes the highest free slot
+// with a box, in every pass alike.
+TEST_F(PackScannerTest, SubpicturesOfBothKindsWithOneNumberKeepTheirOwnSlots) {
+  const Bytes source = packsOf({pesPacket(0xBD, {.pts = 1}, {0x21, 'a'}), pesPacket(0xBD, {.pts = 2}, {0x61, 'x'}),
+                                pesPacket(0xBD, {}, {0x21, 'b'}), pesPacket(0xBD, {}, {0x61, 'y'})});
+  EXPECT_EQ(demuxInto(source, subpictureBox(15), subpictureOutput(15)),
+            (Bytes{'S', 'P', 2, 0, 0, 0, 0, 0, 0, 0, 'x', 'y'}));
+  EXPECT_EQ(state.subpictureIds[1], 0x21);
+  EXPECT_EQ(state.subpictureIds[15], 0x61);
+  EXPECT_EQ(demuxInto(source, subpictureBox(1), subpictureOutput(1)),
+            (Bytes{'S', 'P', 1, 0, 0, 0, 0, 0, 0, 0, 'a', 'b'}));
 }
 
 TEST_F(PackScannerTest, MalformedLengthsNeverYieldABadRun) {
@@ -296,6 +310,13 @@ TEST_F(PackScannerTest, FirstPtsLinesFollowTheFoundLines) {
   EXPECT_EQ(window.lines, (std::vector<std::string>{"MPEG-2 video stream 0 found!", "   First PTS = 00ABCDEF",
                                                     "DD audio stream 0 found!", "   First PTS = 00001234",
                                                     "Subpicture stream 2 found!", "   First PTS = 00000099"}));
+}
+
+// An H.264 stream often opens with a packet stamped by a PTS alone.
+TEST_F(PackScannerTest, FirstVideoPtsIsTheStreamsFirstStamp) {
+  window.setOption(OptionBox::CountFrames, false);
+  scan(packsOf({pesPacket(0xE2, {.pts = 0x30000}, {1}), pesPacket(0xE2, {.pts = 0x33000, .dts = 0x31000}, {1})}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"H.264 video stream 0 found!", "   First PTS = 00030000"}));
 }
 
 }  // namespace

@@ -25,13 +25,14 @@ TEST_F(ReadEvoRunTest, ChecksAndCaptionsTheBoxesOfTheStreamsFound) {
   chooseSource(dir.write(
       "movie.EVO", packsOf({pesPacket(0xE0, {.pts = 1, .dts = 1}, {}), pesPacket(0xBD, {.pts = 1}, {0xC0, 1, 0, 1}),
                             pesPacket(0xBD, {.pts = 1}, {0xC2, 1, 0, 1}), pesPacket(0xBD, {.pts = 1}, {0x20}),
-                            pesPacket(0xBD, {.pts = 1}, {0x61})})));
+                            pesPacket(0xBD, {.pts = 1}, {0x61}), pesPacket(0xBD, {.pts = 1}, {0x21})})));
   runReadEvo(ctx);
   const std::map<int, std::string> expected = {{videoBox(0), "MPEG-2.stream.0"},
                                                {audioBox(0), "DD+.stream.00"},
                                                {audioBox(2), "DD+.stream.02"},
                                                {subpictureBox(0), "Subpicture.00"},
-                                               {subpictureBox(1), "Ext.Subpicture.01"}};
+                                               {subpictureBox(1), "Ext.Subpicture.01"},
+                                               {subpictureBox(15), "Subpicture.15"}};
   for (int box = 0; box < kBoxCount; ++box) {
     const auto it = expected.find(box);
     EXPECT_EQ(window.boxEnabled(box), it != expected.end()) << boxControlName(box);

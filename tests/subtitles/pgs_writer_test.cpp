@@ -37,8 +37,8 @@ TEST(PgsWriter, CaptionReadsBackAsItsBitmapAndPalette) {
   const SubpictureBitmap b = decoded(p);
   Bytes sup;
   PgsWriter w(1920, 1080);
-  w.show(b, 90000, 270224, sup);
-  w.finish(sup);
+  w.show(b, 90000, 270224, {}, sup);
+  w.finish(std::nullopt, sup);
 
   const auto sets = fixtures::readPgs(sup);
   ASSERT_EQ(sets.size(), 2u);
@@ -74,8 +74,8 @@ TEST(PgsWriter, TwoBitCaptionGetsItsFourColours) {
   const SubpictureBitmap b = decoded(p);
   Bytes sup;
   PgsWriter w(1920, 1080);
-  w.show(b, 0, std::nullopt, sup);
-  w.finish(sup);
+  w.show(b, 0, std::nullopt, {}, sup);
+  w.finish(std::nullopt, sup);
   const auto sets = fixtures::readPgs(sup);
   ASSERT_EQ(sets.size(), 1u);  // no stop: shown until the next caption
   EXPECT_EQ(sets[0].objectFlags, 0);
@@ -89,7 +89,7 @@ TEST(PgsWriter, LargeObjectIsFragmented) {
   const SubpictureBitmap b = decoded(p);
   Bytes sup;
   PgsWriter w(1920, 1080);
-  w.show(b, 0, 1000, sup);
+  w.show(b, 0, 1000, {}, sup);
   const auto sets = fixtures::readPgs(sup);
   ASSERT_EQ(sets.size(), 1u);
   EXPECT_GT(sets[0].objectFragments, 2);
@@ -106,7 +106,7 @@ TEST(PgsWriter, VisibleEntry255Moves) {
     const SubpictureBitmap b = decoded(p);
     Bytes sup;
     PgsWriter w(1920, 1080);
-    w.show(b, 0, 1000, sup);
+    w.show(b, 0, 1000, {}, sup);
     const PgsDisplaySet s = fixtures::readPgs(sup).at(0);
     EXPECT_EQ(s.palette[255]->alpha, 0);
     EXPECT_EQ(std::count(s.pixels.begin(), s.pixels.end(), 255), 0);
@@ -122,10 +122,10 @@ TEST(PgsWriter, OverlappingCaptionEndsWhereTheNextBegins) {
   const SubpictureBitmap b = decoded(fixtures::greyPicture(20, 4));
   Bytes sup;
   PgsWriter w(1920, 1080);
-  w.show(b, 1000, 9000, sup);  // overlaps the next: no clear of its own
-  w.show(b, 5000, 6000, sup);  // ends before the next: cleared
-  w.show(b, 7000, std::nullopt, sup);
-  w.finish(sup);
+  w.show(b, 1000, 9000, {}, sup);  // overlaps the next: no clear of its own
+  w.show(b, 5000, 6000, {}, sup);  // ends before the next: cleared
+  w.show(b, 7000, std::nullopt, {}, sup);
+  w.finish(std::nullopt, sup);
   std::vector<std::pair<std::uint32_t, int>> sets;
   for (const auto& s : fixtures::readPgs(sup)) sets.emplace_back(s.pts, s.objects);
   EXPECT_EQ(sets, (std::vector<std::pair<std::uint32_t, int>>{{1000, 1}, {5000, 1}, {6000, 0}, {7000, 1}}));
