@@ -29,7 +29,7 @@ void runRebuild(RunContext ctx) {
   window.showPage(kStatusPage);
 
   const SourceParts parts = sourceParts(ctx);
-  state.selection = takeSelection(window);
+  ctx.state.selection = takeSelection(window);
   const std::string outputName = parts.outputBase + ".rebuilt.EVO";
   Renumbering renumbering;
   OutputFile output;
