@@ -194,11 +194,12 @@ PlaylistTitle readPlaylistTitle(const std::string& path, const std::string& base
   SourceFile file;
   file.open(path);
   std::vector<std::string> lines;
-  TagScanner scanner;
+  TagScanner scanner(path);
   std::vector<std::uint8_t> block(kReadBufferSize);
   while (const std::size_t got = file.read(block.data(), block.size()))
     for (std::size_t i = 0; i < got; ++i)
       if (scanner.feed(block[i])) lines.push_back(scanner.tagLine());
+  scanner.finish();
   return titleFromTagLines(lines, baseName, log);
 }
 
