@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "playlist/track_flags.h"
 
 namespace kx {
 
@@ -21,6 +22,7 @@ struct MatroskaTrack {
   std::string language;  // ISO 639-1, empty when unknown
   std::string name;
   bool isDefault = false;
+  TrackFlags flags;  // each one set is written; the rest are left to mkvmerge
 };
 
 struct MatroskaJob {
