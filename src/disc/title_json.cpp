@@ -81,7 +81,10 @@ void writeTracks(JsonWriter& j, std::string_view name, const std::vector<TitleTr
     j.member("track", std::int64_t{t.track});
     j.member("language", std::string_view(t.language));
     j.member("description", std::string_view(t.description));
-    j.member("forced", t.forced);
+    j.member("forced", t.flags.forcedDisplay);
+    j.member("hearingImpaired", t.flags.hearingImpaired);
+    j.member("visuallyImpaired", t.flags.visualImpaired);
+    j.member("commentary", t.flags.commentary);
     j.close('}');
   }
   j.close(']');

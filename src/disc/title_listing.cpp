@@ -1,6 +1,7 @@
 #include "disc/title_listing.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "base/paths.h"
 #include "base/time_text.h"
@@ -12,6 +13,20 @@ namespace {
 std::string durationText(std::int64_t ns) { return clockText(static_cast<double>(ns) / 1e9); }
 
 
+constexpr std::pair<bool TrackFlags::*, std::string_view> kFlagWords[] = {
+    {&TrackFlags::forcedDisplay, "forced"},
+    {&TrackFlags::hearingImpaired, "hearing impaired"},
+    {&TrackFlags::visualImpaired, "visually impaired"},
+    {&TrackFlags::commentary, "commentary"},
+};
+
+std::string purposeWords(const TitleTrack& t) {
+  std::string words(t.nameWords);
+  for (const auto& [flag, word] : kFlagWords)
+    if (t.flags.*flag) words += (words.empty() ? "" : ", ") + std::string(word);
+  return words;
+}
+
 void addTracks(std::vector<std::string>& lines, const char* label, const std::vector<TitleTrack>& tracks) {
   std::string head = std::string("  ") + label;
   head.resize(13, ' ');
@@ -19,7 +34,7 @@ void addTracks(std::vector<std::string>& lines, const char* label, const std::ve
   for (const TitleTrack& t : tracks) {
     std::string line = head + std::to_string(t.track) + " " + (t.language.empty() ? "- " : t.language);
     if (!t.description.empty()) line += "  " + t.description;
-    if (t.forced) line += " (forced)";
+    if (const std::string words = purposeWords(t); !words.empty()) line += " (" + words + ")";
     lines.push_back(std::move(line));
     head.assign(13, ' ');
   }

@@ -395,11 +395,15 @@ void MatroskaRun::createPartOutputs(int part) {
   for (int output = 0; output < kOutputCount; ++output) {
     const int box = boxOfOutput(output);
     if (!demuxesBox(ctx_.window, box)) continue;
-    const auto from = static_cast<std::size_t>(streamOutput(part, output));
-    state.outputBoxes[from] = box;
     auto& name = result.files[static_cast<std::size_t>(output)];
     name = withTrailingSeparator(workDir_) + "part" + std::to_string(part) + "." + boxShortName(box);
     workFiles_.push_back(name);
+    if (streamOutput(part, output) < 0) {  // a clip that lacks the track: an empty piece, a gap in the track
+      OutputFile().create(name);
+      continue;
+    }
+    const auto from = static_cast<std::size_t>(streamOutput(part, output));
+    state.outputBoxes[from] = box;
     if (outputGroup(output) == StreamGroup::Audio) {
       // LPCM is written as WAV, which mkvmerge reads; other audio as it is.
       const std::string rest = name + ".rest";
@@ -418,7 +422,7 @@ void MatroskaRun::keepPartResult(int part) {
   auto& state = ctx_.state;
   PartResult& result = results_[static_cast<std::size_t>(part - 1)];
   for (int output = audioOutput(0); output < audioOutput(kAudioSlotCount); ++output) {
-    if (result.files[static_cast<std::size_t>(output)].empty()) continue;
+    if (result.files[static_cast<std::size_t>(output)].empty() || streamOutput(part, output) < 0) continue;
     const auto slot = static_cast<std::size_t>(outputSlot(output));
     const auto from = static_cast<std::size_t>(outputSlot(streamOutput(part, output)));
     const auto* lpcm = dynamic_cast<const LpcmWavOutput*>(state.audioConverters[from].get());
@@ -439,8 +443,12 @@ void MatroskaRun::keepPartResult(int part) {
   // A title's track is whichever stream of the clip plays it.
   for (int output = 0; output < audioOutput(kAudioSlotCount); ++output) {
     const int from = streamOutput(part, output);
-    if (from == output || from < 0) continue;
+    if (from == output) continue;
     auto& ids = outputGroup(output) == StreamGroup::Video ? result.videoIds : result.audioIds;
+    if (from < 0) {  // the clip lacks the track
+      ids[static_cast<std::size_t>(outputSlot(output))] = -1;
+      continue;
+    }
     const auto& stateIds = outputGroup(output) == StreamGroup::Video ? state.videoIds : state.audioIds;
     ids[static_cast<std::size_t>(outputSlot(output))] = stateIds[static_cast<std::size_t>(outputSlot(from))];
     result.timings[static_cast<std::size_t>(output)] = state.timings[static_cast<std::size_t>(from)];
@@ -625,6 +633,7 @@ MatroskaTrack MatroskaRun::describeTrack(int output, int reference, bool& defaul
   }
   const auto slot = static_cast<std::size_t>(outputSlot(output));
   track.language = title_.audioLanguages[slot];
+  track.flags = title_.audioFlags[slot];
   if (!title_.audioDescriptions[slot].empty()) track.name = title_.audioDescriptions[slot];
   track.isDefault = !defaultAudio;
   defaultAudio = true;
@@ -664,6 +673,7 @@ std::optional<MatroskaTrack> MatroskaRun::subtitleTrack(int output, const PartTi
   MatroskaTrack track;
   track.pieces.push_back({file, 0});
   track.language = title_.subtitleLanguages[slot];
+  track.flags = title_.subtitleFlags[slot];
   track.name = title_.subtitleDescriptions[slot].empty() ? caption : title_.subtitleDescriptions[slot];
   window.log(caption + ": " + std::to_string(conversion.captions()) + " captions as PGS");
   return track;

@@ -153,19 +153,18 @@ const std::vector<Case> kCases = {
 )",
      {"title 1 id= name=Feature 20020ms", "  clip feature 0-20020 from 0 video a1=2'Say \"hi\"'", "  chapter 0 "},
      {"Title 1: chapter \"Bad\" passed over: its time \"00:00:10:60\" is not HH:MM:SS:FF"}},
-    {"a later clip lacking an audio track of the first is refused",
+    {"clips that lack tracks of each other are no refusal: each lack is a gap in the track",
      playlist(R"(
     <Title titleNumber="1" titleDuration="00:00:02:00">
       <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/A.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:00:01:00">
         <Video track="1"/><Audio track="1" streamNumber="1"/><Audio track="2" streamNumber="2"/>
       </PrimaryAudioVideoClip>
       <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/B.MAP" titleTimeBegin="00:00:01:00" titleTimeEnd="00:00:02:00">
-        <Video track="1"/><Audio track="1" streamNumber="1"/>
+        <Video track="1"/><Audio track="1" streamNumber="1"/><Subtitle track="1" streamNumber="3"/>
       </PrimaryAudioVideoClip>
     </Title>
 )"),
-     {"title 1 id= name= 2002ms refused: clip 2 (B) lacks audio track 2 that clip 1 (A) has",
-      "  clip A 0-1001 from 0 video a1=1 a2=2", "  clip B 1001-2002 from 0 video a1=1"}},
+     {"title 1 id= name= 2002ms", "  clip A 0-1001 from 0 video a1=1 a2=2", "  clip B 1001-2002 from 0 video a1=1 s1=3"}},
     {"an angle block, a clip time that is no time, other clip kinds, clips out of order",
      playlist(R"(
     <Title titleNumber="1" titleDuration="00:00:01:00">

@@ -95,7 +95,7 @@ Title 2: Main Movie (id MainMovie), main title
   Clips      REEL_A.EVO + MIDDLE-BIT.EVO + LAST.EVO (missing)
   Chapters   2
   Audio      1 en  English 5.1
-             2 en  Commentary
+             2 en  Commentary (commentary)
   Subtitles  1 de (forced)
 
 Title 3: Menu
