@@ -79,7 +79,9 @@ TEST_F(TitlesCli, ListsEachTitleWithItsClipsTracksAndTheMainTitle) {
   const auto r = runCli({"titles", "DISC"}, folder());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, R"(Disc       DISC/
+  // The playlist a player boots is passed over: it is none.
+  EXPECT_EQ(r.out, R"(VPLST001.XPL passed over: "DISC/ADV_OBJ/VPLST001.XPL" is not an HD DVD playlist: it holds no XML element
+Disc       DISC/
 Playlist   DISC/ADV_OBJ/VPLST000.XPL (timeBase 60fps; also VPLST001.XPL)
 Titles     3, main title 2
 
