@@ -54,8 +54,8 @@ bool DiscTitle::anyEvoMissing() const {
 }
 
 std::string DiscTitle::name() const {
-  if (!displayName.empty()) return displayName;
-  if (!id.empty()) return id;
+  if (displayName.find_first_not_of(" \t") != std::string::npos) return displayName;
+  if (id.find_first_not_of(" \t") != std::string::npos) return id;
   return "Title_" + std::string(number < 10 ? "0" : "") + std::to_string(number);
 }
 

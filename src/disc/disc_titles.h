@@ -33,7 +33,7 @@ struct DiscTitle {
 
   bool hasVideo() const;
   bool anyEvoMissing() const;
-  // displayName, else id, else "Title_NN".
+  // displayName, else id, else "Title_NN" (a blank name is none).
   std::string name() const;
 };
 

@@ -10,7 +10,8 @@ namespace kx {
 
 namespace {
 
-std::string durationText(std::int64_t ns) { return clockText(static_cast<double>(ns) / 1e9); }
+// To the nearest second: 7523.88 s is 2:05:24.
+std::string durationText(std::int64_t ns) { return clockText(static_cast<double>((ns + 500000000) / 1000000000)); }
 
 
 constexpr std::pair<bool TrackFlags::*, std::string_view> kFlagWords[] = {
@@ -42,7 +43,7 @@ void addTracks(std::vector<std::string>& lines, const char* label, const std::ve
 
 std::string titleHead(const DiscTitle& title, bool isMain) {
   std::string head = "Title " + std::to_string(title.number) + ": " + title.name();
-  if (!title.displayName.empty() && !title.id.empty()) head += " (id " + title.id + ")";
+  if (!title.id.empty() && title.name() != title.id) head += " (id " + title.id + ")";
   if (isMain) head += ", main title";
   return head;
 }

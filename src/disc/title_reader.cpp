@@ -50,6 +50,11 @@ std::string refusalOf(const DiscTitle& title) {
   return {};
 }
 
+// "Chapter 01".
+std::string chapterName(std::size_t number) {
+  return "Chapter " + std::string(number < 10 ? "0" : "") + std::to_string(number);
+}
+
 }  // namespace
 
 TitleReader::TitleReader(std::string fileName, LogSink& log) : fileName_(std::move(fileName)), log_(log) {}
@@ -117,6 +122,9 @@ void TitleReader::takeTitleChild(const XmlTag& tag) {
   } else if (tag.is("Chapter") && tag.opens() && list_ == List::Chapters) {
     const std::string time = text(tag, "titleTimeBegin");
     std::string name = text(tag, "displayName");
+    // A chapter without a name has the one chapter tools give it, so the
+    // file and the listing say the same.
+    if (name.empty()) name = chapterName(title_->chapters.size() + 1);
     const std::optional<std::int64_t> ns = playlistTimeNs(time, *rate_);
     if (ns)
       title_->chapters.push_back({*ns, std::move(name)});

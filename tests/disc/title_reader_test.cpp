@@ -151,7 +151,8 @@ const std::vector<Case> kCases = {
  </pl:TitleSet>
 </pl:Playlist>
 )",
-     {"title 1 id= name=Feature 20020ms", "  clip feature 0-20020 from 0 video a1=2'Say \"hi\"'", "  chapter 0 "},
+     {"title 1 id= name=Feature 20020ms", "  clip feature 0-20020 from 0 video a1=2'Say \"hi\"'",
+      "  chapter 0 Chapter 01"},
      {"Title 1: chapter \"Bad\" passed over: its time \"00:00:10:60\" is not HH:MM:SS:FF"}},
     {"clips that lack tracks of each other are no refusal: each lack is a gap in the track",
      playlist(R"(

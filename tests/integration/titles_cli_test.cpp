@@ -57,7 +57,7 @@ const std::string kPlaylist = R"(<?xml version="1.0" encoding="UTF-8"?>
     <SubtitleTrack track="1" langcode="de:09" forced="true"/>
    </TrackNavigationList>
   </Title>
-  <Title titleNumber="3" id="Menu" titleDuration="00:00:05:00"/>
+  <Title titleNumber="3" id="Menu" displayName=" " titleDuration="00:00:05:50"/>
  </TitleSet>
 </Playlist>
 )";
@@ -101,7 +101,7 @@ Title 2: Main Movie (id MainMovie), main title
   Subtitles  1 de (forced)
 
 Title 3: Menu
-  Duration   0:00:05
+  Duration   0:00:06
   Clips      none
   Chapters   0
   Audio      none
