@@ -18,8 +18,8 @@
 #include <exception>
 #include <utility>
 
+#include "base/error.h"
 #include "base/files.h"
-#include "base/time_text.h"
 #include "disc/title_listing.h"
 #include "error_box.h"
 #include "logo_widget.h"
@@ -158,16 +158,17 @@ void TfMain::takeDisc(const std::string& path) {
     const DiscTitle& title = titles[i];
     auto* item = new QTreeWidgetItem(QStringList{
         QString::number(title.number), QString::fromUtf8(title.name() + (i == main ? " (main)" : "")),
-        QString::fromUtf8(clockText(static_cast<double>(title.durationNs) / 1e9)),
+        QString::fromUtf8(titleDurationText(title.durationNs)),
         QString::fromUtf8(clipsText(title))});
     if (!title.refusal.empty()) item->setToolTip(1, QString::fromUtf8(title.refusal));
     list.addTopLevelItem(item);
   }
   for (int column = 0; column < list.columnCount(); ++column) list.resizeColumnToContents(column);
+  const std::size_t count = titles.size();  // before the titles move with the disc
   disc_ = std::move(disc);
   list.show();
-  ops_.log(std::to_string(titles.size()) + (titles.size() == 1 ? " title" : " titles") + " in " +
-           disc_->location.playlist + ": pick one on the XPL page, and Matroska makes it into one file.");
+  ops_.log(std::to_string(count) + (count == 1 ? " title" : " titles") + " in " + disc_->location.playlist +
+           ": pick one on the XPL page, and Matroska makes it into one file.");
   ops_.showPage(kXplPage);
 }
 
@@ -178,11 +179,20 @@ void TfMain::forgetDisc() {
   c_.lvTitles->hide();
 }
 
-// The boxes show the picked title's tracks, checked.
+// The boxes show the picked title's tracks, checked, and the Matroska
+// button follows the title: enabled when it can be made, whatever a run
+// before left it as.
 void TfMain::lvTitlesSelect() {
   if (runActive_) return;
   if (const DiscTitle* title = chosenTitle()) {
     guarded([&] { showTitleTracks(ctx(), *title); });
+    bool makeable = true;
+    try {
+      checkTitle(*title);
+    } catch (const Error&) {
+      makeable = false;
+    }
+    ops_.setButtonEnabled(Button::Mkv, makeable);
     ops_.log("Title " + std::to_string(title->number) + " \"" + title->name() + "\" is picked.");
   }
 }

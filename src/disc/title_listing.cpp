@@ -10,8 +10,6 @@ namespace kx {
 
 namespace {
 
-// To the nearest second: 7523.88 s is 2:05:24.
-std::string durationText(std::int64_t ns) { return clockText(static_cast<double>((ns + 500000000) / 1000000000)); }
 
 
 constexpr std::pair<bool TrackFlags::*, std::string_view> kFlagWords[] = {
@@ -49,6 +47,10 @@ std::string titleHead(const DiscTitle& title, bool isMain) {
 }
 
 }  // namespace
+
+std::string titleDurationText(std::int64_t ns) {
+  return clockText(static_cast<double>((ns + 500000000) / 1000000000));
+}
 
 std::string preciseTimeText(std::int64_t ns) {
   const std::int64_t ms = (ns + 500000) / 1000000;
@@ -88,7 +90,7 @@ std::vector<std::string> titleListing(const Disc& disc) {
     const DiscTitle& title = titles[k];
     lines.emplace_back();
     lines.push_back(titleHead(title, k == main));
-    lines.push_back("  Duration   " + durationText(title.durationNs));
+    lines.push_back("  Duration   " + titleDurationText(title.durationNs));
     lines.push_back("  Clips      " + clipsText(title));
     lines.push_back("  Chapters   " + std::to_string(title.chapters.size()));
     addTracks(lines, "Audio", audioTracksOf(title));

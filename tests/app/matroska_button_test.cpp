@@ -114,6 +114,7 @@ class MatroskaButtonTest : public QObject {
     QVERIFY(c.lvTitles->isVisible());
     QCOMPARE(c.PageControl->currentIndex(), kXplPage);
     QCOMPARE(c.lvTitles->topLevelItemCount(), 7);
+    QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("7 titles in ")));
     QTreeWidgetItem* first = c.lvTitles->topLevelItem(0);
     QCOMPARE(first->text(1), QStringLiteral("Three Clips (main)"));
     QCOMPARE(first->text(3), QStringLiteral("reelA.EVO + Middle_Bit.EVO + LASTONE.EVO"));
@@ -129,6 +130,21 @@ class MatroskaButtonTest : public QObject {
     QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
     QCOMPARE(QDir(files_.filePath(QStringLiteral("titles/out"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
              QStringList{"Three Clips.mkv"});
+
+    // The button follows the picked title: off for one that is refused,
+    // on again for one that can be made after a run that failed.
+    c.lvTitles->clearSelection();
+    c.lvTitles->topLevelItem(3)->setSelected(true);  // "Angles"
+    QVERIFY(!c.bMkv->isEnabled());
+    c.lvTitles->clearSelection();
+    c.lvTitles->topLevelItem(5)->setSelected(true);  // "Late": its clip lies after its EVO's last picture
+    QVERIFY(c.bMkv->isEnabled());
+    c.bMkv->click();
+    QCOMPARE(h.errors.size(), 1);
+    QVERIFY(!c.bMkv->isEnabled());
+    c.lvTitles->clearSelection();
+    first->setSelected(true);
+    QVERIFY(c.bMkv->isEnabled());
 
     // An EVO file chosen after the disc is the source again.
     h.drop({QString::fromStdString(disc.clips[0])});
