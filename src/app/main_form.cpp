@@ -300,6 +300,9 @@ void TfMain::FormActivate() {
     settingsLoaded_ = true;  // a bad value stops nothing else from loading
     loadSettings(*this);
     resetStreamBoxes(ops_);
+    // A title picked before the window was first activated (no window
+    // manager, focus-stealing prevention) keeps its tracks in the boxes.
+    if (const DiscTitle* title = chosenTitle()) showTitleTracks(ctx(), *title);
   });
   // The browse dialogs open where a file taken already lies, not in the
   // folders stored last time.

@@ -243,7 +243,8 @@ void MatroskaRun::checkVideo() const {
   }
   if (checked) return;
   if (enabled) throw Error("No video stream is checked: a Matroska file needs one.");
-  throw Error("No video stream was found in " + ctx_.state.evoFileName + ": a Matroska file needs one.");
+  const std::string source = options_.title ? "title \"" + options_.title->title.name() + "\"" : ctx_.state.evoFileName;
+  throw Error("No video stream was found in " + source + ": a Matroska file needs one.");
 }
 
 // The files that the run may write beside the Matroska file: an audio

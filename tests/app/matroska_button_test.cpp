@@ -2,6 +2,7 @@
 // and hint, with and without mkvmerge, and a click that makes the file.
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -149,6 +150,27 @@ class MatroskaButtonTest : public QObject {
     // An EVO file chosen after the disc is the source again.
     h.drop({QString::fromStdString(disc.clips[0])});
     QVERIFY(!c.lvTitles->isVisible());
+  }
+
+  // A window the desktop has not activated yet: a title picked first thing
+  // survives the first activation's reset of the boxes, and is made.
+  void aTitlePickedBeforeTheFirstActivationIsMade() {
+    if (!fixtures::haveFfmpeg()) QSKIP("ffmpeg not installed");
+    if (!mkvmergeAvailable()) QSKIP("mkvmerge not installed");
+    Harness h;
+    auto& c = h.c();
+    QVERIFY(QDir().mkpath(files_.filePath(QStringLiteral("early/out"))));
+    const auto disc = fixtures::writeTitleDisc(files_.filePath(QStringLiteral("early")).toStdString());
+    h.drop({QString::fromStdString(disc.root)});
+    c.lvTitles->topLevelItem(0)->setSelected(true);
+    QVERIFY(c.boxes[audioBox(1)]->isChecked());
+    QVERIFY(h.activate());
+    QVERIFY(c.boxes[videoBox(0)]->isEnabled() && c.boxes[videoBox(0)]->isChecked());
+    QVERIFY(c.boxes[audioBox(0)]->isChecked() && c.boxes[audioBox(1)]->isChecked());
+    c.eWorkdir->setText(files_.filePath(QStringLiteral("early/out")));
+    c.bMkv->click();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QVERIFY(QFileInfo::exists(files_.filePath(QStringLiteral("early/out/Three Clips.mkv"))));
   }
 };
 
