@@ -228,8 +228,9 @@ Options of mkv:
   --output FILE       the Matroska file (default: the playlist title's name, else
                       SOURCE's name less its extension, + ".mkv" in the output
                       folder); LPCM that can not be converted goes beside it
-  --title T           on a DISC: the title to make, by number, by id, or "main"
-                      (the longest title with video); every track of the title
+  --title T           on a DISC: the title to make, by number, by id, "main"
+                      (the longest title with video) or "first" (the first
+                      play title: logos, warnings); every track of the title
                       goes in, --only/--skip name its boxes (video0, audio00 for
                       its first audio track, sub00 for its first subtitle track)
   --playlist NNN      on a DISC: read ADV_OBJ/VPLSTNNN.XPL (default 000)

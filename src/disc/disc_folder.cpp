@@ -160,13 +160,21 @@ Disc openDisc(const std::string& path, std::optional<int> playlistNumber, LogSin
   if (disc.playlist.titles.empty()) throw Error("The playlist " + quoted(disc.location.playlist) + " holds no title");
   const std::vector<std::string> names =
       disc.location.evoFolder.empty() ? std::vector<std::string>{} : namesInFolder(disc.location.evoFolder);
-  for (DiscTitle& title : disc.playlist.titles)
+  const auto findEvos = [&](DiscTitle& title) {
     for (TitleClip& clip : title.clips) clip.evoPath = evoPathOf(disc.location.evoFolder, names, clip.stem);
+  };
+  for (DiscTitle& title : disc.playlist.titles) findEvos(title);
+  if (disc.playlist.firstPlayTitle) findEvos(*disc.playlist.firstPlayTitle);
   return disc;
 }
 
 const DiscTitle& pickTitle(const Disc& disc, std::string_view selector) {
   const std::vector<DiscTitle>& titles = disc.playlist.titles;
+  if (selector == "first") {
+    if (!disc.playlist.firstPlayTitle)
+      throw Error("The playlist " + quoted(disc.location.playlist) + " has no first play title");
+    return *disc.playlist.firstPlayTitle;
+  }
   if (selector == "main") {
     const std::size_t main = mainTitleIndex(titles);
     if (main == titles.size())
@@ -179,7 +187,8 @@ const DiscTitle& pickTitle(const Disc& disc, std::string_view selector) {
   for (const DiscTitle& title : titles)
     if (isNumber ? title.number == number : title.id == selector) return title;
   throw Error("The playlist " + quoted(disc.location.playlist) + " has no title \"" + std::string(selector) +
-              "\" (" + titleNumbers(titles) + ", or an id, or main)");
+              "\" (" + titleNumbers(titles) + ", or an id, or main" +
+              (disc.playlist.firstPlayTitle ? ", or first)" : ")"));
 }
 
 }  // namespace kx

@@ -40,8 +40,8 @@ struct Disc {
 // title.
 Disc openDisc(const std::string& path, std::optional<int> playlistNumber, LogSink& log);
 
-// The title named by `selector`: its number, its id, or "main" for the
-// longest title with video. Throws kx::Error naming the playlist when no
+// The title named by `selector`: its number, its id, "main" for the
+// longest title with video, or "first" for the first play title. Throws kx::Error naming the playlist when no
 // title answers.
 const DiscTitle& pickTitle(const Disc& disc, std::string_view selector);
 

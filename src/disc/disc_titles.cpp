@@ -56,6 +56,7 @@ bool DiscTitle::anyEvoMissing() const {
 std::string DiscTitle::name() const {
   if (displayName.find_first_not_of(" \t") != std::string::npos) return displayName;
   if (id.find_first_not_of(" \t") != std::string::npos) return id;
+  if (firstPlay) return "First Play";
   return "Title_" + std::string(number < 10 ? "0" : "") + std::to_string(number);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ struct NavigationTrack {
 };
 
 struct DiscTitle {
-  int number = 0;
+  int number = 0;  // 0: the first play title
+  bool firstPlay = false;
   std::string id;
   std::string displayName;
   std::int64_t durationNs = 0;
@@ -33,13 +35,16 @@ struct DiscTitle {
 
   bool hasVideo() const;
   bool anyEvoMissing() const;
-  // displayName, else id, else "Title_NN" (a blank name is none).
+  // displayName, else id, else "First Play" or "Title_NN" (a blank name is
+  // none).
   std::string name() const;
 };
 
 struct PlaylistTitles {
   std::string timeBase;  // "60fps" or "50fps"
-  bool hasFirstPlayTitle = false;
+  // What plays once before title 1 (logos, warnings): number 0, no name
+  // of its own, no chapters.
+  std::optional<DiscTitle> firstPlayTitle;
   std::vector<DiscTitle> titles;
 };
 

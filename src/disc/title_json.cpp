@@ -150,7 +150,11 @@ std::string titlesJson(const Disc& disc) {
   for (const std::string& name : disc.location.playlists) j.value(std::string_view(name));
   j.close(']');
   j.member("timeBase", std::string_view(disc.playlist.timeBase));
-  j.member("firstPlayTitle", disc.playlist.hasFirstPlayTitle);
+  j.key("firstPlayTitle");
+  if (disc.playlist.firstPlayTitle)
+    writeTitle(j, *disc.playlist.firstPlayTitle, false);
+  else
+    j.null();
   j.key("mainTitle");
   if (main < titles.size())
     j.value(std::int64_t{titles[main].number});

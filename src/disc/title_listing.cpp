@@ -40,6 +40,7 @@ void addTracks(std::vector<std::string>& lines, const char* label, const std::ve
 }
 
 std::string titleHead(const DiscTitle& title, bool isMain) {
+  if (title.firstPlay) return "First play title (--title first)";
   std::string head = "Title " + std::to_string(title.number) + ": " + title.name();
   if (!title.id.empty() && title.name() != title.id) head += " (id " + title.id + ")";
   if (isMain) head += ", main title";
@@ -86,10 +87,13 @@ std::vector<std::string> titleListing(const Disc& disc) {
   lines.push_back("Playlist   " + disc.location.playlist + " (timeBase " + disc.playlist.timeBase + others + ")");
   lines.push_back("Titles     " + std::to_string(titles.size()) +
                   (main < titles.size() ? ", main title " + std::to_string(titles[main].number) : ", none with video"));
-  for (std::size_t k = 0; k < titles.size(); ++k) {
-    const DiscTitle& title = titles[k];
+  std::vector<const DiscTitle*> listed;
+  if (disc.playlist.firstPlayTitle) listed.push_back(&*disc.playlist.firstPlayTitle);
+  for (const DiscTitle& title : titles) listed.push_back(&title);
+  for (const DiscTitle* each : listed) {
+    const DiscTitle& title = *each;
     lines.emplace_back();
-    lines.push_back(titleHead(title, k == main));
+    lines.push_back(titleHead(title, main < titles.size() && &title == &titles[main]));
     lines.push_back("  Duration   " + titleDurationText(title.durationNs));
     lines.push_back("  Clips      " + clipsText(title));
     lines.push_back("  Chapters   " + std::to_string(title.chapters.size()));

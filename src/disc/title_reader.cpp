@@ -80,10 +80,7 @@ void TitleReader::takeTag(const XmlTag& tag) {
     if (!rate_)
       throw Error("\"" + fileName_ + "\": the title set's timeBase \"" + timeBase + "\" is neither 60fps nor 50fps");
     result_.timeBase = timeBase;
-  } else if (tag.is("FirstPlayTitle")) {
-    if (tag.opens()) result_.hasFirstPlayTitle = true;
-    if (tag.kind == XmlTag::Kind::Open) skipDepth_ = 1;
-  } else if (tag.is("Title")) {
+  } else if (tag.is("Title") || tag.is("FirstPlayTitle")) {
     if (tag.opens()) openTitle(tag);
     if (tag.kind != XmlTag::Kind::Open) closeTitle();
   } else if (title_) {
@@ -95,7 +92,8 @@ void TitleReader::openTitle(const XmlTag& tag) {
   if (title_) closeTitle();  // an unclosed title ends where the next begins
   if (!rate_) throw Error("\"" + fileName_ + "\": a title stands outside a title set with a timeBase");
   title_.emplace();
-  title_->number = number(tag, "titleNumber", static_cast<int>(result_.titles.size()) + 1);
+  title_->firstPlay = tag.is("FirstPlayTitle");
+  title_->number = title_->firstPlay ? 0 : number(tag, "titleNumber", static_cast<int>(result_.titles.size()) + 1);
   title_->id = text(tag, "id");
   title_->displayName = text(tag, "displayName");
   const std::string duration = text(tag, "titleDuration");
@@ -170,13 +168,17 @@ void TitleReader::closeTitle() {
                    [](const TitleClip& a, const TitleClip& b) { return a.titleBeginNs < b.titleBeginNs; });
   if (title.refusal.empty()) title.refusal = refusalOf(title);
   if (title.durationNs < 0) title.durationNs = title.clips.empty() ? 0 : title.clips.back().titleEndNs;
-  result_.titles.push_back(std::move(title));
+  if (title.firstPlay)
+    result_.firstPlayTitle = std::move(title);
+  else
+    result_.titles.push_back(std::move(title));
   title_.reset();
   inClip_ = false;
   list_ = List::None;
 }
 
 std::string TitleReader::titleWords() const {
+  if (title_ && title_->firstPlay) return "The first play title";
   return "Title " + std::to_string(title_ ? title_->number : 0);
 }
 

@@ -96,10 +96,14 @@ TEST_F(DiscFolder, ClipsFindTheirEvoByTheMapsStemIgnoringCase) {
 }
 
 // Without --playlist, the highest-numbered playlist with a title that plays
-// a clip; one that can not be read is passed over with its error.
+// a clip; one that can not be read is passed over with its error. A title
+// that is not there names those that are.
 TEST_F(DiscFolder, TheHighestPlaylistWithAClipIsRead) {
   dir.write("DISC/ADV_OBJ/VPLST002.XPL", text("<Playlist><TitleSet timeBase=\"60fps\">"));
   dir.write("DISC/ADV_OBJ/VPLST001.XPL", playlist(R"(
+  <FirstPlayTitle titleDuration="00:00:05:00">
+   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/TRAILER.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:00:05:00"><Video/></PrimaryAudioVideoClip>
+  </FirstPlayTitle>
   <Title titleNumber="2" titleDuration="00:00:30:00">
    <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/TRAILER.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:00:30:00"><Video/></PrimaryAudioVideoClip>
   </Title>
@@ -114,8 +118,12 @@ TEST_F(DiscFolder, TheHighestPlaylistWithAClipIsRead) {
     ADD_FAILURE() << "title 1 found";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "The playlist \"" + at("DISC/ADV_OBJ/VPLST001.XPL") +
-                                         "\" has no title \"1\" (title 2, or an id, or main)");
+                                         "\" has no title \"1\" (title 2, or an id, or main, or first)");
   }
+  // The first play title is no numbered title, and "first" picks it.
+  ASSERT_EQ(disc.playlist.titles.size(), 1u);
+  EXPECT_EQ(pickTitle(disc, "first").name(), "First Play");
+  EXPECT_EQ(pickTitle(disc, "first").clips.size(), 1u);
 }
 
 TEST_F(DiscFolder, ErrorsNameThePathAndWhatIsWrong) {

@@ -29,8 +29,11 @@ std::string streams(char kind, const std::vector<ClipStream>& list) {
 // field the reader fills, in a form a reader of the test checks at a glance.
 std::vector<std::string> describe(const PlaylistTitles& playlist) {
   std::vector<std::string> out;
-  if (playlist.hasFirstPlayTitle) out.push_back("first play");
-  for (const DiscTitle& t : playlist.titles) {
+  std::vector<const DiscTitle*> titles;
+  if (playlist.firstPlayTitle) titles.push_back(&*playlist.firstPlayTitle);
+  for (const DiscTitle& t : playlist.titles) titles.push_back(&t);
+  for (const DiscTitle* each : titles) {
+    const DiscTitle& t = *each;
     out.push_back("title " + std::to_string(t.number) + " id=" + t.id + " name=" + t.displayName + " " +
                   ms(t.durationNs) + "ms" + (t.refusal.empty() ? "" : " refused: " + t.refusal));
     for (const TitleClip& c : t.clips)
@@ -112,7 +115,7 @@ const std::vector<Case> kCases = {
     </Title>
 )"),
      {"title 1 id=Outtake3 name=Outtake: the pier 90090ms", "  clip EXTRAS 0-90090 from 380380 video a1=1"}},
-    {"a title without clips, a FirstPlayTitle (whose clip is no title) and 50fps counts",
+    {"a title without clips, a FirstPlayTitle (title 0, apart from the numbered titles) and 50fps counts",
      playlist(R"(
     <FirstPlayTitle titleDuration="00:00:10:00">
       <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/LOGO.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:00:10:00">
@@ -127,7 +130,7 @@ const std::vector<Case> kCases = {
     </Title>
 )",
               "50fps"),
-     {"first play", "title 1 id=Menu name= 1500ms"}},
+     {"title 0 id= name= 10000ms", "  clip LOGO 0-10000 from 0 video", "title 1 id=Menu name= 1500ms"}},
     {"a namespace prefix, comments in lists (one holding a clip) and no navigation list",
      R"(<?xml version="1.0"?>
 <pl:Playlist xmlns:pl="http://www.dvdforum.org/2005/HDDVDVideo/Playlist">

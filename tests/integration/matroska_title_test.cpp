@@ -230,6 +230,15 @@ TEST_F(MatroskaTitle, AClipThatLacksATrackLeavesAGapInIt) {
   EXPECT_NEAR(firstFrom(times.at(3), 1), 2 + kClipCaptionMs[2] / 1000.0, 0.001);
 }
 
+// The first play title is made as any title is, named "First Play".
+TEST_F(MatroskaTitle, TheFirstPlayTitleIsMadeWithTitleFirst) {
+  const CliResult r = make("first");
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  const std::string json = run({"mkvmerge", "-J", out() + "/First Play.mkv"}, "identify.json");
+  EXPECT_NE(json.find(R"("title": "First Play")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("codec": "AC-3")"), std::string::npos) << json;
+}
+
 // Titles that can not be made are refused before anything is written, each
 // naming the title and the clip or file at fault.
 TEST_F(MatroskaTitle, TitlesThatCanNotBeMadeAreRefused) {
@@ -237,7 +246,7 @@ TEST_F(MatroskaTitle, TitlesThatCanNotBeMadeAreRefused) {
     const char* title;
     std::string message;
   } cases[] = {
-      {"9", "has no title \"9\" (titles 1 to 7, or an id, or main)"},
+      {"9", "has no title \"9\" (titles 1 to 7, or an id, or main, or first)"},
       {"Gone", "Title 3 (\"Gone\"), clip 1 (GONE): its EVO \"GONE.EVO\" is missing"},
       {"Angles", "Title 4 (\"Angles\") can not be made into one file: clip 1 (reelA) is an angle block (angleNumber 2)"},
       {"6", "starts after the last picture of \"" + disc_.root + "/HVDVD_TS/SCENES.EVO\""},

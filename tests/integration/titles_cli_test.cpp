@@ -17,10 +17,15 @@ Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // A feature of three clips with free names (the second swaps the streams of
 // audio tracks 1 and 2, the third is not on disk), a scene cut from the
-// middle of an EVO, and a menu title without clips.
+// middle of an EVO, a menu title without clips, and the first play title.
 const std::string kPlaylist = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Playlist xmlns="http://www.dvdforum.org/2005/HDDVDVideo/Playlist">
  <TitleSet timeBase="60fps">
+  <FirstPlayTitle titleDuration="00:00:12:00">
+   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/EXTRAS.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:00:12:00">
+    <Video track="1"/><Audio track="1" streamNumber="1" description="Fanfare"/>
+   </PrimaryAudioVideoClip>
+  </FirstPlayTitle>
   <Title titleNumber="1" id="Scene" displayName="The Pier" titleDuration="00:01:30:00">
    <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/EXTRAS.MAP" titleTimeBegin="00:00:00:00"
        titleTimeEnd="00:01:30:00" clipTimeBegin="00:06:20:00">
@@ -85,6 +90,13 @@ Disc       DISC/
 Playlist   DISC/ADV_OBJ/VPLST000.XPL (timeBase 60fps; also VPLST001.XPL)
 Titles     3, main title 2
 
+First play title (--title first)
+  Duration   0:00:12
+  Clips      EXTRAS.EVO
+  Chapters   0
+  Audio      1 -   Fanfare
+  Subtitles  none
+
 Title 1: The Pier (id Scene)
   Duration   0:01:30
   Clips      EXTRAS.EVO [0:06:20.380-0:07:50.470]
@@ -114,6 +126,7 @@ TEST_F(TitlesCli, JsonCarriesEveryClipWithItsStreamsAndTimes) {
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(r.out.starts_with(R"({"disc":"DISC/","playlist":"DISC/ADV_OBJ/VPLST000.XPL",)")) << r.out;
   for (const std::string part : {
+           R"("firstPlayTitle":{"number":0,)",
            R"("mainTitle":2,)",
            R"({"src":"file:///dvddisc/HVDVD_TS/middle-bit.MAP","evo":"DISC/HVDVD_TS/MIDDLE-BIT.EVO","missing":false,)"
            R"("titleTimeBeginNs":1801800000000,"titleTimeEndNs":3603600000000,"clipTimeBeginNs":0,"seamless":true,)"
