@@ -169,6 +169,10 @@ void TfMain::takeDisc(const std::string& path) {
   list.show();
   ops_.log(std::to_string(count) + (count == 1 ? " title" : " titles") + " in " + disc_->location.playlist +
            ": pick one on the XPL page, and Matroska makes it into one file.");
+  // The window shows which disc and playlist its titles come from.
+  ops_.setEditText(Edit::XplFile, disc_->location.playlist);
+  playlistPathChanged(ctx());
+  ops_.slog("Disc " + disc_->location.root + ": pick a title on the XPL page", 0);
   ops_.showPage(kXplPage);
 }
 

@@ -116,6 +116,7 @@ class MatroskaButtonTest : public QObject {
     QCOMPARE(c.PageControl->currentIndex(), kXplPage);
     QCOMPARE(c.lvTitles->topLevelItemCount(), 7);
     QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("7 titles in ")));
+    QCOMPARE(c.eXPLfile->text(), QString::fromStdString(disc.root + "/ADV_OBJ/VPLST000.XPL"));
     QTreeWidgetItem* first = c.lvTitles->topLevelItem(0);
     QCOMPARE(first->text(1), QStringLiteral("Three Clips (main)"));
     QCOMPARE(first->text(3), QStringLiteral("reelA.EVO + Middle_Bit.EVO + LASTONE.EVO"));
