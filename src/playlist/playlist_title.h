@@ -30,7 +30,7 @@ struct PlaylistTitle {
   std::array<std::string, 32> subtitleLanguages;
   std::array<std::string, 16> audioDescriptions;
   std::array<std::string, 32> subtitleDescriptions;
-  std::array<TrackFlags, 16> audioFlags{};
+  std::array<TrackFlags, 16> audioFlags{};  // from the language code's extension
   std::array<TrackFlags, 32> subtitleFlags{};
   std::optional<std::int64_t> durationNs;  // titleDuration
   // Its primary clips in playlist order; none when the clock is not known or
