@@ -144,6 +144,19 @@ const DiscTitle* TfMain::chosenTitle() const {
   return index < disc_->playlist.titles.size() ? &disc_->playlist.titles[index] : nullptr;
 }
 
+namespace {
+// Why Matroska would refuse the title before reading it; empty when it
+// would not.
+std::string whyNotMakeable(const DiscTitle& title) {
+  try {
+    checkTitle(title);
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return {};
+}
+}  // namespace
+
 // Lists the disc's titles on the XPL page, the main one marked; none is
 // picked, so that a playlist dropped to label a source leaves the Matroska
 // button making that source.
@@ -160,7 +173,7 @@ void TfMain::takeDisc(const std::string& path) {
         QString::number(title.number), QString::fromUtf8(title.name() + (i == main ? " (main)" : "")),
         QString::fromUtf8(titleDurationText(title.durationNs)),
         QString::fromUtf8(clipsText(title))});
-    if (!title.refusal.empty()) item->setToolTip(1, QString::fromUtf8(title.refusal));
+    if (const std::string why = whyNotMakeable(title); !why.empty()) item->setToolTip(1, QString::fromUtf8(why));
     list.addTopLevelItem(item);
   }
   for (int column = 0; column < list.columnCount(); ++column) list.resizeColumnToContents(column);
@@ -190,13 +203,7 @@ void TfMain::lvTitlesSelect() {
   if (runActive_) return;
   if (const DiscTitle* title = chosenTitle()) {
     guarded([&] { showTitleTracks(ctx(), *title); });
-    bool makeable = true;
-    try {
-      checkTitle(*title);
-    } catch (const Error&) {
-      makeable = false;
-    }
-    ops_.setButtonEnabled(Button::Mkv, makeable);
+    ops_.setButtonEnabled(Button::Mkv, whyNotMakeable(*title).empty());
     ops_.log("Title " + std::to_string(title->number) + " \"" + title->name() + "\" is picked.");
   }
 }

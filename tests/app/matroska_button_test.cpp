@@ -138,6 +138,8 @@ class MatroskaButtonTest : public QObject {
     c.lvTitles->clearSelection();
     c.lvTitles->topLevelItem(3)->setSelected(true);  // "Angles"
     QVERIFY(!c.bMkv->isEnabled());
+    QVERIFY(c.lvTitles->topLevelItem(3)->toolTip(1).contains(QStringLiteral("is an angle block")));
+    QVERIFY(c.lvTitles->topLevelItem(2)->toolTip(1).contains(QStringLiteral("\"GONE.EVO\" is missing")));
     c.lvTitles->clearSelection();
     c.lvTitles->topLevelItem(5)->setSelected(true);  // "Late": its clip lies after its EVO's last picture
     QVERIFY(c.bMkv->isEnabled());
