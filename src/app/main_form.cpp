@@ -18,8 +18,8 @@
 #include <exception>
 #include <utility>
 
+#include "base/error.h"
 #include "base/files.h"
-#include "base/time_text.h"
 #include "disc/title_listing.h"
 #include "error_box.h"
 #include "logo_widget.h"
@@ -144,6 +144,19 @@ const DiscTitle* TfMain::chosenTitle() const {
   return index < disc_->playlist.titles.size() ? &disc_->playlist.titles[index] : nullptr;
 }
 
+namespace {
+// Why Matroska would refuse the title before reading it; empty when it
+// would not.
+std::string whyNotMakeable(const DiscTitle& title) {
+  try {
+    checkTitle(title);
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return {};
+}
+}  // namespace
+
 // Lists the disc's titles on the XPL page, the main one marked; none is
 // picked, so that a playlist dropped to label a source leaves the Matroska
 // button making that source.
@@ -158,16 +171,21 @@ void TfMain::takeDisc(const std::string& path) {
     const DiscTitle& title = titles[i];
     auto* item = new QTreeWidgetItem(QStringList{
         QString::number(title.number), QString::fromUtf8(title.name() + (i == main ? " (main)" : "")),
-        QString::fromUtf8(clockText(static_cast<double>(title.durationNs) / 1e9)),
+        QString::fromUtf8(titleDurationText(title.durationNs)),
         QString::fromUtf8(clipsText(title))});
-    if (!title.refusal.empty()) item->setToolTip(1, QString::fromUtf8(title.refusal));
+    if (const std::string why = whyNotMakeable(title); !why.empty()) item->setToolTip(1, QString::fromUtf8(why));
     list.addTopLevelItem(item);
   }
   for (int column = 0; column < list.columnCount(); ++column) list.resizeColumnToContents(column);
+  const std::size_t count = titles.size();  // before the titles move with the disc
   disc_ = std::move(disc);
   list.show();
-  ops_.log(std::to_string(titles.size()) + (titles.size() == 1 ? " title" : " titles") + " in " +
-           disc_->location.playlist + ": pick one on the XPL page, and Matroska makes it into one file.");
+  ops_.log(std::to_string(count) + (count == 1 ? " title" : " titles") + " in " + disc_->location.playlist +
+           ": pick one on the XPL page, and Matroska makes it into one file.");
+  // The window shows which disc and playlist its titles come from.
+  ops_.setEditText(Edit::XplFile, disc_->location.playlist);
+  playlistPathChanged(ctx());
+  ops_.slog("Disc " + disc_->location.root + ": pick a title on the XPL page", 0);
   ops_.showPage(kXplPage);
 }
 
@@ -178,11 +196,14 @@ void TfMain::forgetDisc() {
   c_.lvTitles->hide();
 }
 
-// The boxes show the picked title's tracks, checked.
+// The boxes show the picked title's tracks, checked, and the Matroska
+// button follows the title: enabled when it can be made, whatever a run
+// before left it as.
 void TfMain::lvTitlesSelect() {
   if (runActive_) return;
   if (const DiscTitle* title = chosenTitle()) {
     guarded([&] { showTitleTracks(ctx(), *title); });
+    ops_.setButtonEnabled(Button::Mkv, whyNotMakeable(*title).empty());
     ops_.log("Title " + std::to_string(title->number) + " \"" + title->name() + "\" is picked.");
   }
 }
@@ -290,6 +311,9 @@ void TfMain::FormActivate() {
     settingsLoaded_ = true;  // a bad value stops nothing else from loading
     loadSettings(*this);
     resetStreamBoxes(ops_);
+    // A title picked before the window was first activated (no window
+    // manager, focus-stealing prevention) keeps its tracks in the boxes.
+    if (const DiscTitle* title = chosenTitle()) showTitleTracks(ctx(), *title);
   });
   // The browse dialogs open where a file taken already lies, not in the
   // folders stored last time.

@@ -132,8 +132,9 @@ const CliOption kOptions[] = {
              "after Read XPL the stream tables hold the playlist's marks, not the stream ids, so Rebuild would keep "
              "every stream whatever --only or --skip say"}},
     {"--title", "T", commands({Command::Mkv}), [](CliOptions& o, const std::string& v) { o.title = v; },
-     "on a DISC: the title to make, by number, by id, or \"main\"\n"
-     "(the longest title with video); every track of the title\n"
+     "on a DISC: the title to make, by number, by id, \"main\"\n"
+     "(the longest title with video) or \"first\" (the first\n"
+     "play title: logos, warnings); every track of the title\n"
      "goes in, --only/--skip name its boxes (video0, audio00 for\n"
      "its first audio track, sub00 for its first subtitle track)"},
     {"--keep-streams", nullptr, commands({Command::Mkv}),

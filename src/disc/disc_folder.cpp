@@ -65,7 +65,9 @@ DiscLocation locateInFolder(const std::string& folder, std::optional<int> playli
     throw Error("No playlist in " + quoted(at.root) + ": it has no " + std::string(kPlaylistFolder) +
                 " folder (Kestrix reads the titles of Advanced Content discs)");
   at.playlists = playlistsIn(playlists);
-  const std::string wanted = playlistName(playlistNumber.value_or(0));
+  // A player boots the highest-numbered playlist.
+  const std::string wanted = playlistNumber || at.playlists.empty() ? playlistName(playlistNumber.value_or(0))
+                                                                    : at.playlists.back();
   const std::optional<std::string> found = nameIgnoringCase(at.playlists, wanted);
   if (!found)
     throw Error("No playlist " + quoted(playlists + wanted) +
@@ -91,6 +93,38 @@ std::string evoPathOf(const std::string& evoFolder, const std::vector<std::strin
   if (evoFolder.empty() || stem.empty()) return {};
   const std::optional<std::string> found = nameIgnoringCase(names, stem + ".EVO");
   return found && fileExists(evoFolder + *found) ? evoFolder + *found : std::string();
+}
+
+// The playlist a disc folder's titles are read from when none is named: the
+// highest-numbered one with a title that plays a clip, as on a few discs
+// the one a player boots only picks a language and loads another. Those
+// passed over are said in the log; when none has such a title, the highest.
+PlaylistTitles readChosenPlaylist(DiscLocation& location, LogSink& log) {
+  const std::string folder = folderPart(location.playlist);
+  for (auto name = location.playlists.rbegin(); name != location.playlists.rend(); ++name) {
+    const std::string path = folder + *name;
+    try {
+      PlaylistTitles titles = readTitlesFile(path, log);
+      if (std::any_of(titles.titles.begin(), titles.titles.end(), [](const DiscTitle& t) { return !t.clips.empty(); })) {
+        location.playlist = path;
+        return titles;
+      }
+      log.log(*name + " passed over: none of its titles plays a clip");
+    } catch (const Error& e) {
+      log.log(*name + " passed over: " + e.what());
+    }
+  }
+  return readTitlesFile(location.playlist, log);
+}
+
+// "titles 1 to 7", or each number where they do not run from 1: "title 2".
+std::string titleNumbers(const std::vector<DiscTitle>& titles) {
+  bool fromOne = titles.size() > 1;
+  for (std::size_t k = 0; k < titles.size(); ++k) fromOne = fromOne && titles[k].number == static_cast<int>(k) + 1;
+  if (fromOne) return "titles 1 to " + std::to_string(titles.size());
+  std::string text = titles.size() == 1 ? "title " : "titles ";
+  for (std::size_t k = 0; k < titles.size(); ++k) text += (k == 0 ? "" : ", ") + std::to_string(titles[k].number);
+  return text;
 }
 
 }  // namespace
@@ -121,17 +155,26 @@ DiscLocation locateDisc(const std::string& path, std::optional<int> playlistNumb
 Disc openDisc(const std::string& path, std::optional<int> playlistNumber, LogSink& log) {
   Disc disc;
   disc.location = locateDisc(path, playlistNumber);
-  disc.playlist = readTitlesFile(disc.location.playlist, log);
+  const bool chosen = !playlistNumber && folderExists(withoutTrailingSeparators(path));
+  disc.playlist = chosen ? readChosenPlaylist(disc.location, log) : readTitlesFile(disc.location.playlist, log);
   if (disc.playlist.titles.empty()) throw Error("The playlist " + quoted(disc.location.playlist) + " holds no title");
   const std::vector<std::string> names =
       disc.location.evoFolder.empty() ? std::vector<std::string>{} : namesInFolder(disc.location.evoFolder);
-  for (DiscTitle& title : disc.playlist.titles)
+  const auto findEvos = [&](DiscTitle& title) {
     for (TitleClip& clip : title.clips) clip.evoPath = evoPathOf(disc.location.evoFolder, names, clip.stem);
+  };
+  for (DiscTitle& title : disc.playlist.titles) findEvos(title);
+  if (disc.playlist.firstPlayTitle) findEvos(*disc.playlist.firstPlayTitle);
   return disc;
 }
 
 const DiscTitle& pickTitle(const Disc& disc, std::string_view selector) {
   const std::vector<DiscTitle>& titles = disc.playlist.titles;
+  if (selector == "first") {
+    if (!disc.playlist.firstPlayTitle)
+      throw Error("The playlist " + quoted(disc.location.playlist) + " has no first play title");
+    return *disc.playlist.firstPlayTitle;
+  }
   if (selector == "main") {
     const std::size_t main = mainTitleIndex(titles);
     if (main == titles.size())
@@ -144,7 +187,8 @@ const DiscTitle& pickTitle(const Disc& disc, std::string_view selector) {
   for (const DiscTitle& title : titles)
     if (isNumber ? title.number == number : title.id == selector) return title;
   throw Error("The playlist " + quoted(disc.location.playlist) + " has no title \"" + std::string(selector) +
-              "\" (titles 1 to " + std::to_string(titles.back().number) + ", or an id, or main)");
+              "\" (" + titleNumbers(titles) + ", or an id, or main" +
+              (disc.playlist.firstPlayTitle ? ", or first)" : ")"));
 }
 
 }  // namespace kx

@@ -18,8 +18,9 @@ struct DiscLocation {
 };
 
 // A disc given as its folder, as its HVDVD_TS or ADV_OBJ folder, or as a
-// playlist file; `playlistNumber` picks VPLST<NNN>.XPL (default 000) in a
-// disc folder. Throws kx::Error naming the path and what is missing.
+// playlist file; `playlistNumber` picks VPLST<NNN>.XPL in a disc folder,
+// which else gives its highest-numbered playlist, the one a player boots.
+// Throws kx::Error naming the path and what is missing.
 DiscLocation locateDisc(const std::string& path, std::optional<int> playlistNumber);
 
 // True when `path` is a folder or a playlist (.XPL) file: a disc rather than
@@ -32,12 +33,15 @@ struct Disc {
 };
 
 // The disc's titles, each clip with the path of its EVO (the time map's stem
-// + ".EVO", its case ignored when the exact name is not there). Throws
-// kx::Error when the playlist can not be read or holds no title.
+// + ".EVO", its case ignored when the exact name is not there). A disc
+// folder without `playlistNumber` gives those of its highest-numbered
+// playlist with a title that plays a clip, the others passed over with a
+// log line. Throws kx::Error when the playlist can not be read or holds no
+// title.
 Disc openDisc(const std::string& path, std::optional<int> playlistNumber, LogSink& log);
 
-// The title named by `selector`: its number, its id, or "main" for the
-// longest title with video. Throws kx::Error naming the playlist when no
+// The title named by `selector`: its number, its id, "main" for the
+// longest title with video, or "first" for the first play title. Throws kx::Error naming the playlist when no
 // title answers.
 const DiscTitle& pickTitle(const Disc& disc, std::string_view selector);
 

@@ -6,22 +6,39 @@ namespace kx {
 
 namespace {
 
-std::vector<TitleTrack> tracksOf(const DiscTitle& title, std::vector<ClipStream> TitleClip::*streams,
-                                 const std::vector<NavigationTrack>& navigation) {
-  std::vector<TitleTrack> tracks;
-  if (title.clips.empty()) return tracks;
-  for (const ClipStream& s : title.clips.front().*streams) {
-    TitleTrack& t = tracks.emplace_back();
-    t.track = s.track;
-    t.description = s.description;
-    t.language = langcodeLanguage(s.langcode);
-    const auto listed = std::find_if(navigation.begin(), navigation.end(),
-                                     [&](const NavigationTrack& n) { return n.track == s.track; });
-    if (listed == navigation.end()) continue;
-    if (!langcodeLanguage(listed->langcode).empty()) t.language = langcodeLanguage(listed->langcode);
-    t.forced = listed->forced;
+// Audio or subtitle: what a track's language code and forced attribute say it is for.
+using PurposeOf = TrackPurpose (*)(std::string_view langcode, bool forced);
+
+TrackPurpose audioTrackPurpose(std::string_view langcode, bool) { return audioPurpose(langcode); }
+
+TitleTrack describedTrack(const ClipStream& s, const std::vector<NavigationTrack>& navigation, PurposeOf purposeOf) {
+  TitleTrack t;
+  t.track = s.track;
+  t.description = s.description;
+  std::string_view langcode = s.langcode;
+  bool forced = false;
+  const auto listed =
+      std::find_if(navigation.begin(), navigation.end(), [&](const NavigationTrack& n) { return n.track == s.track; });
+  if (listed != navigation.end()) {
+    if (!listed->langcode.empty()) langcode = listed->langcode;
+    forced = listed->forced;
     if (t.description.empty()) t.description = listed->description;
   }
+  t.language = langcodeLanguage(langcode);
+  if (t.language.empty() && listed != navigation.end()) t.language = langcodeLanguage(s.langcode);
+  const TrackPurpose purpose = purposeOf(langcode, forced);
+  t.flags = purpose.flags;
+  t.nameWords = purpose.nameWords;
+  return t;
+}
+
+std::vector<TitleTrack> tracksOf(const DiscTitle& title, std::vector<ClipStream> TitleClip::*streams,
+                                 const std::vector<NavigationTrack>& navigation, PurposeOf purposeOf) {
+  std::vector<TitleTrack> tracks;
+  for (const TitleClip& clip : title.clips)
+    for (const ClipStream& s : clip.*streams)
+      if (std::none_of(tracks.begin(), tracks.end(), [&](const TitleTrack& t) { return t.track == s.track; }))
+        tracks.push_back(describedTrack(s, navigation, purposeOf));
   std::stable_sort(tracks.begin(), tracks.end(), [](const TitleTrack& a, const TitleTrack& b) { return a.track < b.track; });
   return tracks;
 }
@@ -37,8 +54,9 @@ bool DiscTitle::anyEvoMissing() const {
 }
 
 std::string DiscTitle::name() const {
-  if (!displayName.empty()) return displayName;
-  if (!id.empty()) return id;
+  if (displayName.find_first_not_of(" \t") != std::string::npos) return displayName;
+  if (id.find_first_not_of(" \t") != std::string::npos) return id;
+  if (firstPlay) return "First Play";
   return "Title_" + std::string(number < 10 ? "0" : "") + std::to_string(number);
 }
 
@@ -50,11 +68,11 @@ std::size_t mainTitleIndex(const std::vector<DiscTitle>& titles) {
 }
 
 std::vector<TitleTrack> audioTracksOf(const DiscTitle& title) {
-  return tracksOf(title, &TitleClip::audio, title.audioTracks);
+  return tracksOf(title, &TitleClip::audio, title.audioTracks, audioTrackPurpose);
 }
 
 std::vector<TitleTrack> subtitleTracksOf(const DiscTitle& title) {
-  return tracksOf(title, &TitleClip::subtitles, title.subtitleTracks);
+  return tracksOf(title, &TitleClip::subtitles, title.subtitleTracks, subtitlePurpose);
 }
 
 }  // namespace kx

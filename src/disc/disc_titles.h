@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "playlist/playlist_title.h"
 #include "playlist/title_clip.h"
+#include "playlist/track_flags.h"
 
 namespace kx {
 
@@ -17,7 +19,8 @@ struct NavigationTrack {
 };
 
 struct DiscTitle {
-  int number = 0;
+  int number = 0;  // 0: the first play title
+  bool firstPlay = false;
   std::string id;
   std::string displayName;
   std::int64_t durationNs = 0;
@@ -25,33 +28,40 @@ struct DiscTitle {
   std::vector<NavigationTrack> audioTracks;
   std::vector<NavigationTrack> subtitleTracks;
   std::vector<ChapterMark> chapters;
-  // Why the title can not be extracted as one file (an angle block, a clip
-  // lacking a track of the first, a clip time that is no time); empty when
-  // it can. A missing EVO is told by its clip.
+  // Why the title can not be extracted as one file (an angle block, clips
+  // that overlap, a clip time that is no time); empty when it can. A missing
+  // EVO is told by its clip; a clip that lacks a track is a gap in it.
   std::string refusal;
 
   bool hasVideo() const;
   bool anyEvoMissing() const;
-  // displayName, else id, else "Title_NN".
+  // displayName, else id, else "First Play" or "Title_NN" (a blank name is
+  // none).
   std::string name() const;
 };
 
 struct PlaylistTitles {
   std::string timeBase;  // "60fps" or "50fps"
-  bool hasFirstPlayTitle = false;
+  // What plays once before title 1 (logos, warnings): number 0, no name
+  // of its own, no chapters.
+  std::optional<DiscTitle> firstPlayTitle;
   std::vector<DiscTitle> titles;
 };
 
 // The longest title with video; titles.size() when none has video.
 std::size_t mainTitleIndex(const std::vector<DiscTitle>& titles);
 
-// A track of the title as the user sees it: the first clip's element of
-// that track number, with the language the navigation list gives it.
+// A track of the title as the user sees it: the element of that track
+// number in the first clip that has one, with the language the navigation
+// list gives it. A title's tracks are those of all its clips.
 struct TitleTrack {
   int track = 0;
   std::string language;  // ISO 639-1, lower case; empty when unknown
   std::string description;
-  bool forced = false;
+  // From the language code's extension, and a subtitle track's forced
+  // attribute; the navigation list's code wins over the clip's.
+  TrackFlags flags;
+  std::string_view nameWords;  // what the track is for where no flag says it: "large characters"
 };
 
 std::vector<TitleTrack> audioTracksOf(const DiscTitle& title);

@@ -30,7 +30,10 @@ void writeTracks(JsonWriter& j, std::string_view name, const std::vector<TitleTr
     j.member("track", std::int64_t{t.track});
     j.member("language", std::string_view(t.language));
     j.member("description", std::string_view(t.description));
-    j.member("forced", t.forced);
+    j.member("forced", t.flags.forcedDisplay);
+    j.member("hearingImpaired", t.flags.hearingImpaired);
+    j.member("visuallyImpaired", t.flags.visualImpaired);
+    j.member("commentary", t.flags.commentary);
     j.close('}');
   }
   j.close(']');
@@ -96,7 +99,11 @@ std::string titlesJson(const Disc& disc) {
   for (const std::string& name : disc.location.playlists) j.value(std::string_view(name));
   j.close(']');
   j.member("timeBase", std::string_view(disc.playlist.timeBase));
-  j.member("firstPlayTitle", disc.playlist.hasFirstPlayTitle);
+  j.key("firstPlayTitle");
+  if (disc.playlist.firstPlayTitle)
+    writeTitle(j, *disc.playlist.firstPlayTitle, false);
+  else
+    j.null();
   j.key("mainTitle");
   if (main < titles.size())
     j.value(std::int64_t{titles[main].number});

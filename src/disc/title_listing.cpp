@@ -1,6 +1,7 @@
 #include "disc/title_listing.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "base/paths.h"
 #include "base/time_text.h"
@@ -9,8 +10,21 @@ namespace kx {
 
 namespace {
 
-std::string durationText(std::int64_t ns) { return clockText(static_cast<double>(ns) / 1e9); }
 
+
+constexpr std::pair<bool TrackFlags::*, std::string_view> kFlagWords[] = {
+    {&TrackFlags::forcedDisplay, "forced"},
+    {&TrackFlags::hearingImpaired, "hearing impaired"},
+    {&TrackFlags::visualImpaired, "visually impaired"},
+    {&TrackFlags::commentary, "commentary"},
+};
+
+std::string purposeWords(const TitleTrack& t) {
+  std::string words(t.nameWords);
+  for (const auto& [flag, word] : kFlagWords)
+    if (t.flags.*flag) words += (words.empty() ? "" : ", ") + std::string(word);
+  return words;
+}
 
 void addTracks(std::vector<std::string>& lines, const char* label, const std::vector<TitleTrack>& tracks) {
   std::string head = std::string("  ") + label;
@@ -19,20 +33,25 @@ void addTracks(std::vector<std::string>& lines, const char* label, const std::ve
   for (const TitleTrack& t : tracks) {
     std::string line = head + std::to_string(t.track) + " " + (t.language.empty() ? "- " : t.language);
     if (!t.description.empty()) line += "  " + t.description;
-    if (t.forced) line += " (forced)";
+    if (const std::string words = purposeWords(t); !words.empty()) line += " (" + words + ")";
     lines.push_back(std::move(line));
     head.assign(13, ' ');
   }
 }
 
 std::string titleHead(const DiscTitle& title, bool isMain) {
+  if (title.firstPlay) return "First play title (--title first)";
   std::string head = "Title " + std::to_string(title.number) + ": " + title.name();
-  if (!title.displayName.empty() && !title.id.empty()) head += " (id " + title.id + ")";
+  if (!title.id.empty() && title.name() != title.id) head += " (id " + title.id + ")";
   if (isMain) head += ", main title";
   return head;
 }
 
 }  // namespace
+
+std::string titleDurationText(std::int64_t ns) {
+  return clockText(static_cast<double>((ns + 500000000) / 1000000000));
+}
 
 std::string preciseTimeText(std::int64_t ns) {
   const std::int64_t ms = (ns + 500000) / 1000000;
@@ -68,11 +87,14 @@ std::vector<std::string> titleListing(const Disc& disc) {
   lines.push_back("Playlist   " + disc.location.playlist + " (timeBase " + disc.playlist.timeBase + others + ")");
   lines.push_back("Titles     " + std::to_string(titles.size()) +
                   (main < titles.size() ? ", main title " + std::to_string(titles[main].number) : ", none with video"));
-  for (std::size_t k = 0; k < titles.size(); ++k) {
-    const DiscTitle& title = titles[k];
+  std::vector<const DiscTitle*> listed;
+  if (disc.playlist.firstPlayTitle) listed.push_back(&*disc.playlist.firstPlayTitle);
+  for (const DiscTitle& title : titles) listed.push_back(&title);
+  for (const DiscTitle* each : listed) {
+    const DiscTitle& title = *each;
     lines.emplace_back();
-    lines.push_back(titleHead(title, k == main));
-    lines.push_back("  Duration   " + durationText(title.durationNs));
+    lines.push_back(titleHead(title, main < titles.size() && &title == &titles[main]));
+    lines.push_back("  Duration   " + titleDurationText(title.durationNs));
     lines.push_back("  Clips      " + clipsText(title));
     lines.push_back("  Chapters   " + std::to_string(title.chapters.size()));
     addTracks(lines, "Audio", audioTracksOf(title));

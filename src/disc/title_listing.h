@@ -15,6 +15,9 @@ std::vector<std::string> titleListing(const Disc& disc);
 // clip's EVO time range in brackets, "(missing)" behind an absent one.
 std::string clipsText(const DiscTitle& title);
 
+// H:MM:SS to the nearest second: how long a title lasts (7523.88 s is 2:05:24).
+std::string titleDurationText(std::int64_t ns);
+
 // H:MM:SS.mmm: where in its EVO a cut lies.
 std::string preciseTimeText(std::int64_t ns);
 

@@ -36,52 +36,30 @@ int number(const XmlTag& tag, std::string_view name, int fallback) {
 
 bool flag(const XmlTag& tag, std::string_view name) { return text(tag, name) == "true"; }
 
-bool hasTrack(const std::vector<ClipStream>& streams, int track) {
-  return std::any_of(streams.begin(), streams.end(), [&](const ClipStream& s) { return s.track == track; });
-}
-
 std::string clipWords(const DiscTitle& title, std::size_t k) {
   return "clip " + std::to_string(k + 1) + " (" + title.clips[k].stem + ")";
 }
 
-// mkvmerge appends a track only where every part has it, and a title that
-// swaps angles has no one picture: such titles are refused, not guessed.
+// A title that swaps angles has no one picture, and clips that overlap no
+// one timeline: such titles are refused, not guessed. A clip that lacks a
+// track of another leaves a gap in it, which the Matroska run keeps.
 std::string refusalOf(const DiscTitle& title) {
-  for (std::size_t k = 1; k < title.clips.size(); ++k) {
-    const TitleClip& first = title.clips[0];
-    const TitleClip& clip = title.clips[k];
-    for (const auto& [streams, firstStreams, kind] :
-         {std::tuple{&clip.audio, &first.audio, "audio"}, std::tuple{&clip.subtitles, &first.subtitles, "subtitle"}})
-      for (const ClipStream& s : *firstStreams)
-        if (!hasTrack(*streams, s.track))
-          return clipWords(title, k) + " lacks " + kind + " track " + std::to_string(s.track) + " that " +
-                 clipWords(title, 0) + " has";
-    if (clip.titleBeginNs < title.clips[k - 1].titleEndNs - 1000000)
+  for (std::size_t k = 1; k < title.clips.size(); ++k)
+    if (title.clips[k].titleBeginNs < title.clips[k - 1].titleEndNs - 1000000)
       return clipWords(title, k) + " overlaps " + clipWords(title, k - 1);
-  }
   return {};
+}
+
+// "Chapter 01".
+std::string chapterName(std::size_t number) {
+  return "Chapter " + std::string(number < 10 ? "0" : "") + std::to_string(number);
 }
 
 }  // namespace
 
 TitleReader::TitleReader(std::string fileName, LogSink& log) : fileName_(std::move(fileName)), log_(log) {}
 
-void TitleReader::takeLine(std::string_view line) {
-  // The tag scanner ends a line at every ">", so a comment holding tags
-  // arrives in pieces; it ends with a piece ending in "-->", or with the
-  // text line that its final ">" closes outside any tag.
-  const std::size_t start = line.find_first_not_of(' ');
-  const std::string_view trimmed = start == std::string_view::npos ? std::string_view{} : line.substr(start);
-  if (inComment_) {
-    if (trimmed.ends_with("-->") || !trimmed.starts_with('<')) inComment_ = false;
-    return;
-  }
-  if (trimmed.starts_with("<!--")) {
-    inComment_ = !trimmed.ends_with("-->");
-    return;
-  }
-  takeTag(parseXmlTag(trimmed));
-}
+void TitleReader::takeLine(std::string_view line) { takeTag(parseXmlTag(line)); }
 
 void TitleReader::takeTag(const XmlTag& tag) {
   if (tag.kind == XmlTag::Kind::Other) return;
@@ -102,10 +80,7 @@ void TitleReader::takeTag(const XmlTag& tag) {
     if (!rate_)
       throw Error("\"" + fileName_ + "\": the title set's timeBase \"" + timeBase + "\" is neither 60fps nor 50fps");
     result_.timeBase = timeBase;
-  } else if (tag.is("FirstPlayTitle")) {
-    if (tag.opens()) result_.hasFirstPlayTitle = true;
-    if (tag.kind == XmlTag::Kind::Open) skipDepth_ = 1;
-  } else if (tag.is("Title")) {
+  } else if (tag.is("Title") || tag.is("FirstPlayTitle")) {
     if (tag.opens()) openTitle(tag);
     if (tag.kind != XmlTag::Kind::Open) closeTitle();
   } else if (title_) {
@@ -117,7 +92,8 @@ void TitleReader::openTitle(const XmlTag& tag) {
   if (title_) closeTitle();  // an unclosed title ends where the next begins
   if (!rate_) throw Error("\"" + fileName_ + "\": a title stands outside a title set with a timeBase");
   title_.emplace();
-  title_->number = number(tag, "titleNumber", static_cast<int>(result_.titles.size()) + 1);
+  title_->firstPlay = tag.is("FirstPlayTitle");
+  title_->number = title_->firstPlay ? 0 : number(tag, "titleNumber", static_cast<int>(result_.titles.size()) + 1);
   title_->id = text(tag, "id");
   title_->displayName = text(tag, "displayName");
   const std::string duration = text(tag, "titleDuration");
@@ -144,6 +120,9 @@ void TitleReader::takeTitleChild(const XmlTag& tag) {
   } else if (tag.is("Chapter") && tag.opens() && list_ == List::Chapters) {
     const std::string time = text(tag, "titleTimeBegin");
     std::string name = text(tag, "displayName");
+    // A chapter without a name has the one chapter tools give it, so the
+    // file and the listing say the same.
+    if (name.empty()) name = chapterName(title_->chapters.size() + 1);
     const std::optional<std::int64_t> ns = playlistTimeNs(time, *rate_);
     if (ns)
       title_->chapters.push_back({*ns, std::move(name)});
@@ -189,13 +168,17 @@ void TitleReader::closeTitle() {
                    [](const TitleClip& a, const TitleClip& b) { return a.titleBeginNs < b.titleBeginNs; });
   if (title.refusal.empty()) title.refusal = refusalOf(title);
   if (title.durationNs < 0) title.durationNs = title.clips.empty() ? 0 : title.clips.back().titleEndNs;
-  result_.titles.push_back(std::move(title));
+  if (title.firstPlay)
+    result_.firstPlayTitle = std::move(title);
+  else
+    result_.titles.push_back(std::move(title));
   title_.reset();
   inClip_ = false;
   list_ = List::None;
 }
 
 std::string TitleReader::titleWords() const {
+  if (title_ && title_->firstPlay) return "The first play title";
   return "Title " + std::to_string(title_ ? title_->number : 0);
 }
 
@@ -206,22 +189,24 @@ PlaylistTitles TitleReader::finish() {
 }
 
 PlaylistTitles readTitles(std::span<const std::uint8_t> bytes, const std::string& fileName, LogSink& log) {
-  TagScanner scanner;
+  TagScanner scanner(fileName);
   TitleReader reader(fileName, log);
   for (const std::uint8_t b : bytes)
     if (scanner.feed(b)) reader.takeLine(scanner.tagLine());
+  scanner.finish();
   return reader.finish();
 }
 
 PlaylistTitles readTitlesFile(const std::string& path, LogSink& log) {
   SourceFile file;
   file.open(path);
-  TagScanner scanner;
+  TagScanner scanner(path);
   TitleReader reader(path, log);
   std::vector<std::uint8_t> block(kReadBufferSize);
   while (const std::size_t got = file.read(block.data(), block.size()))
     for (std::size_t i = 0; i < got; ++i)
       if (scanner.feed(block[i])) reader.takeLine(scanner.tagLine());
+  scanner.finish();
   return reader.finish();
 }
 

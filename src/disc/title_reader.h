@@ -39,7 +39,6 @@ class TitleReader {
   std::optional<DiscTitle> title_;
   bool inClip_ = false;
   bool sawElement_ = false;
-  bool inComment_ = false;
   int skipDepth_ = 0;  // open elements whose contents are passed over
   enum class List { None, Chapters, Navigation } list_ = List::None;
 };

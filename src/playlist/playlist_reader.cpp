@@ -69,7 +69,7 @@ ScannedPlaylist scanPlaylist(RunContext ctx, SourceFile& file) {
   WindowOps& w = ctx.window;
   ReadBuffer& buffer = ctx.state.buffer();
   const std::string size = std::to_string(file.size());
-  TagScanner scanner;
+  TagScanner scanner(file.path());
   ScanTexts texts;
   std::vector<std::string> lines;
   while (file.position() < file.size()) {
@@ -82,6 +82,7 @@ ScannedPlaylist scanPlaylist(RunContext ctx, SourceFile& file) {
         takeTag(ctx, lines.back(), texts);
       }
   }
+  scanner.finish();
   return {std::move(lines), std::move(texts.playlistName)};
 }
 

@@ -178,15 +178,18 @@ PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::s
   std::stable_sort(title.chapters.begin(), title.chapters.end(),
                    [](const ChapterMark& a, const ChapterMark& b) { return a.nanoseconds < b.nanoseconds; });
   const auto assign = [](const std::vector<StreamSlot>& streams, const std::array<std::string, 64>& byTrack,
-                         auto& languages) {
+                         auto& languages, auto& flags, auto purposeOf) {
     for (const auto& s : streams) {
       const bool listed = s.track >= 1 && s.track <= static_cast<std::int32_t>(byTrack.size()) &&
                           !byTrack[s.track - 1].empty();
-      languages[s.slot] = langcodeLanguage(listed ? byTrack[s.track - 1] : s.langcode);
+      const std::string& langcode = listed ? byTrack[s.track - 1] : s.langcode;
+      languages[s.slot] = langcodeLanguage(langcode);
+      flags[s.slot] = purposeOf(langcode).flags;
     }
   };
-  assign(audio, audioTrackLanguages, title.audioLanguages);
-  assign(subtitles, subtitleTrackLanguages, title.subtitleLanguages);
+  assign(audio, audioTrackLanguages, title.audioLanguages, title.audioFlags, audioPurpose);
+  assign(subtitles, subtitleTrackLanguages, title.subtitleLanguages, title.subtitleFlags,
+         [](std::string_view langcode) { return subtitlePurpose(langcode, false); });
   return title;
 }
 
@@ -194,11 +197,12 @@ PlaylistTitle readPlaylistTitle(const std::string& path, const std::string& base
   SourceFile file;
   file.open(path);
   std::vector<std::string> lines;
-  TagScanner scanner;
+  TagScanner scanner(path);
   std::vector<std::uint8_t> block(kReadBufferSize);
   while (const std::size_t got = file.read(block.data(), block.size()))
     for (std::size_t i = 0; i < got; ++i)
       if (scanner.feed(block[i])) lines.push_back(scanner.tagLine());
+  scanner.finish();
   return titleFromTagLines(lines, baseName, log);
 }
 

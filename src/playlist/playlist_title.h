@@ -9,6 +9,7 @@
 #include "model/log_sink.h"
 #include "playlist/playlist_clock.h"
 #include "playlist/title_clip.h"
+#include "playlist/track_flags.h"
 
 namespace kx {
 
@@ -29,6 +30,8 @@ struct PlaylistTitle {
   std::array<std::string, 32> subtitleLanguages;
   std::array<std::string, 16> audioDescriptions;
   std::array<std::string, 32> subtitleDescriptions;
+  std::array<TrackFlags, 16> audioFlags{};  // from the language code's extension
+  std::array<TrackFlags, 32> subtitleFlags{};
   std::optional<std::int64_t> durationNs;  // titleDuration
   // Its primary clips in playlist order; none when the clock is not known or
   // a clip's times are not.

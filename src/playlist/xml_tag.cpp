@@ -39,29 +39,51 @@ XmlTag parseXmlTag(std::string_view line) {
   }
   std::size_t end = 0;
   while (end < text.size() && !endsName(text[end])) ++end;
-  tag.name = localName(text.substr(0, end));
+  tag.qualifiedName = text.substr(0, end);
+  tag.name = localName(tag.qualifiedName);
   tag.attributes = text.substr(end);
   if (tag.name.empty()) tag.kind = XmlTag::Kind::Other;
   return tag;
 }
 
+namespace {
+
+struct AttributePair {
+  std::string_view name, value;  // the value as written, entities and all
+};
+
+// The name="value" pair at the front of `rest`, which is then left after
+// it; nullopt when none stands there.
+std::optional<AttributePair> takeAttribute(std::string_view& rest) {
+  std::string_view text = trimmedFront(rest);
+  std::size_t end = 0;
+  while (end < text.size() && !endsName(text[end])) ++end;
+  if (end == 0) return std::nullopt;
+  const std::string_view name = text.substr(0, end);
+  text = trimmedFront(text.substr(end));
+  if (!text.starts_with('=')) return std::nullopt;
+  text = trimmedFront(text.substr(1));
+  if (text.empty() || (text[0] != '"' && text[0] != '\'')) return std::nullopt;
+  const std::size_t close = text.find(text[0], 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  rest = text.substr(close + 1);
+  return AttributePair{name, text.substr(1, close - 1)};
+}
+
+}  // namespace
+
 std::optional<std::string> xmlAttribute(const XmlTag& tag, std::string_view name) {
   std::string_view rest = tag.attributes;
-  while (true) {
-    rest = trimmedFront(rest);
-    std::size_t end = 0;
-    while (end < rest.size() && !endsName(rest[end])) ++end;
-    if (end == 0) return std::nullopt;
-    const std::string_view found = rest.substr(0, end);
-    rest = trimmedFront(rest.substr(end));
-    if (!rest.starts_with('=')) return std::nullopt;
-    rest = trimmedFront(rest.substr(1));
-    if (rest.empty() || (rest[0] != '"' && rest[0] != '\'')) return std::nullopt;
-    const std::size_t close = rest.find(rest[0], 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    if (found == name) return unescapeXml(rest.substr(1, close - 1));
-    rest = rest.substr(close + 1);
+  while (const std::optional<AttributePair> pair = takeAttribute(rest))
+    if (pair->name == name) return unescapeXml(pair->value);
+  return std::nullopt;
+}
+
+bool attributesWellFormed(const XmlTag& tag) {
+  std::string_view rest = tag.attributes;
+  while (takeAttribute(rest)) {
   }
+  return trimmedFront(rest).empty();
 }
 
 }  // namespace kx

@@ -12,6 +12,7 @@ struct XmlTag {
   enum class Kind { Open, Close, Empty, Other };  // Other: comments, declarations, instructions
   Kind kind = Kind::Other;
   std::string_view name;        // local name
+  std::string_view qualifiedName;  // as written, prefix and all
   std::string_view attributes;  // the text between the name and the tag's end
 
   bool opens() const { return kind == Kind::Open || kind == Kind::Empty; }
@@ -25,5 +26,8 @@ XmlTag parseXmlTag(std::string_view line);
 // The value of attribute `name` (matched exactly, as XML names are), with
 // its entities turned back into characters; nullopt when the tag has none.
 std::optional<std::string> xmlAttribute(const XmlTag& tag, std::string_view name);
+
+// Whether the tag's attributes are all name="value" (or name='value') pairs.
+bool attributesWellFormed(const XmlTag& tag);
 
 }  // namespace kx

@@ -163,6 +163,7 @@ void Planner::planTrack(int output, const PartTimeline& timeline, bool& defaultA
   } else {
     const auto slot = static_cast<std::size_t>(outputSlot(output));
     track.language = in_.title.audioLanguages[slot];
+    track.flags = in_.title.audioFlags[slot];
     if (!in_.title.audioDescriptions[slot].empty()) track.name = in_.title.audioDescriptions[slot];
     track.isDefault = !defaultAudio;
     defaultAudio = true;
@@ -211,6 +212,7 @@ void Planner::planSubtitles(int output, const PartTimeline& timeline) {
       (timeline.partStart(static_cast<int>(placed_.size()) - 1) + lastVideo.end(true) - lastVideo.start()).ticks();
   const auto slot = static_cast<std::size_t>(outputSlot(output));
   planned.language = in_.title.subtitleLanguages[slot];
+  planned.flags = in_.title.subtitleFlags[slot];
   planned.name = in_.title.subtitleDescriptions[slot].empty() ? in_.captions[output] : in_.title.subtitleDescriptions[slot];
   plan_.subtitles.push_back(std::move(planned));
 }

@@ -62,6 +62,7 @@ struct PlannedSubtitles {
   PictureSize canvas = kHdPicture;
   std::int64_t videoEndTicks = 0;
   std::string language, name;
+  TrackFlags flags;
 };
 
 // An LPCM piece of a later part in another format than its track's: it goes

@@ -213,7 +213,8 @@ void MatroskaRun::checkVideo() const {
     enabled = enabled || selection_.enabled[static_cast<std::size_t>(videoBox(slot))];
   }
   if (enabled) throw Error("No video stream is checked: a Matroska file needs one.");
-  throw Error("No video stream was found in " + ctx_.state.evoFileName + ": a Matroska file needs one.");
+  const std::string source = options_.title ? "title \"" + options_.title->title.name() + "\"" : ctx_.state.evoFileName;
+  throw Error("No video stream was found in " + source + ": a Matroska file needs one.");
 }
 
 // The files that the run may write beside the Matroska file: an audio
@@ -286,10 +287,14 @@ void MatroskaRun::createPartOutputs(int part) {
   for (int output = 0; output < kOutputCount; ++output) {
     const int box = boxOfOutput(output);
     if (!selection_.demuxes(box)) continue;
-    const auto from = static_cast<std::size_t>(streamOutput(part, output));
-    state.outputBoxes[from] = box;
     auto& name = result.files[static_cast<std::size_t>(output)];
     name = files_.workFile("part" + std::to_string(part) + "." + boxShortName(box));
+    if (streamOutput(part, output) < 0) {  // a clip that lacks the track: an empty piece, a gap in the track
+      OutputFile().create(name);
+      continue;
+    }
+    const auto from = static_cast<std::size_t>(streamOutput(part, output));
+    state.outputBoxes[from] = box;
     if (outputGroup(output) == StreamGroup::Audio) {
       // LPCM is written as WAV, which mkvmerge reads; other audio as it is.
       const std::string rest = files_.workFile(fileNamePart(name) + ".rest");
@@ -308,7 +313,7 @@ void MatroskaRun::keepPartResult(int part) {
   auto& state = ctx_.state;
   PartResult& result = results_[static_cast<std::size_t>(part - 1)];
   for (int output = audioOutput(0); output < audioOutput(kAudioSlotCount); ++output) {
-    if (result.files[static_cast<std::size_t>(output)].empty()) continue;
+    if (result.files[static_cast<std::size_t>(output)].empty() || streamOutput(part, output) < 0) continue;
     const auto slot = static_cast<std::size_t>(outputSlot(output));
     const auto from = static_cast<std::size_t>(outputSlot(streamOutput(part, output)));
     const auto* lpcm = dynamic_cast<const LpcmWavOutput*>(state.audioConverters[from].get());
@@ -339,9 +344,13 @@ void MatroskaRun::keepPartResult(int part) {
   // A title's track is whichever stream of the clip plays it.
   for (int output = 0; output < audioOutput(kAudioSlotCount); ++output) {
     const int from = streamOutput(part, output);
-    if (from == output || from < 0) continue;
+    if (from == output) continue;
     const bool video = outputGroup(output) == StreamGroup::Video;
     const std::span<std::int32_t> ids = video ? std::span<std::int32_t>(result.videoIds) : result.audioIds;
+    if (from < 0) {  // the clip lacks the track
+      ids[static_cast<std::size_t>(outputSlot(output))] = -1;
+      continue;
+    }
     const std::span<const std::int32_t> stateIds = video ? std::span<const std::int32_t>(state.videoIds) : state.audioIds;
     ids[static_cast<std::size_t>(outputSlot(output))] = stateIds[static_cast<std::size_t>(outputSlot(from))];
     result.timings[static_cast<std::size_t>(output)] = state.timings[static_cast<std::size_t>(from)];
@@ -379,6 +388,7 @@ std::optional<MatroskaTrack> MatroskaRun::convertSubtitles(const PlannedSubtitle
   track.pieces.push_back({file, 0});
   track.uncompressed = true;
   track.language = planned.language;
+  track.flags = planned.flags;
   track.name = planned.name;
   window.log(stream + ": " + std::to_string(conversion.captions()) + " captions as PGS");
   return track;

@@ -37,8 +37,10 @@ std::string clipWords(const DiscTitle& title, std::size_t k) {
 
 // Which output of the clip's streams feeds each of the kind's outputs: the
 // title's k-th track is the clip's stream streamNumber, whose slot is
-// streamNumber - 1 whatever its format.
-void mapStreams(const DiscTitle& title, std::size_t k, const TrackKind& kind, ClipPiece& piece) {
+// streamNumber - 1 whatever its format. A track the clip lacks is fed by
+// none (-1): the track has a gap there and goes on with the next clip that
+// has it.
+void mapStreams(const DiscTitle& title, std::size_t k, const TrackKind& kind, ClipPiece& piece, LogSink& log) {
   const std::vector<TitleTrack> tracks = kind.tracksOf(title);
   const std::vector<ClipStream>& streams = title.clips[k].*kind.streams;
   const int outputs = std::min<int>(static_cast<int>(tracks.size()), outputCount(kind.group));
@@ -46,7 +48,10 @@ void mapStreams(const DiscTitle& title, std::size_t k, const TrackKind& kind, Cl
     const int track = tracks[static_cast<std::size_t>(slot)].track;
     const auto stream = std::find_if(streams.begin(), streams.end(), [&](const ClipStream& s) { return s.track == track; });
     const std::string trackWords = std::string(kind.word) + " track " + std::to_string(track);
-    if (stream == streams.end()) throw Error(clipWords(title, k) + " lacks " + trackWords);
+    if (stream == streams.end()) {
+      log.log(clipWords(title, k) + " lacks " + trackWords + ": the track has a gap there.");
+      continue;
+    }
     const int from = stream->streamNumber - 1;
     if (from < 0 || from >= outputCount(kind.group))
       throw Error(clipWords(title, k) + ": " + trackWords + " is stream " + std::to_string(stream->streamNumber) +
@@ -108,7 +113,7 @@ std::vector<ClipPiece> planClips(RunContext ctx, const DiscTitle& title) {
     piece.piece.path = clip.evoPath;
     piece.streamOutput.fill(-1);
     for (int slot = 0; slot < kVideoSlotCount; ++slot) piece.streamOutput[static_cast<std::size_t>(slot)] = slot;
-    for (const TrackKind& kind : kTrackKinds) mapStreams(title, k, kind, piece);
+    for (const TrackKind& kind : kTrackKinds) mapStreams(title, k, kind, piece, window);
     if (playsWholeEvo(clip.evoPath, clip.clipBeginNs, clip.durationNs())) continue;
     const std::string name = fileNamePart(clip.evoPath);
     window.slog("Finding the cut of " + name, 0);
@@ -131,14 +136,21 @@ PlaylistTitle describedTitle(const DiscTitle& title) {
   described.found = true;
   described.name = title.name();
   described.durationNs = title.durationNs;
-  const auto describe = [](const std::vector<TitleTrack>& tracks, auto& languages, auto& descriptions) {
+  const auto describe = [](const std::vector<TitleTrack>& tracks, const char* word, auto& languages,
+                            auto& descriptions, auto& flags) {
     for (std::size_t k = 0; k < tracks.size() && k < languages.size(); ++k) {
-      languages[k] = tracks[k].language;
-      descriptions[k] = tracks[k].description;
+      const TitleTrack& track = tracks[k];
+      languages[k] = track.language;
+      descriptions[k] = track.description;
+      flags[k] = track.flags;
+      if (track.nameWords.empty()) continue;
+      if (descriptions[k].empty()) descriptions[k] = std::string(word) + " track " + std::to_string(track.track);
+      descriptions[k] += " (" + std::string(track.nameWords) + ")";
     }
   };
-  describe(audioTracksOf(title), described.audioLanguages, described.audioDescriptions);
-  describe(subtitleTracksOf(title), described.subtitleLanguages, described.subtitleDescriptions);
+  describe(audioTracksOf(title), "Audio", described.audioLanguages, described.audioDescriptions, described.audioFlags);
+  describe(subtitleTracksOf(title), "Subtitle", described.subtitleLanguages, described.subtitleDescriptions,
+           described.subtitleFlags);
   return described;
 }
 

@@ -42,13 +42,14 @@ struct ClipPiece {
 
 // The pieces of the title's clips in order: a clip that starts inside its
 // EVO or ends before its end is cut at EVOBU starts, each cut said in the
-// log. Throws kx::Error naming the clip when a track's stream has no output
+// log, as is each track a clip lacks (its output fed by none). Throws kx::Error naming the clip when a track's stream has no output
 // or two tracks play one stream, and naming the EVO when the clip's time
 // lies outside it.
 std::vector<ClipPiece> planClips(RunContext ctx, const DiscTitle& title);
 
-// The title's name, languages and track descriptions by output slot, as the
-// run names the tracks of a source from its playlist title.
+// The title's name, languages, track descriptions and flags by output slot,
+// as the run names the tracks of a source from its playlist title; a
+// purpose no flag tells is said in the description.
 PlaylistTitle describedTitle(const DiscTitle& title);
 
 // The title's chapters on the Matroska file's clock: a chapter inside clip c

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "playlist/track_flags.h"
 
 namespace kx {
 
@@ -24,6 +25,7 @@ struct MatroskaTrack {
   // Stored without mkvmerge's zlib: PGS, which hardware players expect so
   // and which zlib makes slow to mux.
   bool uncompressed = false;
+  TrackFlags flags;  // each one set is written; the rest are left to mkvmerge
 };
 
 struct MatroskaJob {

@@ -538,7 +538,8 @@ class MainFormTest : public QObject {
         "<Title displayName=\"Caf\xE9\" src=\"FEATURE_1.MAP\">\n"
         "<Video track=\"1\" mediaAttr=\"1\"/>\n"
         "<Audio streamNumber=\"1\" mediaAttr=\"1\" description=\"Fran\xE7" "ais \x93Kommentar\x94\"/>\n"
-        "</Title>\n");
+        "</Title>\n"
+        "</Playlist>\n");
     playlist.close();
 
     h.drop({source});

@@ -2,6 +2,7 @@
 // and hint, with and without mkvmerge, and a click that makes the file.
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -114,6 +115,8 @@ class MatroskaButtonTest : public QObject {
     QVERIFY(c.lvTitles->isVisible());
     QCOMPARE(c.PageControl->currentIndex(), kXplPage);
     QCOMPARE(c.lvTitles->topLevelItemCount(), 7);
+    QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("7 titles in ")));
+    QCOMPARE(c.eXPLfile->text(), QString::fromStdString(disc.root + "/ADV_OBJ/VPLST000.XPL"));
     QTreeWidgetItem* first = c.lvTitles->topLevelItem(0);
     QCOMPARE(first->text(1), QStringLiteral("Three Clips (main)"));
     QCOMPARE(first->text(3), QStringLiteral("reelA.EVO + Middle_Bit.EVO + LASTONE.EVO"));
@@ -130,9 +133,47 @@ class MatroskaButtonTest : public QObject {
     QCOMPARE(QDir(files_.filePath(QStringLiteral("titles/out"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
              QStringList{"Three Clips.mkv"});
 
+    // The button follows the picked title: off for one that is refused,
+    // on again for one that can be made after a run that failed.
+    c.lvTitles->clearSelection();
+    c.lvTitles->topLevelItem(3)->setSelected(true);  // "Angles"
+    QVERIFY(!c.bMkv->isEnabled());
+    QVERIFY(c.lvTitles->topLevelItem(3)->toolTip(1).contains(QStringLiteral("is an angle block")));
+    QVERIFY(c.lvTitles->topLevelItem(2)->toolTip(1).contains(QStringLiteral("\"GONE.EVO\" is missing")));
+    c.lvTitles->clearSelection();
+    c.lvTitles->topLevelItem(5)->setSelected(true);  // "Late": its clip lies after its EVO's last picture
+    QVERIFY(c.bMkv->isEnabled());
+    c.bMkv->click();
+    QCOMPARE(h.errors.size(), 1);
+    QVERIFY(!c.bMkv->isEnabled());
+    c.lvTitles->clearSelection();
+    first->setSelected(true);
+    QVERIFY(c.bMkv->isEnabled());
+
     // An EVO file chosen after the disc is the source again.
     h.drop({QString::fromStdString(disc.clips[0])});
     QVERIFY(!c.lvTitles->isVisible());
+  }
+
+  // A window the desktop has not activated yet: a title picked first thing
+  // survives the first activation's reset of the boxes, and is made.
+  void aTitlePickedBeforeTheFirstActivationIsMade() {
+    if (!fixtures::haveFfmpeg()) QSKIP("ffmpeg not installed");
+    if (!mkvmergeAvailable()) QSKIP("mkvmerge not installed");
+    Harness h;
+    auto& c = h.c();
+    QVERIFY(QDir().mkpath(files_.filePath(QStringLiteral("early/out"))));
+    const auto disc = fixtures::writeTitleDisc(files_.filePath(QStringLiteral("early")).toStdString());
+    h.drop({QString::fromStdString(disc.root)});
+    c.lvTitles->topLevelItem(0)->setSelected(true);
+    QVERIFY(c.boxes[audioBox(1)]->isChecked());
+    QVERIFY(h.activate());
+    QVERIFY(c.boxes[videoBox(0)]->isEnabled() && c.boxes[videoBox(0)]->isChecked());
+    QVERIFY(c.boxes[audioBox(0)]->isChecked() && c.boxes[audioBox(1)]->isChecked());
+    c.eWorkdir->setText(files_.filePath(QStringLiteral("early/out")));
+    c.bMkv->click();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QVERIFY(QFileInfo::exists(files_.filePath(QStringLiteral("early/out/Three Clips.mkv"))));
   }
 };
 

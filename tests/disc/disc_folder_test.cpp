@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -57,17 +58,21 @@ struct DiscFolder : ::testing::Test {
   Lines log;
 };
 
+// A disc folder gives the playlist a player boots, the highest-numbered;
+// a playlist file itself.
 TEST_F(DiscFolder, FindsThePlaylistFromEachWayOfNamingTheDisc) {
   const std::string root = at("DISC") + kPathSeparator;
-  for (const std::string& path : {at("DISC"), root, at("DISC/HVDVD_TS"), at("DISC/ADV_OBJ") + kPathSeparator,
-                                  at("DISC/ADV_OBJ/VPLST000.XPL")}) {
+  for (const auto& [path, playlist] :
+       {std::pair{at("DISC"), "VPLST001.XPL"}, std::pair{root, "VPLST001.XPL"},
+        std::pair{at("DISC/HVDVD_TS"), "VPLST001.XPL"}, std::pair{at("DISC/ADV_OBJ") + kPathSeparator, "VPLST001.XPL"},
+        std::pair{at("DISC/ADV_OBJ/VPLST000.XPL"), "VPLST000.XPL"}}) {
     const DiscLocation disc = locateDisc(path, std::nullopt);
     EXPECT_EQ(disc.root, root) << path;
-    EXPECT_EQ(disc.playlist, at("DISC/ADV_OBJ/VPLST000.XPL")) << path;
+    EXPECT_EQ(disc.playlist, at("DISC/ADV_OBJ/") + playlist) << path;
     EXPECT_EQ(disc.evoFolder, at("DISC/HVDVD_TS") + kPathSeparator) << path;
     EXPECT_EQ(disc.playlists, (std::vector<std::string>{"VPLST000.XPL", "VPLST001.XPL"})) << path;
   }
-  EXPECT_EQ(locateDisc(at("DISC"), 1).playlist, at("DISC/ADV_OBJ/VPLST001.XPL"));
+  EXPECT_EQ(locateDisc(at("DISC"), 0).playlist, at("DISC/ADV_OBJ/VPLST000.XPL"));
   // A playlist outside ADV_OBJ looks for its EVO files beside itself.
   EXPECT_EQ(locateDisc(at("BARE/VPLST000.XPL"), std::nullopt).evoFolder, at("BARE") + kPathSeparator);
 }
@@ -86,7 +91,39 @@ TEST_F(DiscFolder, ClipsFindTheirEvoByTheMapsStemIgnoringCase) {
   EXPECT_EQ(&pickTitle(disc, "MainMovie"), &main);
   EXPECT_EQ(main.name(), "Main Movie");
   EXPECT_EQ(pickTitle(disc, "Trailer").name(), "Trailer");
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(disc.location.playlist, at("DISC/ADV_OBJ/VPLST000.XPL"));
+  EXPECT_EQ(log.lines, std::vector<std::string>{"VPLST001.XPL passed over: none of its titles plays a clip"});
+}
+
+// Without --playlist, the highest-numbered playlist with a title that plays
+// a clip; one that can not be read is passed over with its error. A title
+// that is not there names those that are.
+TEST_F(DiscFolder, TheHighestPlaylistWithAClipIsRead) {
+  dir.write("DISC/ADV_OBJ/VPLST002.XPL", text("<Playlist><TitleSet timeBase=\"60fps\">"));
+  dir.write("DISC/ADV_OBJ/VPLST001.XPL", playlist(R"(
+  <FirstPlayTitle titleDuration="00:00:05:00">
+   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/TRAILER.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:00:05:00"><Video/></PrimaryAudioVideoClip>
+  </FirstPlayTitle>
+  <Title titleNumber="2" titleDuration="00:00:30:00">
+   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/TRAILER.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:00:30:00"><Video/></PrimaryAudioVideoClip>
+  </Title>
+)"));
+  const Disc disc = openDisc(at("DISC"), std::nullopt, log);
+  EXPECT_EQ(disc.location.playlist, at("DISC/ADV_OBJ/VPLST001.XPL"));
+  EXPECT_EQ(log.lines, std::vector<std::string>{"VPLST002.XPL passed over: \"" + at("DISC/ADV_OBJ/VPLST002.XPL") +
+                                                "\" is not well-formed XML: line 1: the file ends before <TitleSet> is closed"});
+  EXPECT_EQ(openDisc(at("DISC"), 0, log).location.playlist, at("DISC/ADV_OBJ/VPLST000.XPL"));
+  try {
+    pickTitle(disc, "1");
+    ADD_FAILURE() << "title 1 found";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "The playlist \"" + at("DISC/ADV_OBJ/VPLST001.XPL") +
+                                         "\" has no title \"1\" (title 2, or an id, or main, or first)");
+  }
+  // The first play title is no numbered title, and "first" picks it.
+  ASSERT_EQ(disc.playlist.titles.size(), 1u);
+  EXPECT_EQ(pickTitle(disc, "first").name(), "First Play");
+  EXPECT_EQ(pickTitle(disc, "first").clips.size(), 1u);
 }
 
 TEST_F(DiscFolder, ErrorsNameThePathAndWhatIsWrong) {
@@ -107,7 +144,7 @@ TEST_F(DiscFolder, ErrorsNameThePathAndWhatIsWrong) {
        "--playlist picks a playlist of a disc folder, and \"" + xpl + "\" is a playlist already"},
       {[&] { openDisc(at("DISC"), 1, log); },
        "The playlist \"" + at("DISC/ADV_OBJ/VPLST001.XPL") + "\" holds no title"},
-      {[&] { pickTitle(openDisc(at("DISC"), std::nullopt, log), "3"); },
+      {[&] { pickTitle(openDisc(at("DISC"), 0, log), "3"); },
        "The playlist \"" + xpl + "\" has no title \"3\" (titles 1 to 2, or an id, or main)"},
   };
   for (const auto& c : cases) {

@@ -33,8 +33,11 @@ std::string streams(char kind, const std::vector<ClipStream>& list) {
 // field the reader fills, in a form a reader of the test checks at a glance.
 std::vector<std::string> describe(const PlaylistTitles& playlist) {
   std::vector<std::string> out;
-  if (playlist.hasFirstPlayTitle) out.push_back("first play");
-  for (const DiscTitle& t : playlist.titles) {
+  std::vector<const DiscTitle*> titles;
+  if (playlist.firstPlayTitle) titles.push_back(&*playlist.firstPlayTitle);
+  for (const DiscTitle& t : playlist.titles) titles.push_back(&t);
+  for (const DiscTitle* each : titles) {
+    const DiscTitle& t = *each;
     out.push_back("title " + std::to_string(t.number) + " id=" + t.id + " name=" + t.displayName + " " +
                   ms(t.durationNs) + "ms" + (t.refusal.empty() ? "" : " refused: " + t.refusal));
     for (const TitleClip& c : t.clips)
@@ -116,7 +119,7 @@ const std::vector<Case> kCases = {
     </Title>
 )"),
      {"title 1 id=Outtake3 name=Outtake: the pier 90090ms", "  clip EXTRAS 0-90090 from 380380 video a1=1"}},
-    {"a title without clips, a FirstPlayTitle (whose clip is no title) and 50fps counts",
+    {"a title without clips, a FirstPlayTitle (title 0, apart from the numbered titles) and 50fps counts",
      playlist(R"(
     <FirstPlayTitle titleDuration="00:00:10:00">
       <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/LOGO.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:00:10:00">
@@ -131,7 +134,7 @@ const std::vector<Case> kCases = {
     </Title>
 )",
               "50fps"),
-     {"first play", "title 1 id=Menu name= 1500ms"}},
+     {"title 0 id= name= 10000ms", "  clip LOGO 0-10000 from 0 video", "title 1 id=Menu name= 1500ms"}},
     {"a namespace prefix, comments in lists (one holding a clip) and no navigation list",
      R"(<?xml version="1.0"?>
 <pl:Playlist xmlns:pl="http://www.dvdforum.org/2005/HDDVDVideo/Playlist">
@@ -155,15 +158,21 @@ const std::vector<Case> kCases = {
  </pl:TitleSet>
 </pl:Playlist>
 )",
-     {"title 1 id= name=Feature 20020ms", "  clip feature 0-20020 from 0 video a1=2'Say \"hi\"'", "  chapter 0 "},
+     {"title 1 id= name=Feature 20020ms", "  clip feature 0-20020 from 0 video a1=2'Say \"hi\"'",
+      "  chapter 0 Chapter 01"},
      {"Title 1: chapter \"Bad\" passed over: its time \"00:00:10:60\" is not HH:MM:SS:FF"}},
-    {"a later clip lacking an audio track of the first is refused",
-     playlistText({.titles = {{.number = 1,
-                               .duration = "00:00:02:00",
-                               .clips = {{.map = "A", .audio = {{1, 1}, {2, 2}}},
-                                         {.map = "B", .begin = "00:00:01:00", .end = "00:00:02:00", .audio = {{1, 1}}}}}}}),
-     {"title 1 id= name= 2002ms refused: clip 2 (B) lacks audio track 2 that clip 1 (A) has",
-      "  clip A 0-1001 from 0 video a1=1 a2=2", "  clip B 1001-2002 from 0 video a1=1"}},
+    {"clips that lack tracks of each other are no refusal: each lack is a gap in the track",
+     playlist(R"(
+    <Title titleNumber="1" titleDuration="00:00:02:00">
+      <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/A.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:00:01:00">
+        <Video track="1"/><Audio track="1" streamNumber="1"/><Audio track="2" streamNumber="2"/>
+      </PrimaryAudioVideoClip>
+      <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/B.MAP" titleTimeBegin="00:00:01:00" titleTimeEnd="00:00:02:00">
+        <Video track="1"/><Audio track="1" streamNumber="1"/><Subtitle track="1" streamNumber="3"/>
+      </PrimaryAudioVideoClip>
+    </Title>
+)"),
+     {"title 1 id= name= 2002ms", "  clip A 0-1001 from 0 video a1=1 a2=2", "  clip B 1001-2002 from 0 video a1=1 s1=3"}},
     {"an angle block, a clip time that is no time, other clip kinds, clips out of order",
      playlist(R"(
     <Title titleNumber="1" titleDuration="00:00:01:00">

@@ -54,6 +54,14 @@ double firstFrom(const std::vector<double>& times, double from) {
   return first;
 }
 
+// The properties of the track named `name` in mkvmerge's -J output.
+std::string trackProperties(const std::string& json, const std::string& name) {
+  const std::size_t at = json.find(R"("track_name": ")" + name + "\"");
+  if (at == std::string::npos) return {};
+  const std::size_t begin = json.rfind("\"properties\"", at);
+  return json.substr(begin, json.find('}', at) - begin);
+}
+
 std::string chapterStarts(const std::string& xml) {
   std::string starts;
   const std::string open = "<ChapterTimeStart>";
@@ -84,6 +92,17 @@ TEST_F(MatroskaTitle, ThreeClipsWithTheirOwnStreamsBecomeOneFileInSync) {
                                      R"("language_ietf": "fr")", R"("codec": "HDMV PGS")",
                                      R"("track_name": "Captions")", R"("language_ietf": "de")", R"("num_entries": 4)"})
     EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
+
+  // fr:03 (director's comments) and de:09 (forced captions) as Matroska's flags.
+  const auto flagsOf = [&](const std::string& name) {
+    std::string flags;
+    for (const std::string flag : {"flag_commentary", "flag_hearing_impaired", "flag_visual_impaired", "forced_track"})
+      if (trackProperties(json, name).find("\"" + flag + "\": true") != std::string::npos) flags += flag + " ";
+    return flags;
+  };
+  EXPECT_EQ(flagsOf("Main"), "");
+  EXPECT_EQ(flagsOf("Commentary"), "flag_commentary ");
+  EXPECT_EQ(flagsOf("Captions"), "forced_track ");
 
   // Each audio track holds, in order, the bytes that each clip's stream for
   // it carries.
@@ -165,6 +184,51 @@ TEST_F(MatroskaTitle, ACutClipHoldsThePicturesOfItsEvobus) {
   }
 }
 
+// Clips that lack tracks leave gaps: each track goes on with the next clip
+// that has it, at that clip's time, and ends with the last that has it; the
+// log names each clip and the track it lacks.
+TEST_F(MatroskaTitle, AClipThatLacksATrackLeavesAGapInIt) {
+  const CliResult r = make("Lacking");
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  const std::string mkv = out() + "/Lacking.mkv";
+  ASSERT_TRUE(fs::exists(mkv)) << r.out;
+  for (const std::string line :
+       {"Title 5 (\"Lacking\"), clip 2 (Middle_Bit) lacks Audio track 2: the track has a gap there.",
+        "Title 5 (\"Lacking\"), clip 2 (Middle_Bit) lacks Subtitle track 1: the track has a gap there.",
+        "Title 5 (\"Lacking\"), clip 3 (LASTONE) lacks Audio track 1: the track has a gap there.",
+        "Title 5 (\"Lacking\"), clip 3 (LASTONE) lacks Audio track 2: the track has a gap there.",
+        "Subtitle track 1: 2 captions as PGS"})
+    EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
+
+  // Audio track 1 is clip 1's stream 1 and clip 2's stream 2; track 2 clip 1's stream 2.
+  const std::string a1 = (dir_.path / "a1.ac3").string(), a2 = (dir_.path / "a2.ac3").string();
+  ASSERT_EQ(runTool({"mkvextract", mkv, "tracks", "1:" + a1, "2:" + a2}), 0);
+  Bytes track1 = disc_.audio[0][0];
+  track1.insert(track1.end(), disc_.audio[1][1].begin(), disc_.audio[1][1].end());
+  EXPECT_EQ(readBytes(a1), track1);
+  EXPECT_EQ(readBytes(a2), disc_.audio[0][1]);
+
+  const auto times = packetTimes(
+      run({"ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts_time", "-of", "csv=p=0", mkv},
+          "packets.csv"));
+  for (int clip = 0; clip < 3; ++clip) EXPECT_NEAR(firstFrom(times.at(0), clip), clip, 1e-6) << "clip " << clip;
+  EXPECT_NEAR(firstFrom(times.at(1), 1), 1 + kClipAudioDelayMs[1] / 1000.0, 0.001);
+  EXPECT_GT(firstFrom(times.at(1), 2), 100) << "audio track 1 ends with clip 2";
+  EXPECT_GT(firstFrom(times.at(2), 1), 100) << "audio track 2 ends with clip 1";
+  // The caption of clip 3 at its time after the gap of clip 2.
+  EXPECT_NEAR(firstFrom(times.at(3), 0), kClipCaptionMs[0] / 1000.0, 0.001);
+  EXPECT_NEAR(firstFrom(times.at(3), 1), 2 + kClipCaptionMs[2] / 1000.0, 0.001);
+}
+
+// The first play title is made as any title is, named "First Play".
+TEST_F(MatroskaTitle, TheFirstPlayTitleIsMadeWithTitleFirst) {
+  const CliResult r = make("first");
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  const std::string json = run({"mkvmerge", "-J", out() + "/First Play.mkv"}, "identify.json");
+  EXPECT_NE(json.find(R"("title": "First Play")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("codec": "AC-3")"), std::string::npos) << json;
+}
+
 // Titles that can not be made are refused before anything is written, each
 // naming the title and the clip or file at fault.
 TEST_F(MatroskaTitle, TitlesThatCanNotBeMadeAreRefused) {
@@ -172,10 +236,9 @@ TEST_F(MatroskaTitle, TitlesThatCanNotBeMadeAreRefused) {
     const char* title;
     std::string message;
   } cases[] = {
-      {"9", "has no title \"9\" (titles 1 to 7, or an id, or main)"},
+      {"9", "has no title \"9\" (titles 1 to 7, or an id, or main, or first)"},
       {"Gone", "Title 3 (\"Gone\"), clip 1 (GONE): its EVO \"GONE.EVO\" is missing"},
       {"Angles", "Title 4 (\"Angles\") can not be made into one file: clip 1 (reelA) is an angle block (angleNumber 2)"},
-      {"Lacking", "Title 5 (\"Lacking\") can not be made into one file: clip 2 (LASTONE) lacks audio track 2"},
       {"6", "starts after the last picture of \"" + disc_.root + "/HVDVD_TS/SCENES.EVO\""},
   };
   for (const auto& c : cases) {

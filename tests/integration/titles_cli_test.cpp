@@ -18,37 +18,55 @@ Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // A feature of three clips with free names (the second swaps the streams of
 // audio tracks 1 and 2, the third is not on disk), a scene cut from the
-// middle of an EVO, and a menu title without clips.
-const std::string kPlaylist = [] {
-  using fixtures::XplClip;
-  const auto reel = [](const char* map, const char* begin, const char* end, int english, int commentary) {
-    return XplClip{.map = map,
-                   .begin = begin,
-                   .end = end,
-                   .audio = {{1, english, 0, "English 5.1"}, {2, commentary, 0, "Commentary"}},
-                   .subtitles = {{1, 1}}};
-  };
-  XplClip middle = reel("middle-bit", "00:30:00:00", "01:00:00:00", 2, 1);
-  middle.seamless = true;
-  return fixtures::playlistText(
-      {.titles = {{.number = 1,
-                   .id = "Scene",
-                   .displayName = "The Pier",
-                   .duration = "00:01:30:00",
-                   .clips = {{.map = "EXTRAS", .end = "00:01:30:00", .clipBegin = "00:06:20:00",
-                              .audio = {{1, 1, 0, "Stereo"}}}}},
-                  {.number = 2,
-                   .id = "MainMovie",
-                   .displayName = "Main Movie",
-                   .duration = "01:30:00:00",
-                   .clips = {reel("REEL_A", "00:00:00:00", "00:30:00:00", 1, 2), middle,
-                             reel("LAST", "01:00:00:00", "01:30:00:00", 1, 2)},
-                   .chapters = {{"00:00:00:00", "One"}, {"00:45:00:00", "Two"}},
-                   .navigation = {{"Audio", 1, "en:01"},
-                                  {"Audio", 2, "en:03", false, "Director"},
-                                  {"Subtitle", 1, "de:09", true}}},
-                  {.number = 3, .id = "Menu", .duration = "00:00:05:00"}}});
-}();
+// middle of an EVO, a menu title without clips, and the first play title.
+const std::string kPlaylist = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Playlist xmlns="http://www.dvdforum.org/2005/HDDVDVideo/Playlist">
+ <TitleSet timeBase="60fps">
+  <FirstPlayTitle titleDuration="00:00:12:00">
+   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/EXTRAS.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:00:12:00">
+    <Video track="1"/><Audio track="1" streamNumber="1" description="Fanfare"/>
+   </PrimaryAudioVideoClip>
+  </FirstPlayTitle>
+  <Title titleNumber="1" id="Scene" displayName="The Pier" titleDuration="00:01:30:00">
+   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/EXTRAS.MAP" titleTimeBegin="00:00:00:00"
+       titleTimeEnd="00:01:30:00" clipTimeBegin="00:06:20:00">
+    <Video track="1"/><Audio track="1" streamNumber="1" description="Stereo"/>
+   </PrimaryAudioVideoClip>
+  </Title>
+  <Title titleNumber="2" id="MainMovie" displayName="Main Movie" titleDuration="01:30:00:00">
+   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/REEL_A.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:30:00:00">
+    <Video track="1"/>
+    <Audio track="1" streamNumber="1" description="English 5.1"/>
+    <Audio track="2" streamNumber="2" description="Commentary"/>
+    <Subtitle track="1" streamNumber="1"/>
+   </PrimaryAudioVideoClip>
+   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/middle-bit.MAP" titleTimeBegin="00:30:00:00"
+       titleTimeEnd="01:00:00:00" seamless="true">
+    <Video track="1"/>
+    <Audio track="1" streamNumber="2" description="English 5.1"/>
+    <Audio track="2" streamNumber="1" description="Commentary"/>
+    <Subtitle track="1" streamNumber="1"/>
+   </PrimaryAudioVideoClip>
+   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/LAST.MAP" titleTimeBegin="01:00:00:00" titleTimeEnd="01:30:00:00">
+    <Video track="1"/>
+    <Audio track="1" streamNumber="1" description="English 5.1"/>
+    <Audio track="2" streamNumber="2" description="Commentary"/>
+    <Subtitle track="1" streamNumber="1"/>
+   </PrimaryAudioVideoClip>
+   <ChapterList>
+    <Chapter titleTimeBegin="00:00:00:00" displayName="One"/>
+    <Chapter titleTimeBegin="00:45:00:00" displayName="Two"/>
+   </ChapterList>
+   <TrackNavigationList>
+    <AudioTrack track="1" langcode="en:01"/>
+    <AudioTrack track="2" langcode="en:03" description="Director"/>
+    <SubtitleTrack track="1" langcode="de:09" forced="true"/>
+   </TrackNavigationList>
+  </Title>
+  <Title titleNumber="3" id="Menu" displayName=" " titleDuration="00:00:05:50"/>
+ </TitleSet>
+</Playlist>
+)";
 
 class TitlesCli : public ::testing::Test {
  protected:
@@ -67,9 +85,18 @@ TEST_F(TitlesCli, ListsEachTitleWithItsClipsTracksAndTheMainTitle) {
   const auto r = runCli({"titles", "DISC"}, folder());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, R"(Disc       DISC/
+  // The playlist a player boots is passed over: it is none.
+  EXPECT_EQ(r.out, R"(VPLST001.XPL passed over: "DISC/ADV_OBJ/VPLST001.XPL" is not an HD DVD playlist: it holds no XML element
+Disc       DISC/
 Playlist   DISC/ADV_OBJ/VPLST000.XPL (timeBase 60fps; also VPLST001.XPL)
 Titles     3, main title 2
+
+First play title (--title first)
+  Duration   0:00:12
+  Clips      EXTRAS.EVO
+  Chapters   0
+  Audio      1 -   Fanfare
+  Subtitles  none
 
 Title 1: The Pier (id Scene)
   Duration   0:01:30
@@ -83,11 +110,11 @@ Title 2: Main Movie (id MainMovie), main title
   Clips      REEL_A.EVO + MIDDLE-BIT.EVO + LAST.EVO (missing)
   Chapters   2
   Audio      1 en  English 5.1
-             2 en  Commentary
+             2 en  Commentary (commentary)
   Subtitles  1 de (forced)
 
 Title 3: Menu
-  Duration   0:00:05
+  Duration   0:00:06
   Clips      none
   Chapters   0
   Audio      none
@@ -100,6 +127,7 @@ TEST_F(TitlesCli, JsonCarriesEveryClipWithItsStreamsAndTimes) {
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(r.out.starts_with(R"({"disc":"DISC/","playlist":"DISC/ADV_OBJ/VPLST000.XPL",)")) << r.out;
   for (const std::string part : {
+           R"("firstPlayTitle":{"number":0,)",
            R"("mainTitle":2,)",
            R"({"src":"file:///dvddisc/HVDVD_TS/middle-bit.MAP","evo":"DISC/HVDVD_TS/MIDDLE-BIT.EVO","missing":false,)"
            R"("titleTimeBeginNs":1801800000000,"titleTimeEndNs":3603600000000,"clipTimeBeginNs":0,"seamless":true,)"

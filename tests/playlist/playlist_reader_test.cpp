@@ -279,8 +279,9 @@ TEST_F(ReadXpl, MissingTextsKeepTheLastValueOfTheSamePlaceExceptInLabels) {
       R"(<Subtitle streamNumber="1" mediaAttr="1"/>)",            // not the audio description
       R"(<Chapter titleTimeBegin="00:00:00:00"/>)",               // not the title's name
       R"(<Chapter displayName="Two"/>)",
-      R"(<Title titleDuration="00:02:00:00">)",                   // the first title is unclosed
+      R"(<Title titleDuration="00:02:00:00">)",                   // inside the first title
       R"(<Chapter titleTimeBegin="00:05:00:00"/>)",
+      R"(</Title>)",
       R"(</Title>)",
       R"(</Playlist>)",                                           // keeps the name
   }));
@@ -308,12 +309,11 @@ TEST_F(ReadXpl, CutsTheMemoToTheTitleHoldingTheSource) {
              "<Video/>", "</Title>", "</Titles>"}),
        {"  <Title displayName=\"FEATURE_1.EVO\">", "    <Video/>", "  </Title>"}},
       {"no title tag above the match keeps the lines above",
-       crlf({"<Titles>", "<Clip src=\"FEATURE_1.MAP\"/>", "</Title>", "<Title displayName=\"B\">", "</Title>",
-             "</Titles>"}),
-       {"<Titles>", "  <Clip src=\"FEATURE_1.MAP\"/>", "</Title>"}},
-      {"no closing title tag keeps every line after",
-       crlf({"<Titles>", "<title name=\"x\">", "<Clip src=\"FEATURE_1.MAP\"/>", "</Titles>"}),
-       {"  <title name=\"x\">", "    <Clip src=\"FEATURE_1.MAP\"/>", "  </Titles>"}},
+       crlf({"<Titles>", "<Clip src=\"FEATURE_1.MAP\"/>", "<Title displayName=\"B\">", "</Title>", "</Titles>"}),
+       {"<Titles>", "  <Clip src=\"FEATURE_1.MAP\"/>", "  <Title displayName=\"B\">", "  </Title>"}},
+      {"a title element of another case is one all the same",
+       crlf({"<Titles>", "<title name=\"x\">", "<Clip src=\"FEATURE_1.MAP\"/>", "</title>", "</Titles>"}),
+       {"  <title name=\"x\">", "    <Clip src=\"FEATURE_1.MAP\"/>", "  </title>"}},
   };
   for (const auto& c : cases) {
     read(c.xml);
@@ -341,21 +341,29 @@ TEST_F(ReadXpl, WithoutAMatchingLineEverythingStays) {
   }
 }
 
-TEST_F(ReadXpl, AnIndexThatIsNotANumberEndsTheReading) {
+// A playlist cut off half-way is refused as it stands, naming the file and
+// the line, not read as far as it goes.
+TEST_F(ReadXpl, AnIndexThatIsNotANumberOrAFileCutOffEndsTheReading) {
   const struct {
-    std::string item;
-    const char* message;
+    std::string xml;
+    std::string message;
   } cases[] = {
-      {R"(<VideoAttributeItem index="one" codec="VC-1"/>)", "'one' is not a valid integer value"},
-      {R"(<AudioAttributeItem codec="DD+"/>)", "'' is not a valid integer value"},
+      {crlf({"<Playlist>", R"(<VideoAttributeItem index="one" codec="VC-1"/>)", "<Title displayName=\"FEATURE_1\">",
+             "</Title>", "</Playlist>"}),
+       "'one' is not a valid integer value"},
+      {crlf({"<Playlist>", R"(<AudioAttributeItem codec="DD+"/>)", "<Title displayName=\"FEATURE_1\">", "</Title>",
+             "</Playlist>"}),
+       "'' is not a valid integer value"},
+      {crlf({"<Playlist>", "<Title displayName=\"FEATURE_1\">", "<Chapter titleTimeBegin=\"00:0"}),
+       "\"" + path_ + "\" is not well-formed XML: line 3: the file ends inside this tag"},
   };
   for (const auto& c : cases) {
     window.treeClear();
     window.treeAddFirst("earlier");
     state.videoIds[0] = 0xE0;
     try {
-      read(crlf({"<Playlist>", c.item, "<Title displayName=\"FEATURE_1\">", "</Title>", "</Playlist>"}));
-      ADD_FAILURE() << "no error for " << c.item;
+      read(c.xml);
+      ADD_FAILURE() << "no error for " << c.xml;
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }

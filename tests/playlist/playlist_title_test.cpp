@@ -38,7 +38,7 @@ const std::vector<std::string> kTitleLines = {
     R"(      <TrackNavigationList>)",
     R"(        <AudioTrack track="1" langcode="en:00" selectable="true"/>)",
     R"(        <AudioTrack track="2" langcode="FR:00" selectable="true"/>)",
-    R"(        <SubtitleTrack track="1" langcode="ja:00" selectable="true"/>)",
+    R"(        <SubtitleTrack track="1" langcode="ja:09" selectable="true"/>)",
     R"(      </TrackNavigationList>)",
     R"(      <ChapterList>)",
     R"(        <Chapter titleTimeBegin="00:00:00:00" displayName="Opening"/>)",
@@ -61,6 +61,10 @@ TEST(PlaylistTitle, TakesNameLanguagesDescriptionsAndChaptersOfTheSourcesTitle) 
   EXPECT_EQ(title.audioLanguages[1], "en");  // no list entry for track 3: the element's code
   EXPECT_EQ(title.audioLanguages[3], "");
   EXPECT_EQ(title.subtitleLanguages[1], "ja");
+  // Flags from the same code: en:03 (director's comments), ja:09 (forced captions).
+  EXPECT_EQ(title.audioFlags[0], TrackFlags{});
+  EXPECT_EQ(title.audioFlags[1], TrackFlags{.commentary = true});
+  EXPECT_EQ(title.subtitleFlags[1], TrackFlags{.forcedDisplay = true});
   EXPECT_EQ(title.audioDescriptions[1], "Commentary");
   EXPECT_EQ(title.subtitleDescriptions[1], "English");
   ASSERT_EQ(title.chapters.size(), 2u);

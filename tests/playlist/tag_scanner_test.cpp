@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+
 namespace kx {
 namespace {
 
@@ -45,6 +47,48 @@ TEST(TagScanner, IndentsByNestingAndFoldsControlBytes) {
 
 TEST(TagScanner, ControlByteAfterABlankAddsNothing) {
   EXPECT_EQ(tagLines("<a \r\n\t b=\"1\"\n>"), std::vector<std::string>{"<a  b=\"1\" >"});
+}
+
+// Comments and instructions end at their own marks, a tag at the first ">"
+// outside its values: neither is cut where a ">" stands inside.
+TEST(TagScanner, AGreaterThanInsideACommentOrAValueEndsNothing) {
+  EXPECT_EQ(tagLines("<r><!-- <a> > b --><b c=\"1 > 0\" d='\"'/><?pi a > b?></r>"),
+            (std::vector<std::string>{"<r>", "  <!-- <a> > b -->", "  <b c=\"1 > 0\" d='\"'/>", "  <?pi a > b?>",
+                                      "</r>"}));
+}
+
+// A playlist that is not well-formed XML is refused, naming the file, the
+// line and what is wrong; a cut-off copy among them.
+TEST(TagScanner, TextThatIsNotWellFormedIsRefusedWithItsLine) {
+  const std::string head = "<?xml version=\"1.0\"?>\n<Playlist>\n <TitleSet>\n";
+  const struct {
+    std::string text;
+    std::string error;  // empty: well-formed
+  } cases[] = {
+      {head + " </TitleSet>\n</Playlist>\n", ""},
+      {head + "  <Title a='1' b = \"2\"/>\n </TitleSet>\n</Playlist>", ""},
+      {head + "  <Title titleNumber=\"1\" displayN", "line 4: the file ends inside this tag"},
+      {head + "  <Title titleNumber=\"1\">\n", "line 4: the file ends before <Title> is closed"},
+      {head + "  <Title titleNumber=\"1\"\n  <Chapter/>", "line 5: a tag begins inside the tag begun at line 4"},
+      {head + "  <Title displayName=\"A<B\"/>", "line 4: a tag begins inside the tag begun at line 4"},
+      {head + "  <Title>\n </TitleSet>", "line 5: </TitleSet> closes <Title> of line 4"},
+      {head + "  <Title titleNumber=1/>", "line 4: the attributes of <Title> are not name=\"value\" pairs"},
+      {head + " </TitleSet>\n</Playlist>\n</Playlist>", "line 6: </Playlist> closes no element"},
+      {head + " </TitleSet>\n</Playlist>\n<Playlist/>", "line 6: <Playlist> is a second root element"},
+      {"<Playlist>< Title/></Playlist>", "line 1: \"< Title/>\" names no element"},
+      {"<Playlist>\n<!-- open", "line 2: the file ends inside this tag"},
+  };
+  for (const auto& c : cases) {
+    TagScanner scanner("VPLST000.XPL");
+    std::string error;
+    try {
+      for (char b : c.text) scanner.feed(static_cast<std::uint8_t>(b));
+      scanner.finish();
+    } catch (const Error& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.error.empty() ? "" : "\"VPLST000.XPL\" is not well-formed XML: " + c.error) << c.text;
+  }
 }
 
 TEST(TagScanner, UnclosedTagsStopIndentingAtTheLimit) {

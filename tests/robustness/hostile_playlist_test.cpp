@@ -1,7 +1,8 @@
 // Playlists no disc would carry: one huge tag, nesting ten thousand levels
 // deep, values whose quotes never close, bytes that are not UTF-8. Read XPL
-// finishes in time and gives the documented lines, tree and boxes; what it
-// labels never leads a Demux output out of its folder.
+// finishes in time and gives the documented lines, tree and boxes, or
+// refuses a file that is not well-formed XML; what it labels never leads a
+// Demux output out of its folder.
 #include "playlist/playlist_reader.h"
 #include "robustness_support.h"
 #include "runs/demux_run.h"
@@ -36,12 +37,13 @@ TEST(HostilePlaylist, ReadXplFinishesWithTheDocumentedResult) {
   const struct {
     const char* what;
     std::string content;
-    std::string error;  // empty: the reading ends normally
+    std::string error;  // after "PATH is not well-formed XML: "; empty: the reading ends normally
     std::size_t memoLines;  // a failed reading leaves the memo hidden and empty
     std::string firstLine, lastLine;
     std::vector<std::string> tree;
   } cases[] = {
-      {"a playlist that is one 1 MiB tag", hugeTag, "", 1, hugeTag, hugeTag, kNoTree},
+      {"a playlist that is one 1 MiB tag", hugeTag, "line 1: the file ends before <Playlist> is closed", 0,
+       "", "", kNoTree},
       {"a 1 MiB title tag naming the source",
        "<Playlist displayName=\"Big\">\n" + hugeTitle + "\n</Title>\n</Playlist>\n", "", 2, "  " + hugeTitle,
        "  </Title>",
@@ -53,14 +55,12 @@ TEST(HostilePlaylist, ReadXplFinishesWithTheDocumentedResult) {
       // 1.4 MB: cutting 200,000 lines one by one from the top took minutes.
       {"nesting 200,000 levels deep", nested(200000), "", 200002, std::string(128, ' ') + deepTitle, "</Playlist>",
        deepTree},
-      // A value without its closing quote is empty; one whose closing quote
-      // is the next value's opening quote runs up to it.
+      // A value without its closing quote runs into the next tag.
       {"values whose quotes never close",
-       "<Playlist displayName=\"Movie>\n<Title displayName=\"T src=\"movie.EVO\" titleDuration=\"2\">\n</Title>", "", 2,
-       "  <Title displayName=\"T src=\"movie.EVO\" titleDuration=\"2\">", "  </Title>",
-       {"Info", "  Name: T src=", "  Duration: 2", "Video", "Audio", "Subtitle", "Chapter"}},
+       "<Playlist displayName=\"Movie>\n<Title displayName=\"T src=\"movie.EVO\" titleDuration=\"2\">\n</Title>",
+       "line 2: a tag begins inside the tag begun at line 1", 0, "", "", kNoTree},
       {"an item index whose quote never closes", "<Playlist>\n<AudioAttributeItem index=\"1>\n<Title src=\"movie.EVO\">",
-       "'' is not a valid integer value", 0, "", "", kNoTree},
+       "line 3: a tag begins inside the tag begun at line 2", 0, "", "", kNoTree},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -68,10 +68,12 @@ TEST(HostilePlaylist, ReadXplFinishesWithTheDocumentedResult) {
     ScratchDir dir;
     Session s;
     s.chooseSource(dir.at("movie.EVO"));
-    s.choosePlaylist(dir.write("VPLST000.XPL", bytesOf(c.content)));
+    const std::string playlist = dir.write("VPLST000.XPL", bytesOf(c.content));
+    s.choosePlaylist(playlist);
     const std::size_t descriptors = openDescriptors();
 
-    EXPECT_EQ(errorOf([&] { runReadXpl(s.ctx); }), c.error);
+    EXPECT_EQ(errorOf([&] { runReadXpl(s.ctx); }),
+              c.error.empty() ? "" : "\"" + playlist + "\" is not well-formed XML: " + c.error);
 
     ASSERT_EQ(s.window.memo.size(), c.memoLines);
     if (c.memoLines > 0) {
@@ -100,7 +102,7 @@ TEST(HostilePlaylist, LabelsWithForeignBytesKeepDemuxOutputsInTheirFolder) {
       "<Title displayName=\"\xE9t\xE9\" titleDuration=\"0\" src=\"movie.EVO\">\n"
       "<Video track=\"1\" mediaAttr=\"1\"/>\n"
       "<Audio streamNumber=\"1\" mediaAttr=\"1\" description=\"\x80/../..\\\xFF\"/>\n"
-      "</Title>\n";
+      "</Title>\n</Playlist>\n";
   fs::create_directories(dir.at("out"));
   Session s;
   s.chooseSource(source);

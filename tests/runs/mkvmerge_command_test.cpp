@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kx {
 namespace {
@@ -64,6 +65,25 @@ TEST(MkvmergeOptionFile, EveryValueIsOneJsonString) {
             "  \"--track-name\",\n  \"0:Subpicture.00\",\n  \"--default-track-flag\",\n  \"0:no\",\n"
             "  \"--compression\",\n  \"0:none\",\n  \"--sync\",\n  \"0:0\",\n  \"/work/sub.sup\"\n"
             "]\n");
+}
+
+// A track's flags each become mkvmerge's option for it, after its name;
+// flags not set are left out, so mkvmerge keeps its own choice.
+TEST(MkvmergeOptionFile, EachFlagSetIsWritten) {
+  MatroskaJob job;
+  job.output = "/out/a.mkv";
+  job.tracks.push_back({.pieces = {{"/work/part1.sub00.sup", 0}}, .name = "Captions",
+                        .flags = {.forcedDisplay = true, .hearingImpaired = true}});
+  job.tracks.push_back({.pieces = {{"/work/part1.audio01.ac3", 0}}, .name = "Comments",
+                        .flags = {.visualImpaired = true, .commentary = true}});
+  EXPECT_EQ(mkvmergeOptions(job),
+            (std::vector<std::string>{"--gui-mode", "-o", "/out/a.mkv",
+                                      "--track-name", "0:Captions", "--default-track-flag", "0:no",
+                                      "--forced-display-flag", "0:yes", "--hearing-impaired-flag", "0:yes",
+                                      "--sync", "0:0", "/work/part1.sub00.sup",
+                                      "--track-name", "0:Comments", "--default-track-flag", "0:no",
+                                      "--visual-impaired-flag", "0:yes", "--commentary-flag", "0:yes",
+                                      "--sync", "0:0", "/work/part1.audio01.ac3"}));
 }
 
 // mkvmerge looks for a few options through all its arguments, so a title
