@@ -149,11 +149,11 @@ const CliOption kOptions[] = {
      "the output folder); LPCM that can not be converted goes\n"
      "beside it. pgs: the PGS file (default: INPUT with\n"
      "\".pgs.sup\" in place of its extension)"},
-    {"--video-size", "WxH", commands({Command::Pgs}),
+    {"--video-size", "SIZE", commands({Command::Pgs}),
      [](CliOptions& o, const std::string& v) { o.videoSize = parseVideoSize(v); },
-     "the video's picture the captions are placed on (default\n"
-     "1920x1080; 720x480 or 720x576 for a DVD's); a caption\n"
-     "that reaches past it is cut to it"},
+     "the video's picture the captions are placed on, as WxH\n"
+     "(default 1920x1080; 720x480 or 720x576 for a DVD's); a\n"
+     "caption that reaches past it is cut to it"},
     {"--playlist", "NNN", commands({Command::Mkv, Command::Titles}),
      [](CliOptions& o, const std::string& v) { o.playlistNumber = parsePlaylistNumber(v); },
      "on a DISC: read ADV_OBJ/VPLSTNNN.XPL (default 000)"},

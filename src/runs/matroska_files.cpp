@@ -100,7 +100,7 @@ std::string MatroskaFiles::workFile(const std::string& name) {
 // Written in the work folder, and moved beside the Matroska file with it:
 // a run that fails leaves an older file of that name as it was.
 void MatroskaFiles::writeBesideFile(const std::string& name, const std::vector<std::string>& pieces) {
-  const std::string written = workFile("beside-" + std::to_string(besideFiles_.size() + 1));
+  const std::string written = workFile(fileNamePart(name));
   besideFiles_.push_back({written, name});
   OutputFile target;
   target.create(written);

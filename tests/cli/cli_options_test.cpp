@@ -68,6 +68,7 @@ HelpListing readHelp(const std::string& help) {
 std::string sampleValue(const std::string& valueName) {
   if (valueName == "LIST") return "video0";
   if (valueName == "NNN") return "1";
+  if (valueName == "SIZE") return "720x480";
   return "x";
 }
 

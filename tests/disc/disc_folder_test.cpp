@@ -27,6 +27,13 @@ struct Lines : LogSink {
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+// A playlist of the title set's elements as written, for those the
+// builder does not make (the first play title).
+Bytes playlist(const std::string& titles) {
+  return text("<?xml version=\"1.0\"?>\n<Playlist>\n <TitleSet timeBase=\"60fps\">\n" + titles +
+              " </TitleSet>\n</Playlist>\n");
+}
+
 // A title of three clips: one EVO as the playlist spells it, one whose name
 // on disk is in lower case, one that is not there.
 const XplPlaylist kTitles = {

@@ -737,7 +737,7 @@ TEST_F(FakeMkvmerge, AFullDiskLeavesNothingBehind) {
     bool reserved;
     const char* cutShort;
   } cases[] = {
-      {40000, true, "/out/FEATURE_1_2.LPCM.stream.00.mpa\". File too large"},
+      {40000, true, "/FEATURE_1_2.LPCM.stream.00.mpa\". File too large"},
       {70000, false, "/part1.audio00\". File too large"},
   };
   for (const auto& c : cases) {

@@ -57,9 +57,9 @@ void checkCaptions(std::uint64_t offset) {
     if (set.objects) widths.push_back(set.width);
   }
   // The first two show 10 x 1024 ticks (113.8 ms; Matroska keeps whole
-  // ms), the last until the video's end as the run measures it: its last
-  // stamped picture (ffmpeg leaves the 25th unstamped) and one frame.
-  EXPECT_EQ(times, (std::vector<std::uint32_t>{60, 174, 260, 374, 460, 960}));
+  // ms), the last until the video's end: its 25 pictures, the last of
+  // which ffmpeg leaves unstamped.
+  EXPECT_EQ(times, (std::vector<std::uint32_t>{60, 174, 260, 374, 460, 1000}));
   EXPECT_EQ(widths, (std::vector<std::uint16_t>{200, 52, 20}));
 
   runTool({"mkvinfo", mkv}, dir.at("info.txt"));
