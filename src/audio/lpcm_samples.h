@@ -37,6 +37,7 @@ class LpcmSamples {
 
   // Bytes of an unfinished block, held back for the next call.
   std::size_t heldBytes() const { return held_; }
+  std::span<const std::uint8_t> heldBlock() const { return {block_.data(), held_}; }
 
   // Bytes per sample of the PCM: 2 or 3.
   std::size_t pcmSampleBytes() const { return format_.bits == 16 ? 2 : 3; }

@@ -60,6 +60,9 @@ void LpcmWavOutput::endWav(const std::string& why, const AudioPacket& packet) {
   log_.log(plan_.stream + ": " + why + " in " + packetText(packet) + "; the rest of the stream is written as raw data.");
   wav_.close();
   startRaw(plan_.rest);
+  // An unfinished block of samples goes with the rest, not nowhere.
+  const std::span<const std::uint8_t> held = samples_->heldBlock();
+  if (!held.empty()) raw_.write(held.data(), held.size());
 }
 
 void LpcmWavOutput::startRaw(const std::string& name) {

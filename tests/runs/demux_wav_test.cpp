@@ -52,9 +52,10 @@ struct DemuxWav : ::testing::Test, HeadlessSession {
 };
 
 // A change of format closes the WAV where it is; the rest of the stream,
-// back to the first format or not, is its raw payload.
+// back to the first format or not, is its raw payload, beginning with the
+// last two bytes of the packet before, half a block of samples.
 TEST_F(DemuxWav, AFormatChangeLeavesTheRestRaw) {
-  const Bytes a = noiseWithoutStartCodes(400, 1), b = noiseWithoutStartCodes(404, 2);
+  const Bytes a = noiseWithoutStartCodes(400, 1), b = noiseWithoutStartCodes(406, 2);
   const Bytes c = noiseWithoutStartCodes(360, 3), d = noiseWithoutStartCodes(200, 4);
   demux(packsOf({lpcmPacket(0xA0, k16Bits48kStereo, 9000, a), lpcmPacket(0xA0, k16Bits48kStereo, 9600, b),
                  lpcmPacket(0xA0, k24Bits96kStereo, 189000, c), lpcmPacket(0xA0, k16Bits48kStereo, 190000, d)}));
@@ -69,8 +70,8 @@ TEST_F(DemuxWav, AFormatChangeLeavesTheRestRaw) {
                               "Done.",
                               "",
                           }));
-  EXPECT_EQ(wavSamples("movie.LPCM.stream.00.wav"), swappedPairs(joined({a, b})));
-  EXPECT_EQ(readBytes(out("movie.LPCM.stream.00.mpa")), joined({c, d}));
+  EXPECT_EQ(wavSamples("movie.LPCM.stream.00.wav"), swappedPairs(joined({a, Bytes(b.begin(), b.end() - 2)})));
+  EXPECT_EQ(readBytes(out("movie.LPCM.stream.00.mpa")), joined({Bytes(b.end() - 2, b.end()), c, d}));
 }
 
 // A reserved code in the first header leaves the whole stream raw; other
