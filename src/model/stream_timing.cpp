@@ -6,11 +6,11 @@ namespace {
 constexpr std::int64_t kReorderReach = 90000;  // one second
 }  // namespace
 
-void StreamTiming::stamp(std::uint64_t pts) {
+void StreamTiming::stamp(std::uint64_t pts, std::int64_t unitOffset) {
   if (!stamped) {
     stamped = true;
     firstPts = lastPts = maxPts = startPts = pts;
-    bytesAtFirst = bytesAtLast = bytes;
+    bytesAtFirst = bytesAtLast = bytes + unitOffset;
     return;
   }
   const std::int64_t step = ptsDifference(lastPts, pts);
@@ -21,7 +21,7 @@ void StreamTiming::stamp(std::uint64_t pts) {
   // Reordering reaches back a few pictures; a stamp far before the start is
   // a break in the clock, not an earlier picture.
   if (ptsDifference(startPts, lastPts) < 0 && ptsDifference(firstPts, lastPts) >= -kReorderReach) startPts = lastPts;
-  bytesAtLast = bytes;
+  bytesAtLast = bytes + unitOffset;
 }
 
 std::uint64_t StreamTiming::endPts(bool video) const {

@@ -35,8 +35,10 @@ struct StreamTiming {
     MediaTime start, end;
   } pictures;
 
-  // A packet's PTS, taken before its payload is counted.
-  void stamp(std::uint64_t pts);
+  // A packet's PTS, taken before its payload is counted. The stamp is the
+  // first access unit's that begins in the packet, `unitOffset` bytes into
+  // its payload: an audio packet begins with the tail of the frame before.
+  void stamp(std::uint64_t pts, std::int64_t unitOffset = 0);
   // Where the stream's content ends on the PTS clock: for video the latest
   // picture plus one frame; for audio the latest stamp plus the bytes after
   // it at the stream's own rate of bytes per tick.

@@ -81,7 +81,7 @@ class PackScanner {
   }
   void claimVideo(const StreamKind& kind, std::int32_t id);
   void identifySubpicture(std::uint8_t id);
-  void identifyAudio(std::uint8_t id);
+  void identifyAudio(std::uint32_t substream);
 
   PassMode mode_;
   RunContext ctx_;
@@ -386,7 +386,7 @@ bool PackScanner::takeByte(std::uint8_t b, std::uint32_t recent) {
     if (s_.subIdBytesDue == 3)
       identifySubpicture(b);
     else if (s_.subIdBytesDue == 0)
-      identifyAudio(static_cast<std::uint8_t>(recent >> 24));
+      identifyAudio(recent);
   } else if (s_.audioHeaderBytesDue != 0) {
     --s_.packetLeft;
     s_.audioHeader = s_.audioHeader << 8 | b;
@@ -434,7 +434,9 @@ void PackScanner::identifySubpicture(std::uint8_t id) {
   s_.inPayload = true;
 }
 
-void PackScanner::identifyAudio(std::uint8_t id) {
+// `substream`: the sub-stream's four header bytes, its id first.
+void PackScanner::identifyAudio(std::uint32_t substream) {
+  const auto id = static_cast<std::uint8_t>(substream >> 24);
   s_.audioSlot = id & 0x0F;
   if (const StreamKind* audio = findKind(IdSpace::Substream, id); audio && audio->group == StreamGroup::Audio) {
     s_.audioType = audio->audioType;
@@ -449,6 +451,10 @@ void PackScanner::identifyAudio(std::uint8_t id) {
   }
   // An unrecognised id is measured against the kind of the last recognised one.
   const StreamKind& last = audioKind(s_.audioType);
+  // The first access unit pointer counts from its own last byte; one past
+  // the packet (a muxer that writes none) counts as its start.
+  const int pointer = static_cast<int>(substream & 0xFFFF);
+  s_.audioUnitOffset = pointer >= 1 && pointer <= s_.packetLeft ? pointer - 1 : 0;
   const auto slot = static_cast<std::uint8_t>(s_.audioSlot);
   if (last.audioHeaderBytes != 0 && id == (slot | last.firstId)) {
     s_.audioHeaderBytesDue = last.audioHeaderBytes;

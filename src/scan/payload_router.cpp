@@ -158,7 +158,7 @@ void timePayload(std::int32_t length, ScanState& scan, StreamTimings& timings) {
   if (index < 0) return;
   StreamTiming& timing = timings[static_cast<std::size_t>(index)];
   if (scan.packetStamped) {
-    timing.stamp(scan.packetPts);
+    timing.stamp(scan.packetPts, scan.kind == PacketKind::Audio ? scan.audioUnitOffset : 0);
     scan.packetStamped = false;
   }
   timing.bytes += length;

@@ -50,6 +50,10 @@ struct ScanState {
   std::uint8_t audioHeaderBytesDue = 0;  // LPCM and MLP headers behind the sub-stream's first four bytes
   std::uint32_t audioHeader = 0;         // those bytes of the current packet, the last in bits 7..0
   bool audioHeaderUnread = false;        // the current packet's header has not gone to the router yet
+  // Where the first audio frame that begins in the current packet begins in
+  // its payload (the packet's stamp is that frame's), from the sub-stream
+  // header's first access unit pointer.
+  std::int32_t audioUnitOffset = 0;
   bool inPayload = false;
   std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
   std::array<bool, kAudioSlotCount> audioPtsShown{};

@@ -31,7 +31,6 @@ using test::CliResult;
 using test::runCli;
 
 constexpr double kSyncTolerance = 0.005;        // seconds
-constexpr double kAudioFrameTolerance = 0.032;  // one AC-3 frame
 constexpr double kOneFrame = 0.0335;            // at 30 fps
 
 // How late each flash of `file` is heard, in flash order. A beep is found
@@ -139,7 +138,7 @@ Made makeMkv(const std::string& source, const ScratchDir& dir, const std::vector
 // `reference` after it; prints how far off it is, the figure to compare
 // before and after a change of timing. Returns the number of flashes.
 std::size_t expectInSync(const std::string& label, const Made& made, double reference, const ScratchDir& dir,
-                         double tolerance = kSyncTolerance) {
+                         double tolerance) {
   EXPECT_FALSE(made.mkv.empty()) << made.log;
   if (made.mkv.empty()) return 0;
   const std::vector<double> offsets = beepOffsets(made.mkv, dir);
@@ -186,33 +185,29 @@ TEST_P(MatroskaSync, EveryCutHearsEachFlashAsTheUncutSourceDoes) {
 INSTANTIATE_TEST_SUITE_P(Sources, MatroskaSync, ::testing::ValuesIn(kSources),
                          [](const auto& param) { return std::string(param.param.id); });
 
-// A feature in two parts cut from one source, FEATURE_1.EVO and
-// FEATURE_2.EVO: across the seam every flash is heard as in the source, and
-// none is lost or played twice.
-TEST_F(MatroskaSyncJoins, TwoPartsCutFromOneSourceStayInSyncAcrossTheSeam) {
-  const std::string path = mediaFile(Media::SparseOpenGroups);
-  const double reference = referenceOffset(path, dir_);
-  const std::size_t flashes = beepOffsets(path, dir_).size();
-  const Bytes vob = readBytes(path);
-  const std::vector<std::size_t> groups = groupStarts(vob);
-  ASSERT_GE(groups.size(), 4u);
-  const std::size_t half = groups.size() / 2;
-  const struct {
-    const char* where;
-    std::size_t pack;
-  } seams[] = {{"at a group's start", groups[half]}};
-  for (const auto& seam : seams) {
-    const std::string label = std::string("two parts, seam ") + seam.where + " (pack " + std::to_string(seam.pack) + ")";
-    SCOPED_TRACE(label);
-    const auto at = vob.begin() + static_cast<std::ptrdiff_t>(seam.pack * 2048);
-    const std::string part1 = dir_.write("parts/FEATURE_1.EVO", Bytes(vob.begin(), at));
-    dir_.write("parts/FEATURE_2.EVO", Bytes(at, vob.end()));
-    // A part cut between two packs ends inside an audio frame, whose bytes
-    // mkvmerge drops, and its audio's end is told from its byte rate: the
-    // seam holds to within that frame (an EVO of a disc ends with whole
-    // frames and a whole group).
-    EXPECT_EQ(expectInSync(label, makeMkv(part1, dir_), reference, dir_, kAudioFrameTolerance), flashes);
+// The two parts of a feature as a disc has them, each ending with whole
+// groups and whole audio frames: every flash of either part is heard as in
+// that part alone.
+TEST_F(MatroskaSyncJoins, AFeaturesTwoPartsStayInSyncAcrossTheSeam) {
+  const std::string first = mediaFile(Media::FeaturePart1), second = mediaFile(Media::FeaturePart2);
+  std::vector<double> alone = beepOffsets(first, dir_);
+  const std::size_t inFirst = alone.size();
+  for (const double offset : beepOffsets(second, dir_)) alone.push_back(offset);
+  ASSERT_GE(inFirst, 3u);
+  ASSERT_GE(alone.size(), inFirst + 3);
+  const std::string part1 = dir_.write("feature/FEATURE_1.EVO", readBytes(first));
+  dir_.write("feature/FEATURE_2.EVO", readBytes(second));
+  const Made made = makeMkv(part1, dir_);
+  ASSERT_FALSE(made.mkv.empty()) << made.log;
+  const std::vector<double> joined = beepOffsets(made.mkv, dir_);
+  ASSERT_EQ(joined.size(), alone.size()) << made.log;
+  double worst = 0;
+  for (std::size_t k = 0; k < joined.size(); ++k) {
+    EXPECT_NEAR(joined[k], alone[k], kSyncTolerance) << "flash " << k + 1 << "\n" << made.log;
+    worst = std::max(worst, std::abs(joined[k] - alone[k]));
   }
+  std::cout << "a feature's two parts: " << joined.size() << " flashes, the beep up to " << std::lround(worst * 1000)
+            << " ms off its place in its own part\n";
 }
 
 TEST_F(MatroskaSyncJoins, TwelveClipsOfOneEvoEachHearTheirAudioAtTheirOwnDelay) {
