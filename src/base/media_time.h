@@ -19,9 +19,9 @@ constexpr std::int64_t ptsDifference(std::uint64_t from, std::uint64_t to) {
 }
 
 // A 33-bit stamp as a position on an unwrapped 64-bit clock: the one
-// nearest to `near`, a position already on that clock.
-constexpr std::int64_t unwrapPts(std::int64_t near, std::uint64_t pts) {
-  return near + ptsDifference(static_cast<std::uint64_t>(near), pts);
+// nearest to `nearTo`, a position already on that clock.
+constexpr std::int64_t unwrapPts(std::int64_t nearTo, std::uint64_t pts) {
+  return nearTo + ptsDifference(static_cast<std::uint64_t>(nearTo), pts);
 }
 
 // `value / divisor` to the nearest whole number, halves away from zero;

@@ -30,9 +30,9 @@ class PacketSpool : public SubpictureTaker {
 };
 
 // Feeds a spool file to `conversion` as one stream, its 33-bit stamps
-// unwrapped to the positions nearest `near` (the part's video start) and one
+// unwrapped to the positions nearest `nearTo` (the part's video start) and one
 // another, then moved by `shift`. Throws kx::Error when the file can not be
 // read or ends inside a packet.
-void convertSpool(const std::string& path, std::int64_t shift, std::int64_t near, PgsConversion& conversion);
+void convertSpool(const std::string& path, std::int64_t shift, std::int64_t nearTo, PgsConversion& conversion);
 
 }  // namespace kx

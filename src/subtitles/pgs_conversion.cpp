@@ -29,11 +29,11 @@ void PgsConversion::take(std::span<const std::uint8_t> payload, std::optional<st
   units_.push(payload, pts);
 }
 
-void PgsConversion::add(const std::string& recordFile, std::int64_t shift, std::optional<std::int64_t> near) {
+void PgsConversion::add(const std::string& recordFile, std::int64_t shift, std::optional<std::int64_t> nearTo) {
   setShift(shift);
   SourceFile source;
   source.open(recordFile);
-  SpRecordReader records(units_, near);
+  SpRecordReader records(units_, nearTo);
   std::vector<std::uint8_t> block(kReadBufferSize);
   while (const std::size_t got = source.read(block.data(), block.size())) records.push({block.data(), got});
   records.finish();

@@ -33,9 +33,9 @@ class PgsConversion : private UnitSink {
   // The end of one stream given by take(): a unit not complete is reported.
   void endStream() { units_.finish(); }
   // Appends the captions of one record file, with setShift(shift); their
-  // 32-bit stamps are read as the positions nearest `near` (90 kHz, e.g.
+  // 32-bit stamps are read as the positions nearest `nearTo` (90 kHz, e.g.
   // the part's video start) and one another.
-  void add(const std::string& recordFile, std::int64_t shift = 0, std::optional<std::int64_t> near = std::nullopt);
+  void add(const std::string& recordFile, std::int64_t shift = 0, std::optional<std::int64_t> nearTo = std::nullopt);
   // Writes the last caption's end and closes the file. `videoEnd`, on the
   // captions' clock, ends a last caption that has no end of its own.
   void finish(std::optional<std::int64_t> videoEnd = std::nullopt);

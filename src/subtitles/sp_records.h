@@ -25,8 +25,8 @@ inline constexpr std::size_t kSpRecordHeaderSize = 10;
 
 class SpRecordReader {
  public:
-  explicit SpRecordReader(UnitAssembler& units, std::optional<std::int64_t> near = std::nullopt)
-      : units_(units), lastPts_(near) {}
+  explicit SpRecordReader(UnitAssembler& units, std::optional<std::int64_t> nearTo = std::nullopt)
+      : units_(units), lastPts_(nearTo) {}
 
   // The file's next bytes, in any pieces.
   void push(std::span<const std::uint8_t> bytes);
