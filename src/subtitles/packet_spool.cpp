@@ -51,7 +51,7 @@ void convertSpool(const std::string& path, std::int64_t shift, std::int64_t near
     std::optional<std::int64_t> pts;
     if (stamped) {
       readExactly(source, stamp.data(), kStampBytes);
-      position += ptsDifference(static_cast<std::uint64_t>(position), bigEndian(stamp.data(), kStampBytes));
+      position = unwrapPts(position, bigEndian(stamp.data(), kStampBytes));
       pts = position;
     }
     std::array<std::uint8_t, kSizeBytes> size{};
