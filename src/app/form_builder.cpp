@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QSplitter>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -367,6 +368,11 @@ void statusBar(QMainWindow& window, FormControls& c) {
   const QFontMetrics metrics = c.StatusBar->fontMetrics();
   c.StatusBar->setFixedHeight(std::max(21, metrics.height() + 8));
   c.panels[0]->setFixedWidth(std::max(widths[0], metrics.horizontalAdvance(c.panels[0]->text() + QLatin1Char('a'))));
+  c.pbBatch = named(new QProgressBar, "pbBatch");
+  c.pbBatch->setTextVisible(true);
+  c.pbBatch->setMaximumSize(metrics.horizontalAdvance(QStringLiteral("Title 88 of 88")) + 24, c.StatusBar->height() - 4);
+  c.pbBatch->hide();
+  c.StatusBar->addPermanentWidget(c.pbBatch);
 }
 
 void focusOrder(const FormControls& c) {

@@ -11,6 +11,7 @@ class QMainWindow;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
+class QProgressBar;
 class QStatusBar;
 class QTabWidget;
 class QToolButton;
@@ -61,6 +62,7 @@ struct FormControls {
 
   QStatusBar* StatusBar = nullptr;
   std::array<QLabel*, 2> panels{};
+  QProgressBar* pbBatch = nullptr;  // shown while several titles are made
 };
 
 // Design size of the client area, and the smallest outer size of the window.

@@ -16,7 +16,9 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <exception>
+#include <array>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "base/files.h"
@@ -25,7 +27,9 @@
 #include "logo_widget.h"
 #include "playlist/playlist_reader.h"
 #include "runs/demux_run.h"
+#include "runs/matroska_batch.h"
 #include "runs/matroska_run.h"
+#include "runs/output_names.h"
 #include "runs/rebuild_run.h"
 #include "scan/read_evo_run.h"
 #include "settings_store.h"
@@ -72,6 +76,9 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), c_(buildForm(*this)), ops
   // Every change of a checked flag, by the user or by a run.
   for (QCheckBox* box : c_.boxes) connect(box, &QCheckBox::toggled, this, &TfMain::boxToggled);
   connect(c_.lvTitles, &QTreeWidget::itemSelectionChanged, this, &TfMain::lvTitlesSelect);
+  connect(c_.lvTitles, &QTreeWidget::itemChanged, this, [this] {
+    if (!runActive_) updateMkvButton();
+  });
   connect(c_.splXPL, &QSplitter::splitterMoved, this, [this] { treeWidth_ = c_.splXPL->sizes().value(0); });
 }
 
@@ -125,15 +132,58 @@ void TfMain::bReadXPLClick() {
 }
 void TfMain::bDemuxClick() { startRun(&kx::runDemux, *c_.bDemux); }
 void TfMain::bRebuildClick() { startRun(&kx::runRebuild, *c_.bRebuild); }
-// The title picked on the XPL page, else the source, becomes the file.
+// The titles checked on the XPL page, each its own file, else the title
+// picked, else the source. The picked title takes the tracks the boxes show
+// for it; every other title all of its own.
 void TfMain::bMkvClick() {
-  if (const DiscTitle* title = chosenTitle()) {
+  std::vector<const DiscTitle*> titles = checkedTitles();
+  const DiscTitle* picked = chosenTitle();
+  if (titles.empty() && picked) titles.push_back(picked);
+  if (titles.empty()) {
+    startRun([](RunContext ctx) { kx::runMatroska(ctx); }, *c_.bMkv);
+    return;
+  }
+  const std::string folder = titleOutputFolder();
+  if (titles.size() == 1) {
+    const DiscTitle& title = *titles.front();
+    if (&title != picked) showTitleTracks(ctx(), title);
     MatroskaOptions options;
-    options.title = MatroskaTitle{disc_->location.playlist, *title};
+    options.output = matroskaFileIn(folder, title.name());
+    options.title = MatroskaTitle{disc_->location.playlist, title};
     startRun([&options](RunContext ctx) { kx::runMatroska(ctx, options); }, *c_.bMkv);
     return;
   }
-  startRun([](RunContext ctx) { kx::runMatroska(ctx); }, *c_.bMkv);
+  MatroskaBatch batch;
+  batch.playlist = disc_->location.playlist;
+  for (const DiscTitle* title : titles) batch.titles.push_back(*title);
+  batch.outputFolder = folder;
+  std::array<bool, kBoxCount> pickedTracks{};
+  for (int box = 0; box < kBoxCount; ++box) pickedTracks[static_cast<std::size_t>(box)] = ops_.boxChecked(box);
+  const int pickedNumber = picked ? picked->number : -1;
+  batch.chooseTracks = [pickedTracks, pickedNumber](RunContext ctx, const DiscTitle& title) {
+    showTitleTracks(ctx, title);
+    if (title.number != pickedNumber) return;
+    for (int box = 0; box < kBoxCount; ++box) ctx.window.setBoxChecked(box, pickedTracks[static_cast<std::size_t>(box)]);
+  };
+  startRun([&batch](RunContext ctx) { kx::runMatroskaBatch(ctx, batch); }, *c_.bMkv);
+}
+
+std::vector<const DiscTitle*> TfMain::checkedTitles() const {
+  std::vector<const DiscTitle*> titles;
+  if (!disc_ || c_.lvTitles->isHidden()) return titles;
+  for (int row = 0; row < c_.lvTitles->topLevelItemCount(); ++row)
+    if (c_.lvTitles->topLevelItem(row)->checkState(0) == Qt::Checked &&
+        static_cast<std::size_t>(row) < disc_->playlist.titles.size())
+      titles.push_back(&disc_->playlist.titles[static_cast<std::size_t>(row)]);
+  return titles;
+}
+
+// The output folder, else the folder that holds the disc folder: a title's
+// file goes beside the disc as a source's goes beside the source.
+std::string TfMain::titleOutputFolder() const {
+  const std::string folder = c_.eWorkdir->text().toUtf8().toStdString();
+  if (!folder.empty()) return folder;
+  return folderPart(withoutTrailingSeparators(disc_->location.root));
 }
 
 const DiscTitle* TfMain::chosenTitle() const {
@@ -160,33 +210,42 @@ std::string whyNotMakeable(const DiscTitle& title) {
 // Lists the disc's titles on the XPL page, the main one marked; none is
 // picked, so that a playlist dropped to label a source leaves the Matroska
 // button making that source.
-void TfMain::takeDisc(const std::string& path) {
-  Disc disc = openDisc(path, std::nullopt, ops_);
-  const std::vector<DiscTitle>& titles = disc.playlist.titles;
+void TfMain::takeDisc(const std::string& path, bool checkMain) {
+  disc_ = openDisc(path, std::nullopt, ops_);
+  const std::vector<DiscTitle>& titles = disc_->playlist.titles;
   const std::size_t main = mainTitleIndex(titles);
   QTreeWidget& list = *c_.lvTitles;
-  const QSignalBlocker quiet(list);
-  list.clear();
-  for (std::size_t i = 0; i < titles.size(); ++i) {
-    const DiscTitle& title = titles[i];
-    auto* item = new QTreeWidgetItem(QStringList{
-        QString::number(title.number), QString::fromUtf8(title.name() + (i == main ? " (main)" : "")),
-        QString::fromUtf8(titleDurationText(title.durationNs)),
-        QString::fromUtf8(clipsText(title))});
-    if (const std::string why = whyNotMakeable(title); !why.empty()) item->setToolTip(1, QString::fromUtf8(why));
-    list.addTopLevelItem(item);
+  {
+    const QSignalBlocker quiet(list);
+    list.clear();
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      const DiscTitle& title = titles[i];
+      auto* item = new QTreeWidgetItem(QStringList{
+          QString::number(title.number), QString::fromUtf8(title.name() + (i == main ? " (main)" : "")),
+          QString::fromUtf8(titleDurationText(title.durationNs)), QString::fromUtf8(clipsText(title))});
+      // A title that can not be made can not be checked; its tooltip says why.
+      if (const std::string why = whyNotMakeable(title); !why.empty()) {
+        item->setToolTip(1, QString::fromUtf8(why));
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+      } else {
+        item->setCheckState(0, checkMain && i == main ? Qt::Checked : Qt::Unchecked);
+      }
+      list.addTopLevelItem(item);
+    }
+    for (int column = 0; column < list.columnCount(); ++column) list.resizeColumnToContents(column);
   }
-  for (int column = 0; column < list.columnCount(); ++column) list.resizeColumnToContents(column);
-  const std::size_t count = titles.size();  // before the titles move with the disc
-  disc_ = std::move(disc);
   list.show();
-  ops_.log(std::to_string(count) + (count == 1 ? " title" : " titles") + " in " + disc_->location.playlist +
-           ": pick one on the XPL page, and Matroska makes it into one file.");
+  ops_.log(std::to_string(titles.size()) + (titles.size() == 1 ? " title" : " titles") + " in " +
+           disc_->location.playlist + ": check those to make on the XPL page, and Matroska makes each into its own file.");
   // The window shows which disc and playlist its titles come from.
   ops_.setEditText(Edit::XplFile, disc_->location.playlist);
   playlistPathChanged(ctx());
-  ops_.slog("Disc " + disc_->location.root + ": pick a title on the XPL page", 0);
+  ops_.slog("Disc " + disc_->location.root + ": check the titles to make on the XPL page", 0);
   ops_.showPage(kXplPage);
+  // The main title checked is picked too, so the boxes show its tracks.
+  QTreeWidgetItem* mainItem = main < titles.size() ? list.topLevelItem(static_cast<int>(main)) : nullptr;
+  if (checkMain && mainItem && mainItem->checkState(0) == Qt::Checked) mainItem->setSelected(true);
+  updateMkvButton();
 }
 
 // A source chosen after a disc is what the Matroska button makes again.
@@ -203,9 +262,17 @@ void TfMain::lvTitlesSelect() {
   if (runActive_) return;
   if (const DiscTitle* title = chosenTitle()) {
     guarded([&] { showTitleTracks(ctx(), *title); });
-    ops_.setButtonEnabled(Button::Mkv, whyNotMakeable(*title).empty());
     ops_.log("Title " + std::to_string(title->number) + " \"" + title->name() + "\" is picked.");
   }
+  updateMkvButton();
+}
+
+// Off only for a picked title that can not be made, with none checked:
+// else the button makes the checked titles, the picked one or the source.
+void TfMain::updateMkvButton() {
+  if (!disc_ || c_.lvTitles->isHidden()) return;
+  const DiscTitle* picked = chosenTitle();
+  ops_.setButtonEnabled(Button::Mkv, !checkedTitles().empty() || !picked || whyNotMakeable(*picked).empty());
 }
 
 void TfMain::bCancelClick() {
@@ -264,7 +331,7 @@ void TfMain::WMDropFiles(const QString& firstFile) {
   if (runActive_) return;
   const std::string path = firstFile.toUtf8().toStdString();
   guarded([&] {
-    if (folderExists(path)) return takeDisc(path);
+    if (folderExists(path)) return takeDisc(path, true);
     const std::string extension = upperAscii(extensionPart(path));
     if (extension == ".EVO" || extension == ".VOB") forgetDisc();
     takeDroppedFile(ctx(), path);
@@ -277,7 +344,7 @@ void TfMain::WMDropFiles(const QString& firstFile) {
 void TfMain::listTitlesOf(const std::string& playlist) {
   if (!fileExists(playlist)) return;
   try {
-    takeDisc(playlist);
+    takeDisc(playlist, false);
   } catch (const std::exception& e) {
     forgetDisc();
     ops_.log(std::string("No titles are listed: ") + e.what());

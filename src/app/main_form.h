@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "disc/disc_folder.h"
 #include "form_controls.h"
@@ -78,10 +80,13 @@ class TfMain : public QMainWindow {
   // Runs a handler; an error leaving it ends up in the error box.
   void guarded(const std::function<void()>& handler);
   void startRun(const std::function<void(RunContext)>& run, QWidget& starter);
-  void takeDisc(const std::string& path);
+  void takeDisc(const std::string& path, bool checkMain);
   void forgetDisc();
   void listTitlesOf(const std::string& playlist);
   const DiscTitle* chosenTitle() const;
+  std::vector<const DiscTitle*> checkedTitles() const;
+  std::string titleOutputFolder() const;
+  void updateMkvButton();
   void fitMinimumSize();
   void takeStartFile();
 

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -66,6 +67,17 @@ void QtWindowOps::slog(std::string_view text, int panel) {
   // Shown at once: a run keeps the event loop busy.
   if (QLayout* layout = c_.StatusBar->layout()) layout->activate();
   c_.StatusBar->repaint();
+}
+
+// The bar counts the files finished; its text names the one being made.
+void QtWindowOps::showBatchProgress(int current, int count) {
+  QProgressBar& bar = *c_.pbBatch;
+  bar.setVisible(count > 0);
+  if (count <= 0) return;
+  bar.setRange(0, count);
+  bar.setValue(current - 1);
+  bar.setFormat(QStringLiteral("Title %1 of %2").arg(current).arg(count));
+  bar.repaint();
 }
 
 void QtWindowOps::showPage(int index) { c_.PageControl->setCurrentIndex(index); }

@@ -27,6 +27,7 @@ class QtWindowOps : public WindowOps {
 
   void log(std::string_view text) override;
   void slog(std::string_view text, int panel) override;
+  void showBatchProgress(int current, int count) override;
   void showPage(int index) override;
 
   bool boxChecked(int box) const override;

@@ -11,4 +11,11 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A write that failed for want of room on the disk: whatever comes after
+// it on that disk would fail too, so a run of many files ends there.
+class DiskFullError : public Error {
+ public:
+  using Error::Error;
+};
+
 }  // namespace kx

@@ -30,6 +30,13 @@ namespace {
 
 std::string reason(int err) { return std::strerror(err); }
 
+bool isDiskFull(int err) {
+#ifdef EDQUOT
+  if (err == EDQUOT) return true;
+#endif
+  return err == ENOSPC;
+}
+
 // Platform code: the few file calls, POSIX here and the C runtime's
 // equivalents on Windows.
 #ifdef _WIN32
@@ -207,15 +214,19 @@ void OutputFile::create(const std::string& path) {
 }
 
 // With up to 34 outputs open, the message says which one failed and why.
-Error OutputFile::writeError(const std::string& why) const {
-  return Error("Stream write error: \"" + path_ + "\". " + why);
+void OutputFile::failWrite(long long put) const {
+  const int err = errno;
+  const std::string text =
+      "Stream write error: \"" + path_ + "\". " + (put < 0 ? reason(err) : std::string("Nothing was written"));
+  if (put < 0 && isDiskFull(err)) throw DiskFullError(text);
+  throw Error(text);
 }
 
 void OutputFile::writeAll(const std::uint8_t* data, std::size_t count) {
   while (count > 0) {
     const long long put = writeFile(fd_, data, count);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw writeError(put < 0 ? reason(errno) : std::string("Nothing was written"));
+    if (put <= 0) failWrite(put);
     data += put;
     count -= static_cast<std::size_t>(put);
     written_ += put;
@@ -265,7 +276,7 @@ void OutputFile::release() {
   for (Piece* next = pieces; count > 0;) {
     const long long put = writePieces(fd_, next, count);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw writeError(put < 0 ? reason(errno) : std::string("Nothing was written"));
+    if (put <= 0) failWrite(put);
     written_ += put;
     auto left = static_cast<std::size_t>(put);
     for (; count > 0 && left >= next->iov_len; --count, ++next) left -= next->iov_len;
@@ -305,7 +316,7 @@ void OutputFile::closeWithStart(std::span<const std::uint8_t> start) {
     for (std::size_t done = 0; done < start.size();) {
       const long long put = writeFileAt(fd_, start.data() + done, start.size() - done, static_cast<std::int64_t>(done));
       if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) throw writeError(put < 0 ? reason(errno) : std::string("Nothing was written"));
+      if (put <= 0) failWrite(put);
       done += static_cast<std::size_t>(put);
     }
   } catch (...) {
@@ -328,7 +339,7 @@ void OutputFile::close() {
     throw;
   }
   fd_ = -1;
-  if (closeFile(fd) != 0 && errno != EINTR) throw writeError(reason(errno));
+  if (closeFile(fd) != 0 && errno != EINTR) failWrite(-1);
 }
 
 namespace {

@@ -94,7 +94,8 @@ class OutputFile {
  private:
   void flush();
   void writeAll(const std::uint8_t* data, std::size_t count);
-  Error writeError(const std::string& why) const;
+  // Throws DiskFullError when the disk has no room left, else Error.
+  [[noreturn]] void failWrite(long long put) const;
 
   int fd_ = -1;
   std::string path_;

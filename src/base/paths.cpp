@@ -41,6 +41,11 @@ std::string upperAscii(std::string_view text) {
   return upper;
 }
 
+std::string withoutTrailingSeparators(std::string path) {
+  while (path.size() > 1 && (path.back() == '/' || path.back() == kPathSeparator)) path.pop_back();
+  return path;
+}
+
 std::string withTrailingSeparator(std::string_view folder) {
   std::string result(folder);
   if (!result.empty() && result.back() != kPathSeparator) result += kPathSeparator;

@@ -24,6 +24,8 @@ std::string upperAscii(std::string_view text);
 
 // Folder text + separator unless it already ends with one; empty stays empty.
 std::string withTrailingSeparator(std::string_view folder);
+// The path less the separators at its end, but a root's own ("/" stays).
+std::string withoutTrailingSeparators(std::string path);
 
 // The longest file-name component file systems take: 255 UTF-16 units on
 // Windows (NTFS, exFAT), 255 bytes elsewhere (NAME_MAX).

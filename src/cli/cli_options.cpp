@@ -58,6 +58,14 @@ int parsePlaylistNumber(const std::string& text) {
   return std::stoi(text);
 }
 
+// Whole seconds, 0 to 99999 (a day and more).
+int parseSeconds(const std::string& text) {
+  const bool digits = !text.empty() && text.size() <= 5 &&
+                      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) throw UsageError("--min-length takes whole seconds, 0 to 99999, not '" + text + "'");
+  return std::stoi(text);
+}
+
 // "WxH", each side 1 to 4096 pixels.
 PictureSize parseVideoSize(const std::string& text) {
   const std::size_t x = text.find('x');
@@ -131,12 +139,23 @@ const CliOption kOptions[] = {
      Refusal{Command::Rebuild,
              "after Read XPL the stream tables hold the playlist's marks, not the stream ids, so Rebuild would keep "
              "every stream whatever --only or --skip say"}},
-    {"--title", "T", commands({Command::Mkv}), [](CliOptions& o, const std::string& v) { o.title = v; },
+    {"--title", "LIST", commands({Command::Mkv}), [](CliOptions& o, const std::string& v) { o.title = v; },
      "on a DISC: the title to make, by number, by id, \"main\"\n"
      "(the longest title with video) or \"first\" (the first\n"
      "play title: logos, warnings); every track of the title\n"
      "goes in, --only/--skip name its boxes (video0, audio00 for\n"
-     "its first audio track, sub00 for its first subtitle track)"},
+     "its first audio track, sub00 for its first subtitle track).\n"
+     "Several joined by commas (--title 1,3,main), or \"all\"\n"
+     "(every title with video that lasts --min-length): each\n"
+     "its own file named after it, one after the other; a title\n"
+     "that can not be made is passed over and the rest made,\n"
+     "and the end of the log lists each title's file or reason\n"
+     "(exit 1 when any was not made)"},
+    {"--min-length", "SECONDS", commands({Command::Mkv, Command::Titles}),
+     [](CliOptions& o, const std::string& v) { o.minLengthSeconds = parseSeconds(v); },
+     "the shortest title that --title all takes (default 120,\n"
+     "which passes over logos, warnings and menu loops; 0 takes\n"
+     "every title with video); titles lists what all takes"},
     {"--keep-streams", nullptr, commands({Command::Mkv}),
      [](CliOptions& o, const std::string&) { o.keepStreams = true; },
      "keep the demuxed streams in the work folder beside the\n"
@@ -146,8 +165,8 @@ const CliOption kOptions[] = {
      [](CliOptions& o, const std::string& v) { o.output = v; },
      "mkv: the Matroska file (default: the playlist title's\n"
      "name, else SOURCE's name less its extension, + \".mkv\" in\n"
-     "the output folder); LPCM that can not be converted goes\n"
-     "beside it. pgs: the PGS file (default: INPUT with\n"
+     "the output folder; one title only); LPCM that can not be\n"
+     "converted goes beside it. pgs: the PGS file (default: INPUT with\n"
      "\".pgs.sup\" in place of its extension)"},
     {"--video-size", "SIZE", commands({Command::Pgs}),
      [](CliOptions& o, const std::string& v) { o.videoSize = parseVideoSize(v); },
@@ -282,8 +301,9 @@ Commands:
                     converted is demuxed beside it. On a DISC (as for titles)
                     with --title: the title's clips in order, each with its
                     own streams for the title's tracks, cut where a clip plays
-                    only part of its EVO; without --title the titles are
-                    listed (exit 2).
+                    only part of its EVO; with several titles (--title 1,3
+                    or --title all) each its own file; without --title the
+                    titles are listed (exit 2).
   pgs INPUT         Convert a sub-picture file that Demux wrote ("SP" records)
                     into a PGS subtitle file (.sup, as on Blu-ray discs), the
                     records' time stamps kept; captions that do not decode are

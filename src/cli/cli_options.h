@@ -32,7 +32,8 @@ struct CliOptions {
   std::optional<PictureSize> videoSize;  // --video-size WxH with pgs
   bool keepStreams = false;             // --keep-streams with mkv
   std::optional<int> playlistNumber;    // --playlist NNN with titles and mkv: VPLST<NNN>.XPL
-  std::optional<std::string> title;     // --title N|ID|main with mkv on a disc
+  std::optional<std::string> title;     // --title LIST|all with mkv on a disc: N, ID, main, first, joined by commas
+  int minLengthSeconds = 120;           // --min-length with mkv and titles: what --title all takes
   bool json = false;                    // --json with titles
   std::optional<std::vector<int>> only;  // boxes by number
   std::vector<int> skip;

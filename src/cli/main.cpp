@@ -14,6 +14,7 @@
 #include "playlist/playlist_reader.h"
 #include "playlist/playlist_title.h"
 #include "runs/demux_run.h"
+#include "runs/matroska_batch.h"
 #include "runs/matroska_run.h"
 #include "runs/matroska_title.h"
 #include "runs/rebuild_run.h"
@@ -55,12 +56,6 @@ void applyBoxClicks(const CliOptions& o, CliWindow& w) {
     for (int box : *o.only) click(box, true);
   }
   for (int box : o.skip) click(box, false);
-}
-
-bool anyBoxDemuxed(const CliWindow& w) {
-  for (int box = 0; box < kBoxCount; ++box)
-    if (demuxesBox(w, box)) return true;
-  return false;
 }
 
 // Why no stream is to be written, in words that say what is true: the user
@@ -133,15 +128,35 @@ class StandardErrorLog : public LogSink {
   void log(std::string_view text) override { std::cerr << "kestrix-cli: " << text << '\n'; }
 };
 
+std::int64_t minLengthNs(const CliOptions& o) { return std::int64_t{o.minLengthSeconds} * 1'000'000'000; }
+
 void listTitles(const CliOptions& o, CliWindow& w) {
   StandardErrorLog notes;
   LogSink& log = o.json ? static_cast<LogSink&>(notes) : w;
   const Disc disc = openDisc(o.input, o.playlistNumber, log);
   if (o.json) {
-    std::cout << titlesJson(disc);
+    std::cout << titlesJson(disc, minLengthNs(o));
     return;
   }
-  for (const std::string& line : titleListing(disc)) w.log(line);
+  for (const std::string& line : titleListing(disc, minLengthNs(o))) w.log(line);
+}
+
+// Several titles, each its own file in the output folder.
+void makeTitleFiles(const CliOptions& o, RunContext ctx, CliWindow& w, const Disc& disc,
+                    const std::vector<const DiscTitle*>& titles) {
+  if (o.output)
+    throw UsageError("--output names one file, and --title " + *o.title + " makes " + std::to_string(titles.size()) +
+                     " titles: --output-dir says where their files go");
+  MatroskaBatch batch;
+  batch.playlist = disc.location.playlist;
+  for (const DiscTitle* title : titles) batch.titles.push_back(*title);
+  batch.outputFolder = o.outputDir.value_or("");
+  batch.keepStreams = o.keepStreams;
+  batch.chooseTracks = [&o, &w](RunContext c, const DiscTitle& title) {
+    showTitleTracks(c, title);
+    applyBoxClicks(o, w);
+  };
+  runMatroskaBatch(ctx, batch);
 }
 
 // `mkv DISC --title T`: the title's tracks as the boxes, then the Matroska
@@ -153,7 +168,14 @@ void makeTitleFile(const CliOptions& o, RunContext ctx, CliWindow& w) {
     for (const std::string& line : titleListing(disc)) w.log(line);
     throw UsageError("choose the title to make with --title N (its number), --title ID or --title main");
   }
-  const DiscTitle& title = pickTitle(disc, *o.title);
+  const std::vector<const DiscTitle*> titles = pickTitles(disc, *o.title, minLengthNs(o));
+  if (*o.title == "all" || titles.size() > 1) {
+    if (!mkvmergeAvailable()) throw Error(kMkvmergeMissing);
+    applyOptionsPage(o, w);
+    makeTitleFiles(o, ctx, w, disc, titles);
+    return;
+  }
+  const DiscTitle& title = *titles.front();
   checkTitle(title);
   if (!mkvmergeAvailable()) throw Error(kMkvmergeMissing);
   applyOptionsPage(o, w);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "base/error.h"
@@ -118,18 +119,42 @@ ClipCut findClipCut(const std::string& path, std::int64_t clipBeginNs, std::int6
   return cutOf(index, file.size(), clipBeginNs, durationNs, path);
 }
 
-bool playsWholeEvo(const std::string& path, std::int64_t clipBeginNs, std::int64_t durationNs) {
-  if (clipBeginNs != 0) return false;
+namespace {
+
+// An EVO's size and, when its first and last blocks show video stamps, the
+// time from its first picture's stamp to its last's.
+struct EvoExtent {
+  std::int64_t size = 0;
+  std::optional<std::int64_t> lastPictureTicks;
+};
+
+EvoExtent evoExtent(const std::string& path) {
   SourceFile file;
   file.open(path);
+  EvoExtent extent{file.size(), std::nullopt};
   const std::int64_t tailFrom = std::max<std::int64_t>(0, file.size() - kEndBytes) / EvobuIndex::kPackSize;
   file.close();
   std::vector<std::uint8_t> block(kReadBufferSize);
   const EvobuIndex head = indexFrom(path, 0, true, block);
   const EvobuIndex tail = indexFrom(path, tailFrom * EvobuIndex::kPackSize, false, block);
-  if (!head.firstVideoPts() || !tail.firstVideoPts()) return true;
-  const std::int64_t last = ptsDifference(*head.firstVideoPts(), *tail.firstVideoPts()) + *tail.lastVideoPts();
-  return ticksOf(durationNs) + kWholeSlackTicks >= last;
+  if (head.firstVideoPts() && tail.firstVideoPts())
+    extent.lastPictureTicks = ptsDifference(*head.firstVideoPts(), *tail.firstVideoPts()) + *tail.lastVideoPts();
+  return extent;
+}
+
+}  // namespace
+
+bool playsWholeEvo(const std::string& path, std::int64_t clipBeginNs, std::int64_t durationNs) {
+  if (clipBeginNs != 0) return false;
+  const EvoExtent extent = evoExtent(path);
+  return !extent.lastPictureTicks || ticksOf(durationNs) + kWholeSlackTicks >= *extent.lastPictureTicks;
+}
+
+std::int64_t clipBytesEstimate(const std::string& path, std::int64_t durationNs) {
+  const EvoExtent extent = evoExtent(path);
+  if (!extent.lastPictureTicks || *extent.lastPictureTicks <= 0) return extent.size;
+  const double share = static_cast<double>(ticksOf(durationNs)) / static_cast<double>(*extent.lastPictureTicks);
+  return share >= 1 ? extent.size : static_cast<std::int64_t>(share * static_cast<double>(extent.size)) + 1;
 }
 
 std::string cutLogLine(const std::string& evoName, const ClipCut& cut) {

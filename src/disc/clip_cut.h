@@ -39,6 +39,12 @@ ClipCut findClipCut(const std::string& path, std::int64_t clipBeginNs, std::int6
 // picture (or the file shows no time stamp to say otherwise).
 bool playsWholeEvo(const std::string& path, std::int64_t clipBeginNs, std::int64_t durationNs);
 
+// About how many bytes of the EVO at `path` a clip of `durationNs` plays:
+// its share of the file by time, told from the first and last blocks as
+// playsWholeEvo() tells it; the whole file when they show no time stamp.
+// For a free-space check made before any clip is cut.
+std::int64_t clipBytesEstimate(const std::string& path, std::int64_t durationNs);
+
 // The log line that says where a cut fell.
 std::string cutLogLine(const std::string& evoName, const ClipCut& cut);
 

@@ -18,11 +18,6 @@ constexpr std::string_view kPlaylistFolder = "ADV_OBJ";
 
 std::string quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
 
-std::string withoutTrailingSeparators(std::string path) {
-  while (path.size() > 1 && (path.back() == '/' || path.back() == kPathSeparator)) path.pop_back();
-  return path;
-}
-
 // `name` inside `folder` (which ends with a separator) as a folder with a
 // trailing separator; empty when there is none.
 std::string childFolder(const std::string& folder, std::string_view name) {
@@ -189,6 +184,27 @@ const DiscTitle& pickTitle(const Disc& disc, std::string_view selector) {
   throw Error("The playlist " + quoted(disc.location.playlist) + " has no title \"" + std::string(selector) +
               "\" (" + titleNumbers(titles) + ", or an id, or main" +
               (disc.playlist.firstPlayTitle ? ", or first)" : ")"));
+}
+
+std::vector<const DiscTitle*> pickTitles(const Disc& disc, std::string_view list, std::int64_t minLengthNs) {
+  std::vector<const DiscTitle*> picked;
+  if (list == "all") {
+    for (const DiscTitle& title : disc.playlist.titles)
+      if (takenByAll(title, minLengthNs)) picked.push_back(&title);
+    if (picked.empty())
+      throw Error("The playlist " + quoted(disc.location.playlist) + " has no title with video that lasts at least " +
+                  std::to_string(minLengthNs / 1'000'000'000) + " seconds (--min-length)");
+    return picked;
+  }
+  for (std::size_t from = 0; from <= list.size();) {
+    const std::size_t comma = std::min(list.find(',', from), list.size());
+    const std::string_view name = list.substr(from, comma - from);
+    if (name.empty()) throw Error("The title list \"" + std::string(list) + "\" has an empty name in it");
+    const DiscTitle* title = &pickTitle(disc, name);
+    if (std::find(picked.begin(), picked.end(), title) == picked.end()) picked.push_back(title);
+    from = comma + 1;
+  }
+  return picked;
 }
 
 }  // namespace kx

@@ -49,6 +49,10 @@ bool DiscTitle::hasVideo() const {
   return std::any_of(clips.begin(), clips.end(), [](const TitleClip& c) { return c.hasVideo; });
 }
 
+bool takenByAll(const DiscTitle& title, std::int64_t minLengthNs) {
+  return title.hasVideo() && title.durationNs >= minLengthNs;
+}
+
 bool DiscTitle::anyEvoMissing() const {
   return std::any_of(clips.begin(), clips.end(), [](const TitleClip& c) { return c.evoPath.empty(); });
 }

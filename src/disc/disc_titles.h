@@ -48,6 +48,14 @@ struct PlaylistTitles {
   std::vector<DiscTitle> titles;
 };
 
+// What `--title all` takes by default: shorter titles are logos, warnings
+// and menu loops.
+inline constexpr std::int64_t kDefaultMinLengthNs = 120'000'000'000;
+
+// Whether "all titles" takes `title`: it plays video and lasts at least
+// `minLengthNs`.
+bool takenByAll(const DiscTitle& title, std::int64_t minLengthNs);
+
 // The longest title with video; titles.size() when none has video.
 std::size_t mainTitleIndex(const std::vector<DiscTitle>& titles);
 

@@ -58,7 +58,7 @@ void writeClip(JsonWriter& j, const TitleClip& clip) {
   j.close('}');
 }
 
-void writeTitle(JsonWriter& j, const DiscTitle& title, bool isMain) {
+void writeTitle(JsonWriter& j, const DiscTitle& title, bool isMain, bool inAll) {
   j.open('{');
   j.member("number", std::int64_t{title.number});
   j.member("id", std::string_view(title.id));
@@ -66,6 +66,7 @@ void writeTitle(JsonWriter& j, const DiscTitle& title, bool isMain) {
   j.member("name", std::string_view(title.name()));
   j.member("durationNs", title.durationNs);
   j.member("main", isMain);
+  j.member("takenByAll", inAll);
   j.member("refusal", std::string_view(title.refusal));
   j.key("clips");
   j.open('[');
@@ -87,7 +88,7 @@ void writeTitle(JsonWriter& j, const DiscTitle& title, bool isMain) {
 
 }  // namespace
 
-std::string titlesJson(const Disc& disc) {
+std::string titlesJson(const Disc& disc, std::int64_t minLengthNs) {
   const std::vector<DiscTitle>& titles = disc.playlist.titles;
   const std::size_t main = mainTitleIndex(titles);
   JsonWriter j;
@@ -101,7 +102,7 @@ std::string titlesJson(const Disc& disc) {
   j.member("timeBase", std::string_view(disc.playlist.timeBase));
   j.key("firstPlayTitle");
   if (disc.playlist.firstPlayTitle)
-    writeTitle(j, *disc.playlist.firstPlayTitle, false);
+    writeTitle(j, *disc.playlist.firstPlayTitle, false, false);
   else
     j.null();
   j.key("mainTitle");
@@ -109,9 +110,11 @@ std::string titlesJson(const Disc& disc) {
     j.value(std::int64_t{titles[main].number});
   else
     j.null();
+  j.member("minLengthNs", minLengthNs);
   j.key("titles");
   j.open('[');
-  for (std::size_t k = 0; k < titles.size(); ++k) writeTitle(j, titles[k], k == main);
+  for (std::size_t k = 0; k < titles.size(); ++k)
+    writeTitle(j, titles[k], k == main, takenByAll(titles[k], minLengthNs));
   j.close(']');
   j.close('}');
   return j.take() + "\n";

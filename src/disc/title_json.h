@@ -6,7 +6,8 @@
 namespace kx {
 
 // The disc's titles as one JSON object for scripts: every field the reader
-// takes, times in nanoseconds, a missing EVO as null.
-std::string titlesJson(const Disc& disc);
+// takes, times in nanoseconds, a missing EVO as null; each title says
+// whether "all titles" of `minLengthNs` take it.
+std::string titlesJson(const Disc& disc, std::int64_t minLengthNs = kDefaultMinLengthNs);
 
 }  // namespace kx

@@ -76,7 +76,7 @@ std::string clipsText(const DiscTitle& title) {
   return text;
 }
 
-std::vector<std::string> titleListing(const Disc& disc) {
+std::vector<std::string> titleListing(const Disc& disc, std::int64_t minLengthNs) {
   const std::vector<DiscTitle>& titles = disc.playlist.titles;
   const std::size_t main = mainTitleIndex(titles);
   std::vector<std::string> lines;
@@ -87,6 +87,12 @@ std::vector<std::string> titleListing(const Disc& disc) {
   lines.push_back("Playlist   " + disc.location.playlist + " (timeBase " + disc.playlist.timeBase + others + ")");
   lines.push_back("Titles     " + std::to_string(titles.size()) +
                   (main < titles.size() ? ", main title " + std::to_string(titles[main].number) : ", none with video"));
+  std::string all;
+  for (const DiscTitle& title : titles)
+    if (takenByAll(title, minLengthNs)) all += (all.empty() ? "titles " : ", ") + std::to_string(title.number);
+  lines.push_back("All        " + (all.empty() ? std::string("none") : all) +
+                  ": what --title all takes (with video, at least " + std::to_string(minLengthNs / 1'000'000'000) +
+                  " s long)");
   std::vector<const DiscTitle*> listed;
   if (disc.playlist.firstPlayTitle) listed.push_back(&*disc.playlist.firstPlayTitle);
   for (const DiscTitle& title : titles) listed.push_back(&title);

@@ -8,8 +8,9 @@ namespace kx {
 
 // The disc's titles as text lines for a reader: a header, then one block per
 // title (name, duration, clips, chapters, tracks), the main title marked and
-// a clip whose EVO is not on disk marked "missing".
-std::vector<std::string> titleListing(const Disc& disc);
+// a clip whose EVO is not on disk marked "missing", and which titles "all"
+// takes with `minLengthNs`.
+std::vector<std::string> titleListing(const Disc& disc, std::int64_t minLengthNs = kDefaultMinLengthNs);
 
 // One title's clips on one line: the EVO names joined with " + ", a cut
 // clip's EVO time range in brackets, "(missing)" behind an absent one.

@@ -70,4 +70,10 @@ bool anyBoxChecked(const WindowOps& window) {
 
 bool demuxesBox(const WindowOps& window, int box) { return window.boxChecked(box) && window.boxEnabled(box); }
 
+bool anyBoxDemuxed(const WindowOps& window) {
+  for (int box = 0; box < kBoxCount; ++box)
+    if (demuxesBox(window, box)) return true;
+  return false;
+}
+
 }  // namespace kx

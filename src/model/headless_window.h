@@ -3,6 +3,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/boxes.h"
@@ -33,6 +34,7 @@ class HeadlessWindow : public WindowOps {
   void log(std::string_view text) override;
   void slog(std::string_view text, int panel) override;
   void showPage(int index) override { page = index; }
+  void showBatchProgress(int current, int count) override { batchProgress = {current, count}; }
 
   bool boxChecked(int box) const override { return boxes.at(box).checked; }
   void setBoxChecked(int box, bool checked) override;
@@ -77,6 +79,7 @@ class HeadlessWindow : public WindowOps {
   void setOption(OptionBox option, bool checked) { options[static_cast<int>(option)] = checked; }
 
   std::array<Box, kBoxCount> boxes;
+  std::pair<int, int> batchProgress{0, 0};
   std::array<bool, 5> options{true, true, true, true, false};
   std::array<std::string, 6> edits{"", "", "", "mpv", "mpa", "sup"};
   std::array<bool, 8> buttons{false, false, false, true, false, true, true, false};

@@ -23,6 +23,9 @@ class WindowOps : public LogSink {
  public:
   // Status bar panel 0 (the run's state) or 1 (progress, details).
   virtual void slog(std::string_view text, int panel) = 0;
+  // The bar of a run that makes several files: file `current` (from 1) of
+  // `count` is being made; a count of 0 hides it.
+  virtual void showBatchProgress(int current, int count) = 0;
   virtual void showPage(int index) = 0;
 
   // Stream boxes, numbered as in boxes.h. Setting the checked flag to a new
@@ -80,5 +83,6 @@ bool anyBoxChecked(const WindowOps& window);
 // box holds no stream of the last reading and can not be unchecked by a
 // click, whatever its checked flag says.
 bool demuxesBox(const WindowOps& window, int box);
+bool anyBoxDemuxed(const WindowOps& window);
 
 }  // namespace kx

@@ -15,16 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The free space where `folder` is or will be made: of the nearest folder
-// that exists.
-std::int64_t freeBytes(const std::string& folder) {
-  std::error_code ec;
-  fs::path existing = nativePath(folder);
-  while (!fs::is_directory(existing, ec) && existing.has_relative_path()) existing = existing.parent_path();
-  const auto info = fs::space(existing, ec);
-  return ec ? -1 : static_cast<std::int64_t>(info.available);
-}
-
 // "NAME", then "NAME-2", "NAME-3"...
 std::string numbered(const std::string& name, int number) {
   return number == 1 ? name : name + "-" + std::to_string(number);
@@ -41,6 +31,14 @@ std::string mbytes(std::int64_t bytes) { return std::to_string(wholeMbytes(bytes
 }
 
 }  // namespace
+
+std::int64_t freeBytes(const std::string& folder) {
+  std::error_code ec;
+  fs::path existing = nativePath(absolutePath(folder));
+  while (!fs::is_directory(existing, ec) && existing.has_relative_path()) existing = existing.parent_path();
+  const auto info = fs::space(existing, ec);
+  return ec ? -1 : static_cast<std::int64_t>(info.available);
+}
 
 std::string absolutePath(const std::string& path) {
   std::error_code ec;
@@ -63,7 +61,7 @@ void MatroskaFiles::prepare(const std::string& output, const std::vector<std::st
   }
   const std::int64_t available = freeBytes(absolutePath(folderPart(output_)));
   if (available >= 0 && available < writeBytes)
-    throw Error("Not enough free space for \"" + output_ + "\": the run writes up to " + mbytes(writeBytes) +
+    throw DiskFullError("Not enough free space for \"" + output_ + "\": the run writes up to " + mbytes(writeBytes) +
                 " (the streams, then the Matroska file), and " + mbytes(available) + " are free.");
   makeWorkDir();
 }

@@ -25,7 +25,7 @@ class MatroskaFiles {
   // (none may be a file the run reads, a folder, a device or a named pipe,
   // or another output), and the free space for
   // `writeBytes`; then makes the work folder, named after `output`. Throws
-  // kx::Error naming the file.
+  // kx::Error naming the file, DiskFullError when the space is short.
   void prepare(const std::string& output, const std::vector<std::string>& besideFiles, const Reads& reads,
                std::int64_t writeBytes);
 
@@ -54,6 +54,10 @@ class MatroskaFiles {
   // The files that go beside the Matroska file: where each is written, and its name.
   std::vector<std::pair<std::string, std::string>> besideFiles_;
 };
+
+// The free space where `folder` is or will be made (that of the nearest
+// folder that exists); -1 when it can not be told.
+std::int64_t freeBytes(const std::string& folder);
 
 // The absolute path, so that mkvmerge can not read it as an option.
 std::string absolutePath(const std::string& path);

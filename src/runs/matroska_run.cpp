@@ -27,6 +27,7 @@
 #include "scan/pack_scanner.h"
 #include "scan/source_parts.h"
 #include "scan/video_entry.h"
+#include "subtitles/packet_spool.h"
 #include "subtitles/pgs_conversion.h"
 
 namespace kx {
@@ -36,11 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 
 int boxOfOutput(int output) { return groupBox(outputGroup(output), outputSlot(output)); }
-
-// The run's own files are named after the Matroska file; the longest of
-// them, "unfinished-NAME.mkv", must still be a name the file system takes
-// (the work folder "NAME.streams-999" is shorter).
-constexpr std::size_t kNameRoom = std::string_view("unfinished-.mkv").size();
 
 std::string clipsText(const TitleSpan& span) {
   const std::string clips = span.firstClip == span.lastClip
@@ -113,10 +109,8 @@ void MatroskaRun::prepare() {
   checkVideo();
 
   const std::string base = options_.title ? takeTitle() : takeSource();
-  const std::string name = safeFileNameComponent(
-      title_.found && !title_.name.empty() ? title_.name : nameLessExtension(parts_.first), kNameRoom);
-  const std::string output =
-      options_.output.empty() ? withTrailingSeparator(selection_.outputFolder) + name + ".mkv" : options_.output;
+  const std::string name = title_.found && !title_.name.empty() ? title_.name : nameLessExtension(parts_.first);
+  const std::string output = options_.output.empty() ? matroskaFileIn(selection_.outputFolder, name) : options_.output;
   sideBase_ = folderPart(output) + base;
   // The streams can not hold more than the source, and the Matroska file
   // holds about what the streams do.
@@ -175,7 +169,7 @@ std::string MatroskaRun::takeTitle() {
                   std::to_string(title.clips.size()) + " clip" + (title.clips.size() == 1 ? "" : "s"));
   clips_ = planClips(ctx_, title);
   title_ = describedTitle(title);
-  return safeFileNameComponent(title.name(), kNameRoom);
+  return matroskaBaseName(title.name());
 }
 
 // A source that plays some of its title's clips is named for them, so that
@@ -303,6 +297,13 @@ void MatroskaRun::createPartOutputs(int part) {
               LpcmWavPlan{name, name, rest, caption(output), false}, ctx_.window);
       continue;
     }
+    if (outputGroup(output) == StreamGroup::Subpicture) {
+      // Kept as the packets came: records would have to be told apart from
+      // the units' own bytes when read back.
+      state.subpictureTakers[static_cast<std::size_t>(outputSlot(static_cast<int>(from)))] =
+          std::make_unique<PacketSpool>(name);
+      continue;
+    }
     auto file = std::make_unique<OutputFile>();
     file->create(name);
     state.outputs[from] = std::move(file);
@@ -373,7 +374,7 @@ std::optional<MatroskaTrack> MatroskaRun::convertSubtitles(const PlannedSubtitle
   window.slog("Converting " + stream + " to PGS", 1);
   PgsConversion conversion(file, stream, window, planned.canvas);
   try {
-    for (const auto& piece : planned.pieces) conversion.add(piece.file, piece.shiftTicks, piece.videoStartTicks);
+    for (const auto& piece : planned.pieces) convertSpool(piece.file, piece.shiftTicks, piece.videoStartTicks, conversion);
     if (conversion.captions() == 0) {
       conversion.discard();
       window.log(stream + " holds no sub-picture that can be decoded; left out.");

@@ -2,7 +2,9 @@
 
 #include "base/child_process.h"
 #include "base/error.h"
+#include "base/paths.h"
 #include "model/boxes.h"
+#include "runs/matroska_files.h"
 #include "runs/mkvmerge_command.h"
 
 namespace kx {
@@ -41,7 +43,13 @@ bool runMkvmergeChild(RunContext ctx, const std::vector<std::string>& command, c
   std::string why;
   for (const auto& e : errors) why += (why.empty() ? "" : " ") + e;
   if (why.empty()) why = status < 0 ? "it was ended by a signal" : "exit status " + std::to_string(status);
-  throw Error("mkvmerge could not make \"" + output + "\": " + why);
+  const std::string message = "mkvmerge could not make \"" + output + "\": " + why;
+  // Its half-written file is still there: a disk that it filled has next to
+  // no room left.
+  constexpr std::int64_t kNextToNothing = 4 * 1024 * 1024;
+  const std::int64_t room = freeBytes(folderPart(output));
+  if (room >= 0 && room < kNextToNothing) throw DiskFullError(message + " (the disk is full)");
+  throw Error(message);
 }
 
 }  // namespace kx

@@ -8,4 +8,13 @@ std::string outputFileName(std::string_view outputBase, std::string_view caption
   return std::string(outputBase) + "." + safeFileNameComponent(caption) + "." + safeFileNameComponent(extension);
 }
 
+std::string matroskaBaseName(std::string_view name) {
+  constexpr std::size_t kNameRoom = std::string_view("unfinished-.mkv").size();
+  return safeFileNameComponent(name, kNameRoom);
+}
+
+std::string matroskaFileIn(std::string_view folder, std::string_view name) {
+  return withTrailingSeparator(folder) + matroskaBaseName(name) + ".mkv";
+}
+
 }  // namespace kx

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QProgressBar>
 #include <cstdlib>
 
 #include "fixtures/feature_pair.h"
@@ -99,9 +101,9 @@ class MatroskaButtonTest : public QObject {
     QCOMPARE(c.panels[0]->text(), QStringLiteral(" Ready"));
   }
 
-  // A dropped disc folder lists its titles on the XPL page, none picked;
-  // the title picked labels and checks the boxes with its tracks, and the
-  // button makes that title's file, named after it.
+  // A dropped disc folder lists its titles on the XPL page, the main title
+  // checked and picked: the boxes show its tracks, checked, and the button
+  // makes that title's file, named after it.
   void aDiscsTitlesAreListedAndThePickedOneMade() {
     if (!fixtures::haveFfmpeg()) QSKIP("ffmpeg not installed");
     if (!mkvmergeAvailable()) QSKIP("mkvmerge not installed");
@@ -120,10 +122,8 @@ class MatroskaButtonTest : public QObject {
     QTreeWidgetItem* first = c.lvTitles->topLevelItem(0);
     QCOMPARE(first->text(1), QStringLiteral("Three Clips (main)"));
     QCOMPARE(first->text(3), QStringLiteral("reelA.EVO + Middle_Bit.EVO + LASTONE.EVO"));
-    QVERIFY(c.lvTitles->selectedItems().isEmpty());
-    QVERIFY(!c.bMkv->isEnabled());
-
-    first->setSelected(true);
+    QCOMPARE(first->checkState(0), Qt::Checked);
+    QCOMPARE(c.lvTitles->selectedItems(), QList<QTreeWidgetItem*>{first});
     QVERIFY(c.boxes[videoBox(0)]->isChecked());
     QVERIFY(c.boxes[audioBox(0)]->isChecked() && c.boxes[audioBox(1)]->isChecked());
     QVERIFY(c.bMkv->isEnabled());
@@ -133,8 +133,11 @@ class MatroskaButtonTest : public QObject {
     QCOMPARE(QDir(files_.filePath(QStringLiteral("titles/out"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
              QStringList{"Three Clips.mkv"});
 
-    // The button follows the picked title: off for one that is refused,
-    // on again for one that can be made after a run that failed.
+    // With no title checked the button follows the picked title: off for
+    // one that is refused (which has no check box), on again for one that
+    // can be made after a run that failed.
+    first->setCheckState(0, Qt::Unchecked);
+    QVERIFY(!(c.lvTitles->topLevelItem(3)->flags() & Qt::ItemIsUserCheckable));
     c.lvTitles->clearSelection();
     c.lvTitles->topLevelItem(3)->setSelected(true);  // "Angles"
     QVERIFY(!c.bMkv->isEnabled());
@@ -149,10 +152,52 @@ class MatroskaButtonTest : public QObject {
     c.lvTitles->clearSelection();
     first->setSelected(true);
     QVERIFY(c.bMkv->isEnabled());
+    c.lvTitles->clearSelection();
+    c.lvTitles->topLevelItem(3)->setSelected(true);
+    QVERIFY(!c.bMkv->isEnabled());
+    first->setCheckState(0, Qt::Checked);  // a checked title is made whatever is picked
+    QVERIFY(c.bMkv->isEnabled());
 
     // An EVO file chosen after the disc is the source again.
     h.drop({QString::fromStdString(disc.clips[0])});
     QVERIFY(!c.lvTitles->isVisible());
+  }
+
+  // Three titles checked are made in turn, the bar saying which; Cancel
+  // during the second keeps the first, removes the second and makes no
+  // third. With the output folder empty the files go beside the disc folder.
+  void checkedTitlesAreMadeInTurnUntilCancel() {
+    if (!fixtures::haveFfmpeg()) QSKIP("ffmpeg not installed");
+    if (!mkvmergeAvailable()) QSKIP("mkvmerge not installed");
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    const QString beside = files_.filePath(QStringLiteral("batch"));
+    QVERIFY(QDir().mkpath(beside + QStringLiteral("/DISC")));
+    const auto disc = fixtures::writeTitleDisc((beside + QStringLiteral("/DISC")).toStdString());
+    h.drop({QString::fromStdString(disc.root)});
+    c.eWorkdir->clear();
+    c.lvTitles->topLevelItem(1)->setCheckState(0, Qt::Checked);  // "Cut Scene"
+    c.lvTitles->topLevelItem(6)->setCheckState(0, Qt::Checked);  // "Early Scene"
+    h.answerYes = true;
+    QStringList bars;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+      if (!c.pbBatch->isVisible()) return;
+      if (!bars.contains(c.pbBatch->text())) bars << c.pbBatch->text();
+      if (c.pbBatch->text() == QStringLiteral("Title 2 of 3") && c.bCancel->isEnabled() && h.questions == 0)
+        c.bCancel->click();
+    });
+    watch.start(0);
+    c.bMkv->click();
+    watch.stop();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(h.questions, 1);
+    QCOMPARE(bars, (QStringList{"Title 1 of 3", "Title 2 of 3"}));
+    QVERIFY(!c.pbBatch->isVisible());
+    QCOMPARE(QDir(beside).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+             (QStringList{"DISC", "Three Clips.mkv"}));
+    QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("Title 2 \"Cut Scene\": not made. Cancelled.")));
   }
 
   // A window the desktop has not activated yet: a title picked first thing

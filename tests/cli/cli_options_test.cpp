@@ -69,6 +69,7 @@ std::string sampleValue(const std::string& valueName) {
   if (valueName == "LIST") return "video0";
   if (valueName == "NNN") return "1";
   if (valueName == "SIZE") return "720x480";
+  if (valueName == "SECONDS") return "600";
   return "x";
 }
 
@@ -114,6 +115,8 @@ TEST(CliOptions, AValueFollowsItsOptionOrIsJoinedToIt) {
       {{"demux", "in.EVO", "second.EVO"}, "more than one input file given"},
       {{"demux", "--output-dir", "out"}, "SOURCE is missing"},
       {{"titles", "disc", "--playlist", "1000"}, "--playlist takes the number of VPLSTnnn.XPL, 0 to 999, not '1000'"},
+      {{"mkv", "disc", "--title", "all", "--min-length", "0"}, nullptr},
+      {{"titles", "disc", "--min-length", "2.5"}, "--min-length takes whole seconds, 0 to 99999, not '2.5'"},
   };
   for (const auto& c : cases) {
     if (!c.error) {

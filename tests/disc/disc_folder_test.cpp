@@ -102,6 +102,41 @@ TEST_F(DiscFolder, ClipsFindTheirEvoByTheMapsStemIgnoringCase) {
   EXPECT_EQ(log.lines, std::vector<std::string>{"VPLST001.XPL passed over: none of its titles plays a clip"});
 }
 
+// A list names titles in its own order, each once, by any name pickTitle
+// takes; "all" takes the titles with video that last at least the minimum.
+TEST_F(DiscFolder, ATitleListKeepsItsOrderAndAllTakesTheLongTitles) {
+  const Disc disc = openDisc(at("DISC"), std::nullopt, log);
+  constexpr std::int64_t kSecond = 1'000'000'000;
+  const struct {
+    const char* list;
+    std::int64_t minLength;
+    std::vector<int> titles;
+    std::string error;
+  } cases[] = {
+      {"2,1", 0, {2, 1}, ""},
+      {"main,Trailer,2", 0, {2, 1}, ""},
+      {"1", 0, {1}, ""},
+      {"all", kDefaultMinLengthNs, {2}, ""},
+      {"all", 30 * kSecond, {1, 2}, ""},
+      {"all", 0, {1, 2}, ""},
+      {"1,,2", 0, {}, "The title list \"1,,2\" has an empty name in it"},
+      {"1,9", 0, {}, "has no title \"9\" (titles 1 to 2, or an id, or main)"},
+      {"all", 7200 * kSecond, {}, "has no title with video that lasts at least 7200 seconds (--min-length)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    try {
+      std::vector<int> numbers;
+      for (const DiscTitle* title : pickTitles(disc, c.list, c.minLength)) numbers.push_back(title->number);
+      EXPECT_EQ(numbers, c.titles);
+      EXPECT_EQ(c.error, "");
+    } catch (const Error& e) {
+      EXPECT_NE(c.error, "");
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+  }
+}
+
 // Without --playlist, the highest-numbered playlist with a title that plays
 // a clip; one that can not be read is passed over with its error. A title
 // that is not there names those that are.

@@ -27,6 +27,15 @@ class MatroskaTitle : public MediaToolTest {
  protected:
   MatroskaTitle() : MediaToolTest("kestrix_title_", Tools::FfmpegAndMkvmerge) {}
   void prepare() override { disc_ = writeTitleDisc((dir_.path / "DISC").string()); }
+  // What a player sees of a Matroska file: its streams, every packet's time
+  // and size, its chapters.
+  std::string probe(const std::string& file) const {
+    return run({"ffprobe", "-v", "error", "-show_entries",
+                "stream=index,codec_name:stream_tags=language,title:packet=stream_index,pts_time,size:chapter=start_time,"
+                "end_time:chapter_tags=title",
+                "-of", "csv", file},
+               "probe.csv");
+  }
   CliResult make(const std::string& title) const {
     return runCli({"mkv", disc_.root, "--title", title, "--output-dir", out()}, dir_.path.string());
   }
@@ -273,6 +282,43 @@ TEST_F(MatroskaTitle, WithoutATitleTheTitlesAreListed) {
     EXPECT_NE(usage.err.find(c.error), std::string::npos) << usage.err;
   }
   EXPECT_TRUE(fs::is_empty(out()));
+}
+
+// Several titles in one go: `all` takes those with video at or above the
+// minimum length, as `titles` says, each file as its own --title run makes
+// it; a title that can not be made in the middle of a list is passed over,
+// the others made, and the run exits 1 naming it.
+TEST_F(MatroskaTitle, SeveralTitlesBecomeOneFileEachAndARefusedOneIsPassedOver) {
+  const CliResult listed = runCli({"titles", disc_.root, "--min-length", "2"}, dir_.path.string());
+  EXPECT_NE(listed.out.find("All        titles 1, 5: what --title all takes (with video, at least 2 s long)\n"),
+            std::string::npos)
+      << listed.out;
+
+  const CliResult all =
+      runCli({"mkv", disc_.root, "--title", "all", "--min-length", "2", "--output-dir", out()}, dir_.path.string());
+  ASSERT_EQ(all.status, 0) << all.err << all.out;
+  EXPECT_EQ(dir_.names("out"), (std::vector<std::string>{"Lacking.mkv", "Three Clips.mkv"}));
+  EXPECT_NE(all.out.find("2 of 2 titles made:\n"), std::string::npos) << all.out;
+  for (const auto& [title, name] : {std::pair{"1", "Three Clips"}, std::pair{"Lacking", "Lacking"}}) {
+    const std::string single = (dir_.path / "single").string();
+    const CliResult one = runCli({"mkv", disc_.root, "--title", title, "--output-dir", single}, dir_.path.string());
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(probe(out() + "/" + name + ".mkv"), probe(single + "/" + name + ".mkv")) << name;
+  }
+
+  const std::string listOut = (dir_.path / "list").string();
+  const CliResult list = runCli({"mkv", disc_.root, "--title", "2,Gone,7", "--output-dir", listOut}, dir_.path.string());
+  EXPECT_EQ(list.status, 1) << list.err;
+  EXPECT_NE(list.err.find("Not made (the log says why): title 3 (\"Gone\")."), std::string::npos) << list.err;
+  EXPECT_NE(list.out.find("  Title 3 \"Gone\": not made. Title 3 (\"Gone\"), clip 1 (GONE): its EVO \"GONE.EVO\" is missing"),
+            std::string::npos)
+      << list.out;
+  EXPECT_EQ(dir_.names("list"), (std::vector<std::string>{"Cut Scene.mkv", "Early Scene.mkv"}));
+
+  const CliResult oneFile = runCli({"mkv", disc_.root, "--title", "1,2", "--output", "x.mkv"}, dir_.path.string());
+  EXPECT_EQ(oneFile.status, 2);
+  EXPECT_NE(oneFile.err.find("--output names one file, and --title 1,2 makes 2 titles"), std::string::npos)
+      << oneFile.err;
 }
 
 // --only and --skip name a title's tracks by their boxes.

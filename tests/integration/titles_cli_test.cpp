@@ -90,6 +90,7 @@ TEST_F(TitlesCli, ListsEachTitleWithItsClipsTracksAndTheMainTitle) {
 Disc       DISC/
 Playlist   DISC/ADV_OBJ/VPLST000.XPL (timeBase 60fps; also VPLST001.XPL)
 Titles     3, main title 2
+All        titles 2: what --title all takes (with video, at least 120 s long)
 
 First play title (--title first)
   Duration   0:00:12
@@ -120,6 +121,11 @@ Title 3: Menu
   Audio      none
   Subtitles  none
 )");
+  // A shorter minimum takes the scene too; the menu plays no video.
+  const auto shorter = runCli({"titles", "DISC", "--min-length", "0"}, folder());
+  EXPECT_NE(shorter.out.find("\nAll        titles 1, 2: what --title all takes (with video, at least 0 s long)\n"),
+            std::string::npos)
+      << shorter.out;
 }
 
 TEST_F(TitlesCli, JsonCarriesEveryClipWithItsStreamsAndTimes) {

@@ -247,6 +247,36 @@ TEST_F(DiskFull, DemuxAndRebuildStopWithTheOutputAndTheReasonAndKeepWhatTheyWrot
   EXPECT_EQ(readBytes(dir.at("rebuild-complete/movie.rebuilt.EVO")), media.bytes);
 }
 
+// A write that finds no room says so by its type, so that a run of many
+// files ends there; a file too large for its file system is another fault.
+TEST(DiskFullError, OnlyAWriteThatFindsNoRoomIsADiskFull) {
+  ScratchDir dir;
+  const std::string link = dir.at("full");
+  fs::create_symlink("/dev/full", link);
+  const struct {
+    const char* what;
+    std::string path;
+    bool diskFull;
+  } cases[] = {{"a full disk", link, true}, {"a file too large", dir.at("large"), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fixtures::FileSizeLimit limit(4096);
+    OutputFile file;
+    file.create(c.path);
+    const Bytes bytes(8192, 7);
+    try {
+      file.write(bytes.data(), bytes.size());
+      file.close();
+      ADD_FAILURE() << "the write went through";
+    } catch (const DiskFullError& e) {
+      EXPECT_TRUE(c.diskFull) << e.what();
+      EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+    } catch (const Error& e) {
+      EXPECT_FALSE(c.diskFull) << e.what();
+    }
+  }
+}
+
 // Ctrl-C in the middle of a Demux acts as Cancel: the pass stops, every
 // output is closed with all that was written, and the exit status is 130.
 TEST(Interrupt, CtrlCDuringDemuxKeepsEveryOutputWhole) {
