@@ -93,7 +93,7 @@ Titles     3, main title 2
 
 First play title (--title first)
   Duration   0:00:12
-  Clips      EXTRAS.EVO
+  Clips      EXTRAS.EVO [0:00:00.000-0:00:12.012]
   Chapters   0
   Audio      1 -   Fanfare
   Subtitles  none
