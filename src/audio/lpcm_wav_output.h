@@ -29,8 +29,9 @@ struct LpcmWavPlan {
 //
 // Every packet's header is checked against the first one's. A header with
 // a reserved code, or a change of format, ends the WAV where it is: the
-// rest of the stream goes to the raw file unconverted, rather than being
-// mixed into the WAV, and the log names the stream and the packet's PTS.
+// rest of the stream goes to the rest file unconverted, rather than being
+// mixed into the WAV, from the unfinished block of samples the WAV was
+// still waiting for on, and the log names the stream and the packet's PTS.
 class LpcmWavOutput final : public AudioConverter {
  public:
   LpcmWavOutput(LpcmWavPlan plan, LogSink& log) : plan_(std::move(plan)), log_(log) {}

@@ -23,7 +23,10 @@ constexpr std::uint64_t readLittleEndian(const std::uint8_t* p, int count) {
   return value;
 }
 
-// The low `count` bytes of `value` to `p`, least significant first.
+// The low `count` bytes of `value` to `p`, in either order.
+constexpr void writeBigEndian(std::uint8_t* p, std::uint64_t value, int count) {
+  for (int i = 0; i < count; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * (count - 1 - i)));
+}
 constexpr void writeLittleEndian(std::uint8_t* p, std::uint64_t value, int count) {
   for (int i = 0; i < count; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }

@@ -15,6 +15,7 @@ TitleTrack describedTrack(const ClipStream& s, const std::vector<NavigationTrack
   TitleTrack t;
   t.track = s.track;
   t.description = s.description;
+  t.codec = s.codec;
   std::string_view langcode = s.langcode;
   bool forced = false;
   const auto listed =

@@ -64,6 +64,7 @@ std::size_t mainTitleIndex(const std::vector<DiscTitle>& titles);
 // list gives it. A title's tracks are those of all its clips.
 struct TitleTrack {
   int track = 0;
+  std::string codec;     // the codec label of its attribute item, as Read XPL labels streams
   std::string language;  // ISO 639-1, lower case; empty when unknown
   std::string description;
   // From the language code's extension, and a subtitle track's forced

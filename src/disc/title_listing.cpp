@@ -1,6 +1,8 @@
 #include "disc/title_listing.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <utility>
 
 #include "base/paths.h"
@@ -9,8 +11,6 @@
 namespace kx {
 
 namespace {
-
-
 
 constexpr std::pair<bool TrackFlags::*, std::string_view> kFlagWords[] = {
     {&TrackFlags::forcedDisplay, "forced"},
@@ -39,6 +39,31 @@ void addTracks(std::vector<std::string>& lines, const char* label, const std::ve
   }
 }
 
+// How far into each EVO, by its name in capitals (an EVO is found in any
+// case), the titles play it: the EVO lasts at least that long.
+using EvoEnds = std::map<std::string, std::int64_t>;
+
+void addEvoEnds(EvoEnds& ends, const DiscTitle& title) {
+  for (const TitleClip& clip : title.clips) {
+    std::int64_t& end = ends[upperAscii(clip.stem)];
+    end = std::max(end, clip.clipBeginNs + clip.durationNs());
+  }
+}
+
+std::string clipsTextWith(const DiscTitle& title, const EvoEnds& evoEnds) {
+  if (title.clips.empty()) return "none";
+  std::string text;
+  for (const TitleClip& clip : title.clips) {
+    if (!text.empty()) text += " + ";
+    text += clip.evoPath.empty() ? clip.stem + ".EVO" : fileNamePart(clip.evoPath);
+    const std::int64_t end = clip.clipBeginNs + clip.durationNs();
+    if (clip.clipBeginNs != 0 || end < evoEnds.at(upperAscii(clip.stem)))
+      text += " [" + preciseTimeText(clip.clipBeginNs) + "-" + preciseTimeText(end) + "]";
+    if (clip.evoPath.empty()) text += " (missing)";
+  }
+  return text;
+}
+
 std::string titleHead(const DiscTitle& title, bool isMain) {
   if (title.firstPlay) return "First play title (--title first)";
   std::string head = "Title " + std::to_string(title.number) + ": " + title.name();
@@ -62,18 +87,18 @@ std::string preciseTimeText(std::int64_t ns) {
   return text;
 }
 
+std::string clipsText(const DiscTitle& title, const PlaylistTitles& playlist) {
+  EvoEnds ends;
+  if (playlist.firstPlayTitle) addEvoEnds(ends, *playlist.firstPlayTitle);
+  for (const DiscTitle& each : playlist.titles) addEvoEnds(ends, each);
+  addEvoEnds(ends, title);  // in case it is not one of the playlist's
+  return clipsTextWith(title, ends);
+}
+
 std::string clipsText(const DiscTitle& title) {
-  if (title.clips.empty()) return "none";
-  std::string text;
-  for (const TitleClip& clip : title.clips) {
-    if (!text.empty()) text += " + ";
-    text += clip.evoPath.empty() ? clip.stem + ".EVO" : fileNamePart(clip.evoPath);
-    if (clip.clipBeginNs != 0)
-      text += " [" + preciseTimeText(clip.clipBeginNs) + "-" + preciseTimeText(clip.clipBeginNs + clip.durationNs()) +
-              "]";
-    if (clip.evoPath.empty()) text += " (missing)";
-  }
-  return text;
+  EvoEnds ends;
+  addEvoEnds(ends, title);
+  return clipsTextWith(title, ends);
 }
 
 std::vector<std::string> titleListing(const Disc& disc, std::int64_t minLengthNs) {
@@ -101,7 +126,7 @@ std::vector<std::string> titleListing(const Disc& disc, std::int64_t minLengthNs
     lines.emplace_back();
     lines.push_back(titleHead(title, main < titles.size() && &title == &titles[main]));
     lines.push_back("  Duration   " + titleDurationText(title.durationNs));
-    lines.push_back("  Clips      " + clipsText(title));
+    lines.push_back("  Clips      " + clipsText(title, disc.playlist));
     lines.push_back("  Chapters   " + std::to_string(title.chapters.size()));
     addTracks(lines, "Audio", audioTracksOf(title));
     addTracks(lines, "Subtitles", subtitleTracksOf(title));

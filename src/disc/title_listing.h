@@ -13,7 +13,12 @@ namespace kx {
 std::vector<std::string> titleListing(const Disc& disc, std::int64_t minLengthNs = kDefaultMinLengthNs);
 
 // One title's clips on one line: the EVO names joined with " + ", a cut
-// clip's EVO time range in brackets, "(missing)" behind an absent one.
+// clip's EVO time range in brackets, "(missing)" behind an absent one. A
+// clip is cut when it starts inside its EVO, or when a clip of `playlist`
+// plays the same EVO further than it ends: the EVO is not read, so a clip
+// that stops before its EVO's end with no clip playing on past it shows no
+// range. Without `playlist`, the title's own clips tell.
+std::string clipsText(const DiscTitle& title, const PlaylistTitles& playlist);
 std::string clipsText(const DiscTitle& title);
 
 // H:MM:SS to the nearest second: how long a title lasts (7523.88 s is 2:05:24).

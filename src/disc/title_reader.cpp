@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "base/read_buffer.h"
+#include "playlist/stream_label.h"
 #include "playlist/xml_tag.h"
 #include "playlist/tag_scanner.h"
 #include "playlist/xpl_attributes.h"
@@ -83,8 +84,33 @@ void TitleReader::takeTag(const XmlTag& tag) {
   } else if (tag.is("Title") || tag.is("FirstPlayTitle")) {
     if (tag.opens()) openTitle(tag);
     if (tag.kind != XmlTag::Kind::Open) closeTitle();
+  } else if (tag.is("AudioAttributeItem") || tag.is("SubpictureAttributeItem")) {
+    takeAttributeItem(tag);
   } else if (title_) {
     takeTitleChild(tag);
+  }
+}
+
+// An index out of range names no item: the tracks that name it have no codec
+// in their label, as Read XPL's have none.
+void TitleReader::takeAttributeItem(const XmlTag& tag) {
+  const bool audio = tag.is("AudioAttributeItem");
+  auto& codecs = audio ? audioCodecs_ : subtitleCodecs_;
+  const int index = number(tag, "index", 0);
+  if (index >= 1 && index <= static_cast<int>(codecs.size()))
+    codecs[static_cast<std::size_t>(index - 1)] = codecLabel(text(tag, "codec"), audio ? text(tag, "channels") : "");
+}
+
+// After the whole playlist, as its attribute items may stand anywhere.
+void TitleReader::nameCodecs(DiscTitle& title) const {
+  const auto name = [](std::vector<ClipStream>& streams, const std::array<std::string, 8>& codecs) {
+    for (ClipStream& s : streams)
+      if (s.mediaAttr >= 1 && s.mediaAttr <= static_cast<int>(codecs.size()))
+        s.codec = codecs[static_cast<std::size_t>(s.mediaAttr - 1)];
+  };
+  for (TitleClip& clip : title.clips) {
+    name(clip.audio, audioCodecs_);
+    name(clip.subtitles, subtitleCodecs_);
   }
 }
 
@@ -156,8 +182,8 @@ void TitleReader::takeClipChild(const XmlTag& tag) {
                         std::to_string(angle) + ")";
   } else if (tag.is("Audio") || tag.is("Subtitle")) {
     auto& streams = tag.is("Audio") ? clip.audio : clip.subtitles;
-    streams.push_back(
-        {number(tag, "track", 0), number(tag, "streamNumber", 1), text(tag, "description"), text(tag, "langcode")});
+    streams.push_back({number(tag, "track", 0), number(tag, "streamNumber", 1), text(tag, "description"),
+                       text(tag, "langcode"), number(tag, "mediaAttr", 0), {}});
   }
 }
 
@@ -185,6 +211,8 @@ std::string TitleReader::titleWords() const {
 PlaylistTitles TitleReader::finish() {
   closeTitle();
   if (!sawElement_) throw Error("\"" + fileName_ + "\" is not an HD DVD playlist: it holds no XML element");
+  if (result_.firstPlayTitle) nameCodecs(*result_.firstPlayTitle);
+  for (DiscTitle& title : result_.titles) nameCodecs(title);
   return std::move(result_);
 }
 

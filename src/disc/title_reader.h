@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -30,6 +31,8 @@ class TitleReader {
   void openTitle(const XmlTag& tag);
   void openClip(const XmlTag& tag);
   void closeTitle();
+  void takeAttributeItem(const XmlTag& tag);
+  void nameCodecs(DiscTitle& title) const;
   std::string titleWords() const;
 
   std::string fileName_;
@@ -40,6 +43,8 @@ class TitleReader {
   bool inClip_ = false;
   bool sawElement_ = false;
   int skipDepth_ = 0;  // open elements whose contents are passed over
+  // The codec labels of the audio and sub-picture attribute items, by index.
+  std::array<std::string, 8> audioCodecs_, subtitleCodecs_;
   enum class List { None, Chapters, Navigation } list_ = List::None;
 };
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "playlist/stream_label.h"
 #include "playlist/tag_scanner.h"
 #include "playlist/title_streams.h"
 #include "base/files.h"
@@ -44,13 +45,10 @@ void takeAttributeItem(RunContext ctx, const AttributeItem& item, const std::str
   const std::int32_t index = strictXplInt(indexText);
   std::string codec, channels;
   XPLattr(line, "codec", codec);
-  if (item.hasChannels) {
-    XPLattr(line, "channels", channels);
-    if (!channels.empty()) codec += "." + channels + "ch";
-  }
+  if (item.hasChannels) XPLattr(line, "channels", channels);
   auto& attrs = ctx.state.*item.attrs;
   if (index >= 1 && index <= static_cast<std::int32_t>(attrs.size()))
-    attrs[index - 1] = std::move(codec);
+    attrs[index - 1] = codecLabel(codec, channels);
   else
     ctx.window.log(std::string(item.tag) + " with index " + std::to_string(index) +
                    " passed over: no such attribute entry");

@@ -16,6 +16,8 @@ struct ClipStream {
   int streamNumber = 1;
   std::string description;
   std::string langcode;  // on the element itself; the navigation list's wins
+  int mediaAttr = 0;     // the playlist's attribute item of its kind: 1 to 8, 0 for none
+  std::string codec;     // that item's codec label ("DD+.6ch"); empty when none is given
 };
 
 // A primary audio/video clip: a time range of one EVO placed on the title's

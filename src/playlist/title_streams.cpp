@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "playlist/stream_label.h"
 #include "playlist/title_lines.h"
 #include "playlist/xpl_attributes.h"
 #include "model/boxes.h"
@@ -51,17 +52,12 @@ struct TreeNodes {
   std::array<TreeNode, kTrackTags.size()> streams;
 };
 
-std::string streamLabel(const TrackTag& kind, RunContext ctx, std::int32_t mediaAttr, int slot) {
+std::string codecOf(const TrackTag& kind, RunContext ctx, std::int32_t mediaAttr) {
   const auto& attrs = ctx.state.*kind.attrs;
-  std::string label;
-  if (mediaAttr >= 1 && mediaAttr <= static_cast<std::int32_t>(attrs.size()))
-    label = attrs[mediaAttr - 1];
-  else
-    ctx.window.log(std::string(kind.node) + " tag with mediaAttr " + std::to_string(mediaAttr) +
-                   ": no such attribute entry, the label has no codec");
-  label += ".stream.";
-  if (kind.described && slot < 10) label += '0';
-  return label + std::to_string(slot);
+  if (mediaAttr >= 1 && mediaAttr <= static_cast<std::int32_t>(attrs.size())) return attrs[mediaAttr - 1];
+  ctx.window.log(std::string(kind.node) + " tag with mediaAttr " + std::to_string(mediaAttr) +
+                 ": no such attribute entry, the label has no codec");
+  return {};
 }
 
 void takeStream(RunContext ctx, const TrackTag& kind, std::string_view line, TreeNode node) {
@@ -76,12 +72,10 @@ void takeStream(RunContext ctx, const TrackTag& kind, std::string_view line, Tre
   const int slot = number - 1;
   if (slots[slot] != -1) return;  // a repeated number keeps the first tag's stream
   slots[slot] = 1;
-  std::string label = streamLabel(kind, ctx, XPLattrInt(line, "mediaAttr"), slot);
-  if (kind.described) {
-    std::string description;
-    XPLattr(line, "description", description);
-    label += "." + description;
-  }
+  const std::string codec = codecOf(kind, ctx, XPLattrInt(line, "mediaAttr"));
+  std::string description;
+  if (kind.described) XPLattr(line, "description", description);
+  const std::string label = streamLabel(codec, slot, kind.described, description);
   w.treeAddChild(node, label);
   w.log(label + " found!");
   if (slot >= kind.boxCount) return;

@@ -8,6 +8,7 @@
 #include "disc/clip_cut.h"
 #include "disc/title_listing.h"
 #include "model/boxes.h"
+#include "playlist/stream_label.h"
 
 namespace kx {
 
@@ -17,7 +18,7 @@ namespace {
 // gives their streams.
 struct TrackKind {
   StreamGroup group;
-  const char* word;  // in captions and messages
+  const char* word;  // in messages
   std::vector<TitleTrack> (*tracksOf)(const DiscTitle&);
   std::vector<ClipStream> TitleClip::*streams;
 };
@@ -83,12 +84,15 @@ void showTitleTracks(RunContext ctx, const DiscTitle& title) {
   for (const TrackKind& kind : kTrackKinds) {
     const std::vector<TitleTrack> tracks = kind.tracksOf(title);
     for (std::size_t k = 0; k < tracks.size(); ++k) {
-      const std::string caption = std::string(kind.word) + " track " + std::to_string(tracks[k].track);
-      if (k < static_cast<std::size_t>(outputCount(kind.group)))
-        label(window, groupBox(kind.group, static_cast<int>(k)), caption, tracks[k].description);
-      else
-        window.log(caption + " has no box: Kestrix takes " + std::to_string(outputCount(kind.group)) +
+      const int slot = static_cast<int>(k);
+      if (slot < outputCount(kind.group)) {
+        const std::string caption = streamLabel(tracks[k].codec, slot, true, tracks[k].description);
+        label(window, groupBox(kind.group, slot), caption, caption);
+      } else {
+        window.log(std::string(kind.word) + " track " + std::to_string(tracks[k].track) +
+                   " has no box: Kestrix takes " + std::to_string(outputCount(kind.group)) +
                    " tracks of a kind; it is left out.");
+      }
     }
   }
 }
@@ -141,11 +145,12 @@ PlaylistTitle describedTitle(const DiscTitle& title) {
     for (std::size_t k = 0; k < tracks.size() && k < languages.size(); ++k) {
       const TitleTrack& track = tracks[k];
       languages[k] = track.language;
-      descriptions[k] = track.description;
+      // A track without a description is named by its number, not by its
+      // box's caption: a codec and a slot say little in a player's menu.
+      descriptions[k] = track.description.empty() ? std::string(word) + " track " + std::to_string(track.track)
+                                                  : track.description;
       flags[k] = track.flags;
-      if (track.nameWords.empty()) continue;
-      if (descriptions[k].empty()) descriptions[k] = std::string(word) + " track " + std::to_string(track.track);
-      descriptions[k] += " (" + std::string(track.nameWords) + ")";
+      if (!track.nameWords.empty()) descriptions[k] += " (" + std::string(track.nameWords) + ")";
     }
   };
   describe(audioTracksOf(title), "Audio", described.audioLanguages, described.audioDescriptions, described.audioFlags);

@@ -20,10 +20,10 @@ struct MatroskaTitle {
 };
 
 // Labels, enables and checks the stream boxes with the title's tracks, as
-// Read XPL does with a source's streams: video0 is its video, audio box k
-// its k-th audio track in track order, sub-picture box k its k-th subtitle
-// track. The Matroska run of the title takes the tracks whose boxes are
-// checked.
+// Read XPL does with a source's streams (`streamLabel`: codec, slot,
+// description): video0 is its video, audio box k its k-th audio track in
+// track order, sub-picture box k its k-th subtitle track. The Matroska run
+// of the title takes the tracks whose boxes are checked.
 void showTitleTracks(RunContext ctx, const DiscTitle& title);
 
 // Throws kx::Error naming the title and the clip when the title can not be

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "model/stream_timing.h"
 #include "subtitles/pgs_conversion.h"
 
@@ -10,17 +11,7 @@ namespace kx {
 
 namespace {
 
-constexpr std::size_t kStampBytes = 8, kSizeBytes = 4;
-
-void putBigEndian(std::uint8_t* at, std::uint64_t value, std::size_t bytes) {
-  for (std::size_t i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
-}
-
-std::uint64_t bigEndian(const std::uint8_t* at, std::size_t bytes) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes; ++i) value = value << 8 | at[i];
-  return value;
-}
+constexpr int kStampBytes = 8, kSizeBytes = 4;
 
 void readExactly(SourceFile& source, std::uint8_t* into, std::size_t count) {
   if (source.read(into, count) != count)
@@ -33,8 +24,8 @@ void PacketSpool::take(std::span<const std::uint8_t> run, std::optional<std::uin
   std::array<std::uint8_t, 1 + kStampBytes + kSizeBytes> head{};
   std::size_t used = 1;
   head[0] = pts ? 1 : 0;
-  if (pts) putBigEndian(head.data() + 1, *pts, kStampBytes), used += kStampBytes;
-  putBigEndian(head.data() + used, run.size(), kSizeBytes);
+  if (pts) writeBigEndian(head.data() + 1, *pts, kStampBytes), used += kStampBytes;
+  writeBigEndian(head.data() + used, run.size(), kSizeBytes);
   file_.write(head.data(), used + kSizeBytes);
   file_.write(run.data(), run.size());
 }
@@ -51,12 +42,12 @@ void convertSpool(const std::string& path, std::int64_t shift, std::int64_t near
     std::optional<std::int64_t> pts;
     if (stamped) {
       readExactly(source, stamp.data(), kStampBytes);
-      position = unwrapPts(position, bigEndian(stamp.data(), kStampBytes));
+      position = unwrapPts(position, readBigEndian(stamp.data(), kStampBytes));
       pts = position;
     }
     std::array<std::uint8_t, kSizeBytes> size{};
     readExactly(source, size.data(), kSizeBytes);
-    bytes.resize(bigEndian(size.data(), kSizeBytes));
+    bytes.resize(readBigEndian(size.data(), kSizeBytes));
     readExactly(source, bytes.data(), bytes.size());
     conversion.take(bytes, pts);
   }

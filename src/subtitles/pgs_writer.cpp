@@ -4,6 +4,8 @@
 #include <limits>
 #include <numeric>
 
+#include "base/byte_order.h"
+
 namespace kx {
 
 namespace {
@@ -16,16 +18,6 @@ constexpr std::uint8_t kFrameRate = 0x10;  // 23.976: players and mkvmerge pass 
 constexpr std::uint32_t kLongestRun = 16383;
 constexpr std::uint8_t kPaletteOnly = 0x80;  // a composition that changes only the palette
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-  out.push_back(static_cast<std::uint8_t>(value));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  put16(out, value >> 16);
-  put16(out, value & 0xFFFF);
-}
-
 int distance(const PaletteEntry& a, const PaletteEntry& b) {
   const auto d = [](int x, int y) { return (x - y) * (x - y); };
   return d(a.y, b.y) + d(a.cr, b.cr) + d(a.cb, b.cb) + d(a.alpha, b.alpha);
@@ -36,39 +28,39 @@ int distance(const PaletteEntry& a, const PaletteEntry& b) {
 void PgsWriter::segment(std::vector<std::uint8_t>& out, std::int64_t pts, std::uint8_t type, std::size_t size) {
   out.push_back('P');
   out.push_back('G');
-  put32(out, static_cast<std::uint32_t>(pts));
-  put32(out, 0);
+  appendBigEndian(out, static_cast<std::uint32_t>(pts), 4);
+  appendBigEndian(out, 0, 4);
   out.push_back(type);
-  put16(out, static_cast<std::uint32_t>(size));
+  appendBigEndian(out, static_cast<std::uint32_t>(size), 2);
 }
 
 void PgsWriter::composition(std::vector<std::uint8_t>& out, std::int64_t pts, bool object, std::uint8_t state,
                             bool paletteOnly) {
   segment(out, pts, kPgsComposition, object ? 19 : 11);
-  put16(out, videoWidth_);
-  put16(out, videoHeight_);
+  appendBigEndian(out, videoWidth_, 2);
+  appendBigEndian(out, videoHeight_, 2);
   out.push_back(kFrameRate);
-  put16(out, composition_++);
+  appendBigEndian(out, composition_++, 2);
   out.push_back(state);
   out.push_back(paletteOnly ? kPaletteOnly : 0);
   out.push_back(0);  // palette 0
   out.push_back(object ? 1 : 0);
   if (!object) return;
-  put16(out, 0);  // object 0
+  appendBigEndian(out, 0, 2);  // object 0
   out.push_back(0);  // in window 0
   out.push_back(forced_ ? kPgsForcedObject : 0);
-  put16(out, windowX_);
-  put16(out, windowY_);
+  appendBigEndian(out, windowX_, 2);
+  appendBigEndian(out, windowY_, 2);
 }
 
 void PgsWriter::window(std::vector<std::uint8_t>& out, std::int64_t pts) {
   segment(out, pts, kPgsWindow, 10);
   out.push_back(1);
   out.push_back(0);
-  put16(out, windowX_);
-  put16(out, windowY_);
-  put16(out, windowWidth_);
-  put16(out, windowHeight_);
+  appendBigEndian(out, windowX_, 2);
+  appendBigEndian(out, windowY_, 2);
+  appendBigEndian(out, windowWidth_, 2);
+  appendBigEndian(out, windowHeight_, 2);
 }
 
 // The caption's colours as they are, but for the last entry, which PGS
@@ -147,15 +139,15 @@ void PgsWriter::objects(std::vector<std::uint8_t>& out, std::int64_t pts, const 
     const std::size_t take = std::min(room, runs_.size() - at);
     const bool last = at + take == runs_.size();
     segment(out, pts, kPgsObject, (first ? 11 : 4) + take);
-    put16(out, 0);     // object 0
+    appendBigEndian(out, 0, 2);     // object 0
     out.push_back(0);  // version 0
     out.push_back(static_cast<std::uint8_t>((first ? kFirstFragment : 0) | (last ? kLastFragment : 0)));
     if (first) {
       const auto length = static_cast<std::uint32_t>(runs_.size() + 4);
       out.push_back(static_cast<std::uint8_t>(length >> 16));
-      put16(out, length & 0xFFFF);
-      put16(out, caption.width);
-      put16(out, caption.height);
+      appendBigEndian(out, length & 0xFFFF, 2);
+      appendBigEndian(out, caption.width, 2);
+      appendBigEndian(out, caption.height, 2);
     }
     out.insert(out.end(), runs_.begin() + static_cast<std::ptrdiff_t>(at),
                runs_.begin() + static_cast<std::ptrdiff_t>(at + take));

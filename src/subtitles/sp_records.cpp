@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/byte_order.h"
+
 #include "subtitles/subpicture_unit.h"
 
 namespace kx {
@@ -53,7 +55,7 @@ void SpRecordReader::scan(bool atEnd) {
     data(all.subspan(from, at - from));
     ++records_;
     const std::uint8_t* p = all.data() + at + 2;
-    stamp_ = unwrap(static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<std::uint32_t>(p[3]) << 24);
+    stamp_ = unwrap(static_cast<std::uint32_t>(readLittleEndian(p, 4)));
     at += kSpRecordHeaderSize;
     from = at;
   }

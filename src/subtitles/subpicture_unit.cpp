@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/byte_order.h"
+
 namespace kx {
 
 namespace {
@@ -20,13 +22,8 @@ constexpr std::array<std::string_view, 8> kFaultTexts{
     "the pixel data ends before the picture does",
 };
 
-std::uint32_t be16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at] << 8 | b[at + 1]);
-}
-
-std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
-  return be16(b, at) << 16 | be16(b, at + 2);
-}
+std::uint32_t be16(std::span<const std::uint8_t> b, std::size_t at) { return readBe16(b.data() + at); }
+std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) { return readBe32(b.data() + at); }
 
 // Parameter bytes after each command byte; -1: not a command of fixed size.
 constexpr std::array<int, 256> kParameterBytes = [] {

@@ -26,6 +26,8 @@ TEST(ByteOrder, ReadsAndWritesEitherOrder) {
   writeLittleEndian(record.data() + 2, 0x8899AABB, 4);
   EXPECT_EQ(record, (std::array<std::uint8_t, 6>{'S', 'P', 0xBB, 0xAA, 0x99, 0x88}));
   EXPECT_EQ(readLittleEndian(record.data() + 2, 4), 0x8899AABBu);
+  writeBigEndian(record.data() + 1, 0x0123456789, 5);
+  EXPECT_EQ(record, (std::array<std::uint8_t, 6>{'S', 0x01, 0x23, 0x45, 0x67, 0x89}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "disc/title_listing.h"
 #include "fixtures/playlist_builder.h"
 
 namespace kx {
@@ -252,6 +253,52 @@ TEST(TitleReader, MainTitleIsTheLongestWithVideo) {
   const PlaylistTitles titles = read(playlistText(xpl), log);
   EXPECT_EQ(mainTitleIndex(titles.titles), 2u);  // a tie keeps the first
   EXPECT_EQ(mainTitleIndex({}), 0u);
+}
+
+// A clip's EVO range is shown where the clip plays only part of its EVO as
+// far as the playlist tells without reading the EVO: it starts inside it,
+// or a clip of any title (its EVO's name in any case) plays the EVO on
+// past the clip's end.
+TEST(TitleListing, AClipsRangeShowsWhereItPlaysPartOfItsEvo) {
+  constexpr std::int64_t kSecond = 1000000000;
+  const auto clip = [](const std::string& stem, std::int64_t begin, std::int64_t end, bool onDisk = true) {
+    TitleClip c;
+    c.stem = stem;
+    c.evoPath = onDisk ? "DISC/HVDVD_TS/" + stem + ".EVO" : "";
+    c.clipBeginNs = begin * kSecond;
+    c.titleEndNs = (end - begin) * kSecond;
+    return c;
+  };
+  const auto title = [](std::vector<TitleClip> clips) {
+    DiscTitle t;
+    t.clips = std::move(clips);
+    return t;
+  };
+  PlaylistTitles playlist;
+  playlist.firstPlayTitle = title({clip("LOGO", 0, 8)});
+  playlist.titles = {title({clip("FEATURE", 0, 600)}), title({clip("EXTRA", 0, 30)})};
+  const struct {
+    const char* what;
+    DiscTitle title;
+    std::string alone, inPlaylist;
+  } cases[] = {
+      {"a whole EVO", title({clip("FEATURE", 0, 600)}), "FEATURE.EVO", "FEATURE.EVO"},
+      {"cut at its start", title({clip("FEATURE", 540, 600)}), "FEATURE.EVO [0:09:00.000-0:10:00.000]",
+       "FEATURE.EVO [0:09:00.000-0:10:00.000]"},
+      {"cut only at its end, the EVO played on by another title",
+       title({clip("feature", 0, 90)}), "feature.EVO", "feature.EVO [0:00:00.000-0:01:30.000]"},
+      {"cut only at its end, the EVO played on later in the title",
+       title({clip("EXTRA", 0, 10), clip("LOGO", 0, 8, false), clip("EXTRA", 10, 30)}),
+       "EXTRA.EVO [0:00:00.000-0:00:10.000] + LOGO.EVO (missing) + EXTRA.EVO [0:00:10.000-0:00:30.000]",
+       "EXTRA.EVO [0:00:00.000-0:00:10.000] + LOGO.EVO (missing) + EXTRA.EVO [0:00:10.000-0:00:30.000]"},
+      {"cut only at its end, the EVO played on by the first play title", title({clip("LOGO", 0, 4)}), "LOGO.EVO",
+       "LOGO.EVO [0:00:00.000-0:00:04.000]"},
+      {"nothing plays the EVO on: it is not read to tell", title({clip("BONUS", 0, 20)}), "BONUS.EVO", "BONUS.EVO"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(clipsText(c.title), c.alone) << c.what;
+    EXPECT_EQ(clipsText(c.title, playlist), c.inPlaylist) << c.what;
+  }
 }
 
 }  // namespace

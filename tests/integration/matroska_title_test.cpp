@@ -90,8 +90,8 @@ TEST_F(MatroskaTitle, ThreeClipsWithTheirOwnStreamsBecomeOneFileInSync) {
   const std::string mkv = out() + "/Three Clips.mkv";
   ASSERT_TRUE(fs::exists(mkv)) << r.out;
   EXPECT_FALSE(fs::exists(out() + "/Three Clips.streams"));
-  for (const std::string line : {"Audio track 1: delay +90 ms", "Audio track 2: delay +90 ms",
-                                 "Subtitle track 1: 3 captions as PGS", "4 chapters from the playlist",
+  for (const std::string line : {"DD.2ch.stream.00.Main: delay +90 ms", "DD.2ch.stream.01.Commentary: delay +90 ms",
+                                 "8bitRLE.stream.00.Captions: 3 captions as PGS", "4 chapters from the playlist",
                                  "Opening file Middle_Bit.EVO"})
     EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
 
@@ -206,7 +206,7 @@ TEST_F(MatroskaTitle, AClipThatLacksATrackLeavesAGapInIt) {
         "Title 5 (\"Lacking\"), clip 2 (Middle_Bit) lacks Subtitle track 1: the track has a gap there.",
         "Title 5 (\"Lacking\"), clip 3 (LASTONE) lacks Audio track 1: the track has a gap there.",
         "Title 5 (\"Lacking\"), clip 3 (LASTONE) lacks Audio track 2: the track has a gap there.",
-        "Subtitle track 1: 2 captions as PGS"})
+        "8bitRLE.stream.00.: 2 captions as PGS"})
     EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
 
   // Audio track 1 is clip 1's stream 1 and clip 2's stream 2; track 2 clip 1's stream 2.

@@ -94,7 +94,7 @@ All        titles 2: what --title all takes (with video, at least 120 s long)
 
 First play title (--title first)
   Duration   0:00:12
-  Clips      EXTRAS.EVO
+  Clips      EXTRAS.EVO [0:00:00.000-0:00:12.012]
   Chapters   0
   Audio      1 -   Fanfare
   Subtitles  none

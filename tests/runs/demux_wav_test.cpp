@@ -23,6 +23,9 @@ constexpr std::uint8_t k16Bits48kStereo = 0x01;
 constexpr std::uint8_t k20Bits48kStereo = 0x41;
 constexpr std::uint8_t k24Bits96kStereo = 0x91;
 constexpr std::uint8_t kReservedQuantisation = 0xC1;
+constexpr std::uint8_t k16Bits48k6Channels = 0x05;
+constexpr std::uint8_t kReservedQuantisation6Channels = 0xC5;
+constexpr std::uint8_t kReservedFrequency6Channels = 0x35;
 
 Bytes lpcmPacket(std::uint8_t subId, std::uint8_t format, std::uint64_t pts, const Bytes& samples) {
   return pesPacket(0xBD, {.pts = pts}, joined({{subId, 1, 0, 4, 0x00, format, 0x80}, samples}));
@@ -33,7 +36,8 @@ Bytes swappedPairs(Bytes bytes) {
   return bytes;
 }
 
-struct DemuxWav : ::testing::Test, HeadlessSession {
+// A session of its own and a folder of its own for each Demux.
+struct WavDemux : HeadlessSession {
   ScratchDir dir{"kx-demux-wav-"};
 
   void demux(const Bytes& source) {
@@ -45,33 +49,59 @@ struct DemuxWav : ::testing::Test, HeadlessSession {
     runDemux(ctx);
   }
   std::string out(const std::string& name) const { return dir.at(name); }
-  Bytes wavSamples(const std::string& name) const {
+  // Of a 16-bit WAV: past 2 channels its header is the longer extensible one.
+  Bytes wavSamples(const std::string& name, std::uint16_t channels = 2) const {
     const Bytes file = readBytes(out(name));
-    return Bytes(file.begin() + static_cast<std::ptrdiff_t>(wavHeader({}, 0).size()), file.end());
+    return Bytes(file.begin() + static_cast<std::ptrdiff_t>(wavHeader({.channels = channels}, 0).size()), file.end());
   }
 };
 
-// A change of format closes the WAV where it is; the rest of the stream,
-// back to the first format or not, is its raw payload, beginning with the
-// last two bytes of the packet before, half a block of samples.
-TEST_F(DemuxWav, AFormatChangeLeavesTheRestRaw) {
-  const Bytes a = noiseWithoutStartCodes(400, 1), b = noiseWithoutStartCodes(406, 2);
-  const Bytes c = noiseWithoutStartCodes(360, 3), d = noiseWithoutStartCodes(200, 4);
-  demux(packsOf({lpcmPacket(0xA0, k16Bits48kStereo, 9000, a), lpcmPacket(0xA0, k16Bits48kStereo, 9600, b),
-                 lpcmPacket(0xA0, k24Bits96kStereo, 189000, c), lpcmPacket(0xA0, k16Bits48kStereo, 190000, d)}));
-  EXPECT_EQ(window.lines, (std::vector<std::string>{
-                              "Opening file movie.EVO",
-                              "File size: 0 Mbytes.",
-                              "Creating " + out("movie.LPCM.stream.00.wav"),
-                              "LPCM.stream.00: the format changes from 16 bits, 48000 Hz, 2 channels to 24 bits, "
-                              "96000 Hz, 2 channels in the packet at PTS 0002E248 (0:00:02); the rest of the stream "
-                              "is written as raw data.",
-                              "Creating " + out("movie.LPCM.stream.00.mpa"),
-                              "Done.",
-                              "",
-                          }));
-  EXPECT_EQ(wavSamples("movie.LPCM.stream.00.wav"), swappedPairs(joined({a, Bytes(b.begin(), b.end() - 2)})));
-  EXPECT_EQ(readBytes(out("movie.LPCM.stream.00.mpa")), joined({Bytes(b.end() - 2, b.end()), c, d}));
+struct DemuxWav : ::testing::Test, WavDemux {};
+
+// A change of format, or a reserved code, closes the WAV where it is; the
+// rest of the stream, back to the first format or not, is its raw payload,
+// beginning with the bytes of the packet before that were held back as an
+// unfinished block of samples (16 bits, 6 channels: blocks of 12 bytes).
+TEST(DemuxWavRest, WhatEndsTheWavLeavesTheRestRaw) {
+  struct Case {
+    const char* name;
+    std::uint8_t format;
+    std::uint16_t channels;
+    std::size_t secondPacket;  // bytes of the packet before the one that ends the WAV
+    std::size_t held;
+    std::uint8_t ending;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"format change", k16Bits48kStereo, 2, 406, 2, k24Bits96kStereo,
+       "the format changes from 16 bits, 48000 Hz, 2 channels to 24 bits, 96000 Hz, 2 channels"},
+      {"reserved quantisation", k16Bits48k6Channels, 6, 410, 6, kReservedQuantisation6Channels, "reserved quantisation"},
+      {"reserved sampling frequency", k16Bits48k6Channels, 6, 410, 6, kReservedFrequency6Channels,
+       "reserved sampling frequency"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    WavDemux run;
+    const Bytes a = noiseWithoutStartCodes(400, 1), b = noiseWithoutStartCodes(k.secondPacket, 2);
+    const Bytes c = noiseWithoutStartCodes(360, 3), d = noiseWithoutStartCodes(200, 4);
+    run.demux(packsOf({lpcmPacket(0xA0, k.format, 9000, a), lpcmPacket(0xA0, k.format, 9600, b),
+                       lpcmPacket(0xA0, k.ending, 189000, c), lpcmPacket(0xA0, k.format, 190000, d)}));
+    EXPECT_EQ(run.window.lines,
+              (std::vector<std::string>{
+                  "Opening file movie.EVO",
+                  "File size: 0 Mbytes.",
+                  "Creating " + run.out("movie.LPCM.stream.00.wav"),
+                  "LPCM.stream.00: " + k.why +
+                      " in the packet at PTS 0002E248 (0:00:02); the rest of the stream is written as raw data.",
+                  "Creating " + run.out("movie.LPCM.stream.00.mpa"),
+                  "Done.",
+                  "",
+              }));
+    const auto held = static_cast<std::ptrdiff_t>(k.held);
+    EXPECT_EQ(run.wavSamples("movie.LPCM.stream.00.wav", k.channels),
+              swappedPairs(joined({a, Bytes(b.begin(), b.end() - held)})));
+    EXPECT_EQ(readBytes(run.out("movie.LPCM.stream.00.mpa")), joined({Bytes(b.end() - held, b.end()), c, d}));
+  }
 }
 
 // A reserved code in the first header leaves the whole stream raw; other

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
+
+#include "disc/title_reader.h"
+#include "model/headless_window.h"
 
 namespace kx {
 namespace {
@@ -62,6 +66,63 @@ TEST(TitleChapters, EachChapterLiesInItsClipsStretchOfTheFile) {
     EXPECT_EQ(marks(titleChapters(title, c.starts, log)), c.chapters) << c.what;
     EXPECT_EQ(log.lines, c.log) << c.what;
   }
+}
+
+// A title's boxes are labelled as Read XPL labels a source's streams: the
+// codec of the attribute item each track's element names, the box's slot
+// and the track's description (the clip's, else the navigation list's),
+// whatever stream of a clip plays it; the hint says the same. The video box
+// carries the title's name.
+TEST(ShowTitleTracks, LabelsTheBoxesAsReadXplDoes) {
+  const std::string xpl = R"(<Playlist>
+ <MediaAttributeList>
+  <AudioAttributeItem index="1" codec="DD+" channels="6"/>
+  <AudioAttributeItem index="2" codec="DTS-HD" channels="8"/>
+  <SubpictureAttributeItem index="1" codec="8bitRLE"/>
+ </MediaAttributeList>
+ <TitleSet timeBase="60fps">
+  <Title titleNumber="1" displayName="Feature" titleDuration="00:00:02:00">
+   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/A.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:00:01:00">
+    <Video track="1"/>
+    <Audio track="2" streamNumber="1" mediaAttr="2" description="Commentary"/>
+    <Audio track="1" streamNumber="3" mediaAttr="1" description="English"/>
+    <Subtitle track="1" streamNumber="2" mediaAttr="1"/>
+   </PrimaryAudioVideoClip>
+   <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/B.MAP" titleTimeBegin="00:00:01:00" titleTimeEnd="00:00:02:00">
+    <Video track="1"/><Audio track="3" streamNumber="1" mediaAttr="7"/><Subtitle track="2" streamNumber="1"/>
+   </PrimaryAudioVideoClip>
+   <TrackNavigationList>
+    <SubtitleTrack track="1" langcode="fr:00" description="Francais"/>
+   </TrackNavigationList>
+  </Title>
+ </TitleSet>
+</Playlist>)";
+  CollectedLog log;
+  const PlaylistTitles titles =
+      readTitles(std::span(reinterpret_cast<const std::uint8_t*>(xpl.data()), xpl.size()), "VPLST000.XPL", log);
+  ASSERT_EQ(titles.titles.size(), 1u);
+  ProgramState state;
+  HeadlessWindow window;
+  showTitleTracks({state, window}, titles.titles[0]);
+  const struct {
+    int box;
+    std::string caption;
+  } boxes[] = {
+      {videoBox(0), "Video"},
+      {audioBox(0), "DD+.6ch.stream.00.English"},
+      {audioBox(1), "DTS-HD.8ch.stream.01.Commentary"},
+      {audioBox(2), ".stream.02."},  // an attribute item the playlist lacks, no description
+      {subpictureBox(0), "8bitRLE.stream.00.Francais"},
+      {subpictureBox(1), ".stream.01."},
+  };
+  for (const auto& b : boxes) {
+    const auto& box = window.boxes.at(static_cast<std::size_t>(b.box));
+    EXPECT_EQ(box.caption, b.caption) << b.box;
+    EXPECT_EQ(box.hint, b.box == videoBox(0) ? "Feature" : b.caption) << b.box;
+    EXPECT_TRUE(box.enabled && box.checked) << b.box;
+  }
+  EXPECT_EQ(window.boxes.at(static_cast<std::size_t>(audioBox(3))).caption, noStreamCaption(audioBox(3)));
+  EXPECT_EQ(log.lines, "");
 }
 
 }  // namespace
