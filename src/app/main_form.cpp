@@ -222,7 +222,7 @@ void TfMain::takeDisc(const std::string& path, bool checkMain) {
       const DiscTitle& title = titles[i];
       auto* item = new QTreeWidgetItem(QStringList{
           QString::number(title.number), QString::fromUtf8(title.name() + (i == main ? " (main)" : "")),
-          QString::fromUtf8(titleDurationText(title.durationNs)), QString::fromUtf8(clipsText(title))});
+          QString::fromUtf8(titleDurationText(title.durationNs)), QString::fromUtf8(clipsText(title, disc_->playlist))});
       // A title that can not be made can not be checked; its tooltip says why.
       if (const std::string why = whyNotMakeable(title); !why.empty()) {
         item->setToolTip(1, QString::fromUtf8(why));
