@@ -28,6 +28,12 @@ void checkCaptions(std::uint64_t offset) {
   ScratchDir dir("kestrix_mkv_subs_");
   UnitPicture first = greyPicture(200, 30), past = greyPicture(100, 20);
   first.x = 40, first.y = 200, first.stopDate = 10;
+  // Palette bytes that read as a record header ("SP", a stamp, four zero
+  // bytes): the run takes units as their packets came, so they are the unit's.
+  first.colours[20] = {'S', 'P', 0x12};
+  first.colours[21] = {0x34, 0x56, 0x78};
+  first.colours[22] = {0, 0, 0};
+  first.colours[23] = {0, 5, 5};
   past.x = 300, past.y = 20, past.stopDate = 10;
   UnitPicture endless = greyPicture(20, 4);
   endless.x = 10, endless.y = 10;
@@ -69,8 +75,9 @@ void checkCaptions(std::uint64_t offset) {
 }
 
 // ffmpeg's VOB of 352x288 MPEG-2 video (from 0.54 s) with captions added
-// at 0.6 s, 0.8 s and 1.0 s; the second reaches 48 pixels past the right
-// edge, the third has no end.
+// at 0.6 s, 0.8 s and 1.0 s; the first holds bytes that look like a record
+// header, the second reaches 48 pixels past the right edge, the third has
+// no end.
 // Moved along the clock, the source gives the same file: also when the
 // captions lie past 2^32 ticks or the 33-bit wrap after the video's start.
 TEST(MatroskaSubtitles, CaptionsAreOnTheVideosPictureAtTheirTimesUncompressed) {
