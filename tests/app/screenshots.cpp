@@ -53,7 +53,8 @@ constexpr const char* kPlaylist =
     "\t</MediaAttributeList>\r\n"
     "\t<TitleSet timeBase=\"60fps\">\r\n"
     "\t\t<Title id=\"Main\" displayName=\"Feature\" titleDuration=\"01:58:03:12\">\r\n"
-    "\t\t\t<PrimaryAudioVideoClip src=\"file:///dvddisc/HVDVD_TS/FEATURE_1.MAP\">\r\n"
+    "\t\t\t<PrimaryAudioVideoClip src=\"file:///dvddisc/HVDVD_TS/FEATURE_1.MAP\" titleTimeBegin=\"00:00:00:00\" "
+    "titleTimeEnd=\"01:58:03:12\">\r\n"
     "\t\t\t\t<Video track=\"1\" mediaAttr=\"1\"/>\r\n"
     "\t\t\t\t<Audio streamNumber=\"1\" mediaAttr=\"1\" description=\"English\"/>\r\n"
     "\t\t\t\t<Audio streamNumber=\"2\" mediaAttr=\"1\" description=\"Fran\xC3\xA7" "ais (Qu\xC3\xA9" "bec)\"/>\r\n"
@@ -68,13 +69,13 @@ constexpr const char* kPlaylist =
     "\t\t</Title>\r\n"
     "\t\t<Title id=\"Trailer\" displayName=\"Theatrical Trailer\" titleDuration=\"00:02:11:00\">\r\n"
     "\t\t\t<PrimaryAudioVideoClip src=\"file:///dvddisc/HVDVD_TS/TRAILER.MAP\" titleTimeBegin=\"00:00:00:00\" "
-    "titleTimeEnd=\"00:02:11:00\"/>\r\n"
+    "titleTimeEnd=\"00:02:11:00\"><Video track=\"1\" mediaAttr=\"1\"/></PrimaryAudioVideoClip>\r\n"
     "\t\t</Title>\r\n"
     "\t\t<Title id=\"Extras\" displayName=\"Behind the Scenes\" titleDuration=\"00:24:06:30\">\r\n"
     "\t\t\t<PrimaryAudioVideoClip src=\"file:///dvddisc/HVDVD_TS/MAKING_A.MAP\" titleTimeBegin=\"00:00:00:00\" "
-    "titleTimeEnd=\"00:12:00:00\"/>\r\n"
+    "titleTimeEnd=\"00:12:00:00\"><Video track=\"1\" mediaAttr=\"1\"/></PrimaryAudioVideoClip>\r\n"
     "\t\t\t<PrimaryAudioVideoClip src=\"file:///dvddisc/HVDVD_TS/MAKING_B.MAP\" titleTimeBegin=\"00:12:00:00\" "
-    "titleTimeEnd=\"00:24:06:30\"/>\r\n"
+    "titleTimeEnd=\"00:24:06:30\"><Video track=\"1\" mediaAttr=\"1\"/></PrimaryAudioVideoClip>\r\n"
     "\t\t</Title>\r\n"
     "\t</TitleSet>\r\n"
     "</Playlist>\r\n";
@@ -128,6 +129,7 @@ int main(int argc, char* argv[]) {
     QTreeWidgetItem* main = h.c().lvTitles->topLevelItem(0);
     if (!main) throw std::runtime_error("no titles listed: " + h.errors.join(QLatin1Char('\n')).toStdString());
     main->setSelected(true);
+    if (QTreeWidgetItem* extras = h.c().lvTitles->topLevelItem(2)) extras->setCheckState(0, Qt::Checked);
     save(h.form, out + QStringLiteral("/kestrix-titles.png"));
     if (!h.errors.isEmpty()) throw std::runtime_error(h.errors.join(QLatin1Char('\n')).toStdString());
   } catch (const std::exception& e) {
