@@ -11,9 +11,13 @@ namespace kx {
 namespace {
 
 // Start codes, and how many bytes of each header the clock reads.
-constexpr std::uint8_t kMpeg2Picture = 0x00, kMpeg2Sequence = 0xB3, kMpeg2Group = 0xB8;
+constexpr std::uint8_t kMpeg2Picture = 0x00, kMpeg2Sequence = 0xB3, kMpeg2Extension = 0xB5, kMpeg2Group = 0xB8;
 constexpr std::uint8_t kVc1Frame = 0x0D, kVc1Sequence = 0x0F;
-constexpr std::size_t kMpeg2PictureBytes = 2, kMpeg2SequenceBytes = 4, kVc1FrameBytes = 1, kVc1SequenceBytes = 16;
+constexpr std::size_t kMpeg2PictureBytes = 2, kMpeg2SequenceBytes = 4, kMpeg2ExtensionBytes = 5;
+constexpr std::size_t kVc1FrameBytes = 1, kVc1SequenceBytes = 16;
+// MPEG-2 extension ids.
+constexpr int kSequenceExtension = 1, kPictureCodingExtension = 8;
+constexpr int kFrameFields = 2;
 
 struct Rate {
   std::int64_t numerator, denominator;  // frames per second
@@ -120,12 +124,17 @@ void PictureClock::begin(std::uint8_t code) {
   code_ = code;
   have_ = 0;
   const bool mpeg2 = type_ == VideoType::Mpeg2;
-  if (mpeg2 && code == kMpeg2Group) return group();
-  if (mpeg2 && code == kMpeg2Sequence) group();
+  // A picture's coding extension comes right after its header.
+  if (mpeg2 && code != kMpeg2Extension) closePicture();
+  if (mpeg2 && code == kMpeg2Group) return closeGroup();
+  if (mpeg2 && code == kMpeg2Sequence) closeGroup();
   // The stamp is the picture's whose start code begins in the packet,
   // even when the header's bytes run on into the next packet.
   if (code == (mpeg2 ? kMpeg2Picture : kVc1Frame)) pictureStamp_ = std::exchange(pendingPts_, std::nullopt);
-  need_ = mpeg2 ? (code == kMpeg2Picture ? kMpeg2PictureBytes : code == kMpeg2Sequence ? kMpeg2SequenceBytes : 0)
+  need_ = mpeg2 ? (code == kMpeg2Picture    ? kMpeg2PictureBytes
+                   : code == kMpeg2Sequence ? kMpeg2SequenceBytes
+                   : code == kMpeg2Extension ? kMpeg2ExtensionBytes
+                                             : 0)
                 : (code == kVc1Frame ? kVc1FrameBytes : code == kVc1Sequence ? kVc1SequenceBytes : 0);
 }
 
@@ -137,6 +146,8 @@ void PictureClock::header() {
       if (code >= 1 && code <= static_cast<int>(std::size(kMpeg2Rates))) period_ = periodOf(kMpeg2Rates[code - 1]);
     } else if (code_ == kMpeg2Picture && have_ == kMpeg2PictureBytes) {
       picture(false, false, bytes[0] << 2 | bytes[1] >> 6);
+    } else if (code_ == kMpeg2Extension && have_ == kMpeg2ExtensionBytes) {
+      mpeg2Extension(bytes);
     }
     return;
   }
@@ -150,46 +161,120 @@ void PictureClock::header() {
   }
 }
 
-void PictureClock::group() {
-  if (groupLast_ < 0) return;
-  groupBase_ += groupLast_ + 1;
-  groupLast_ = -1;
-}
-
 // One picture, in stream order: its place in display order, and its stamp
 // if the packet it begins in carried one.
 void PictureClock::picture(bool anchor, bool bidirectional, int temporalReference) {
-  std::int64_t shownAt = 0;
-  if (type_ == VideoType::Mpeg2) {
-    shownAt = groupBase_ + temporalReference;
-    groupLast_ = std::max(groupLast_, temporalReference);
-    if (groupBase_ == 0) firstGroupLeast_ = std::min(firstGroupLeast_.value_or(temporalReference), temporalReference);
-    frames_ = std::max(frames_, groupBase_ + groupLast_ + 1);
-  } else {
-    // A B picture takes the place of the I or P picture before it, which
-    // moves one on; an I or P picture waits for the B pictures after it.
-    // A stamped I or P picture is placed when the next one comes.
-    shownAt = frames_;
-    if (bidirectional && anchorIndex_ >= 0) shownAt = anchorIndex_++;
-    if (anchor) {
-      if (pendingAnchor_ && !origin_ && period_) origin_ = *pendingAnchor_ - *period_ * anchorIndex_;
-      pendingAnchor_.reset();
-      anchorIndex_ = frames_;
-    }
-    ++frames_;
+  std::optional<MediaTime> at;
+  if (pictureStamp_) {
+    const std::uint64_t pts = *std::exchange(pictureStamp_, std::nullopt);
+    if (!firstStamp_) firstStamp_ = pts;
+    at = MediaTime::fromTicks(ptsDifference(*firstStamp_, pts));
   }
-  if (!pictureStamp_) return;
-  const std::uint64_t pts = *std::exchange(pictureStamp_, std::nullopt);
-  if (!firstStamp_) firstStamp_ = pts;
-  const MediaTime at = MediaTime::fromTicks(ptsDifference(*firstStamp_, pts));
-  if (type_ == VideoType::Vc1 && anchor) {
+  if (type_ == VideoType::Mpeg2) return mpeg2Picture(temporalReference, at);
+  // A B picture takes the place of the I or P picture before it, which
+  // moves one on; an I or P picture waits for the B pictures after it.
+  // A stamped I or P picture is placed when the next one comes.
+  std::int64_t shownAt = frames_;
+  if (bidirectional && anchorIndex_ >= 0) shownAt = anchorIndex_++;
+  if (anchor) {
+    if (pendingAnchor_ && !origin_ && period_) origin_ = *pendingAnchor_ - *period_ * anchorIndex_;
+    pendingAnchor_.reset();
+    anchorIndex_ = frames_;
+  }
+  ++frames_;
+  if (!at) return;
+  if (anchor) {
     pendingAnchor_ = at;
     return;
   }
-  if (!origin_ && period_) origin_ = at - *period_ * shownAt;
+  if (!origin_ && period_) origin_ = *at - *period_ * shownAt;
+}
+
+void PictureClock::mpeg2Picture(int temporalReference, std::optional<MediaTime> at) {
+  openPicture_ = temporalReference;
+  openFields_ = kFrameFields;  // without a coding extension (MPEG-1), a frame
+  openStamp_ = at;
+}
+
+// The sequence extension says whether a repeated first field repeats a
+// frame; the picture coding extension how many fields its picture is shown
+// for.
+void PictureClock::mpeg2Extension(std::span<const std::uint8_t> bytes) {
+  const int id = bytes[0] >> 4;
+  if (id == kSequenceExtension) progressiveSequence_ = (bytes[1] & 0x08) != 0;
+  if (id != kPictureCodingExtension || !openPicture_) return;
+  const bool framePicture = (bytes[2] & 0x03) == 3;
+  const bool topFieldFirst = (bytes[3] & 0x80) != 0, repeatFirstField = (bytes[3] & 0x02) != 0;
+  if (!framePicture)
+    openFields_ = 1;  // one field of a pair that shares its temporal_reference
+  else if (progressiveSequence_)
+    openFields_ = repeatFirstField ? (topFieldFirst ? 6 : 4) : kFrameFields;
+  else
+    openFields_ = repeatFirstField ? 3 : kFrameFields;
+}
+
+void PictureClock::closePicture() {
+  if (!openPicture_) return;
+  const int temporalReference = *std::exchange(openPicture_, std::nullopt);
+  std::uint8_t& fields = groupFields_[static_cast<std::size_t>(temporalReference)];
+  fields = static_cast<std::uint8_t>(std::min(255, fields + openFields_));
+  groupLast_ = std::max(groupLast_, temporalReference);
+  if (openStamp_ && !stampInGroup_ && !anchor_) stampInGroup_ = {temporalReference, *openStamp_};
+  openStamp_.reset();
+}
+
+// A picture missing from its group counts as a frame.
+std::int64_t PictureClock::fieldsBefore(int temporalReference) const {
+  std::int64_t fields = 0;
+  for (int r = 0; r < temporalReference; ++r)
+    fields += groupFields_[static_cast<std::size_t>(r)] ? groupFields_[static_cast<std::size_t>(r)] : kFrameFields;
+  return fields;
+}
+
+void PictureClock::closeGroup() {
+  closePicture();
+  if (groupLast_ < 0) return;
+  if (!leadingFields_) {
+    int least = 0;
+    while (least < groupLast_ && !groupFields_[static_cast<std::size_t>(least)]) ++least;
+    leadingFields_ = fieldsBefore(least);
+  }
+  if (stampInGroup_) anchor_ = {stampInGroup_->second, groupStartFields_ + fieldsBefore(stampInGroup_->first)};
+  stampInGroup_.reset();
+  groupStartFields_ += fieldsBefore(groupLast_ + 1);
+  std::fill_n(groupFields_.begin(), groupLast_ + 1, std::uint8_t{0});
+  groupLast_ = -1;
+}
+
+MediaTime PictureClock::fieldTime(std::int64_t fields) const {
+  return MediaTime::fromUnits(roundedQuotient(period_->units() * fields, kFrameFields));
+}
+
+std::int64_t PictureClock::frames() const {
+  if (type_ != VideoType::Mpeg2) return frames_;
+  PictureClock read = *this;
+  read.closeGroup();
+  return read.groupStartFields_ / kFrameFields;
+}
+
+StreamTiming::Pictures PictureClock::mpeg2Shown(std::uint64_t firstPts) const {
+  StreamTiming::Pictures pictures;
+  if (!anchor_ || !period_ || groupStartFields_ == 0) return pictures;
+  const MediaTime origin = anchor_->first - fieldTime(anchor_->second);
+  const MediaTime fromFirst = origin + MediaTime::fromTicks(ptsDifference(firstPts, *firstStamp_));
+  pictures.known = true;
+  pictures.start = fromFirst + fieldTime(leadingFields_.value_or(0));
+  pictures.end = fromFirst + fieldTime(groupStartFields_);
+  return pictures;
 }
 
 StreamTiming::Pictures PictureClock::shown(std::uint64_t firstPts) const {
+  if (type_ == VideoType::Mpeg2) {
+    // The group being read, as if it ended here.
+    PictureClock read = *this;
+    read.closeGroup();
+    return read.mpeg2Shown(firstPts);
+  }
   StreamTiming::Pictures pictures;
   std::optional<MediaTime> origin = origin_;
   // A stream whose only stamped picture is its last I or P picture.
@@ -197,7 +282,7 @@ StreamTiming::Pictures PictureClock::shown(std::uint64_t firstPts) const {
   if (!origin || !period_ || frames_ == 0) return pictures;
   const MediaTime fromFirst = *origin + MediaTime::fromTicks(ptsDifference(firstPts, *firstStamp_));
   pictures.known = true;
-  pictures.start = fromFirst + *period_ * firstGroupLeast_.value_or(0);
+  pictures.start = fromFirst;
   pictures.end = fromFirst + *period_ * frames_;
   return pictures;
 }

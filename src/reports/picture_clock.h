@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "base/media_time.h"
 #include "model/stream_kinds.h"
@@ -14,14 +15,17 @@ namespace kx {
 // that exist and the pictures' own order, for a stream fed from its entry
 // point (a sequence header). Small pictures share a packet, and only the
 // first picture that begins in a packet carries its stamp: the others are
-// placed by their neighbours. mkvmerge counts the pictures of such a stream
-// at its frame rate from the earliest one shown (an open group's leading
-// pictures included), so that is where the stream begins and the count is
-// how long it lasts.
+// placed by their neighbours. mkvmerge times the pictures of such a stream
+// from the earliest one shown (an open group's leading pictures included),
+// each for as long as it is shown, so that is where the stream begins and
+// the sum is how long it lasts.
 //
-// MPEG-2: a picture shows temporal_reference frames after its group's
-// first. VC-1: the B pictures that follow an I or P picture in the stream
-// are shown before it.
+// MPEG-2: a group's pictures are shown in temporal_reference order, each
+// for the fields its picture coding extension gives it (a repeated first
+// field, soft pulldown: three; a progressive sequence's repeated frame: four
+// or six); a picture missing from its group counts as one frame. VC-1: the
+// B pictures that follow an I or P picture in the stream are shown before
+// it, a frame each.
 class PictureClock {
  public:
   explicit PictureClock(VideoType type) : type_(type) {}
@@ -36,14 +40,22 @@ class PictureClock {
   // stamp `firstPts`; unknown without a frame rate or a stamped picture.
   StreamTiming::Pictures shown(std::uint64_t firstPts) const;
 
-  std::int64_t pictures() const { return frames_; }
+  // How many frames the pictures so far are shown for.
+  std::int64_t frames() const;
 
  private:
   void begin(std::uint8_t code);
   void header();
   void picture(bool anchor, bool bidirectional, int temporalReference);
-  void group();
-  void sequence();
+
+  // MPEG-2's groups, counted in fields.
+  void mpeg2Picture(int temporalReference, std::optional<MediaTime> at);
+  void mpeg2Extension(std::span<const std::uint8_t> bytes);
+  void closePicture();
+  void closeGroup();
+  std::int64_t fieldsBefore(int temporalReference) const;
+  MediaTime fieldTime(std::int64_t fields) const;
+  StreamTiming::Pictures mpeg2Shown(std::uint64_t firstPts) const;
 
   VideoType type_;
   // Start codes across runs.
@@ -57,22 +69,37 @@ class PictureClock {
   std::optional<std::uint64_t> pendingPts_;    // of the packet being read
   std::optional<std::uint64_t> pictureStamp_;  // of the picture whose header is being read
   std::optional<MediaTime> period_;  // of one frame
-  bool interlaced_ = false;          // VC-1: pictures say how they are coded
-  // Frames in display order, from the earliest picture of the first group.
-  std::int64_t frames_ = 0;
-  // MPEG-2: the group being read starts at frame `groupBase_`; its largest
-  // temporal_reference so far; the smallest in the first group.
-  std::int64_t groupBase_ = 0;
+  // When the first stamped picture is shown, from the first stamp.
+  std::optional<std::uint64_t> firstStamp_;
+
+  // MPEG-2. The picture whose coding extension may still come: its
+  // temporal_reference, fields and stamp.
+  bool progressiveSequence_ = false;
+  std::optional<int> openPicture_;
+  int openFields_ = 2;
+  std::optional<MediaTime> openStamp_;
+  // The group being read: fields by temporal_reference (0: no picture yet),
+  // its largest temporal_reference, the fields shown before it.
+  std::array<std::uint8_t, 1024> groupFields_{};
   int groupLast_ = -1;
-  std::optional<int> firstGroupLeast_;
-  // VC-1: the display index of the last I or P picture, shown after the B
+  std::int64_t groupStartFields_ = 0;
+  // The first stamped picture until its group is read, then its stamp and
+  // the fields shown before it.
+  std::optional<std::pair<int, MediaTime>> stampInGroup_;
+  std::optional<std::pair<MediaTime, std::int64_t>> anchor_;
+  // Fields before the earliest picture of the first group (its leading
+  // pictures cut away).
+  std::optional<std::int64_t> leadingFields_;
+
+  // VC-1, counted in frames in display order.
+  bool interlaced_ = false;  // pictures say how they are coded
+  std::int64_t frames_ = 0;
+  // The display index of the last I or P picture, shown after the B
   // pictures that follow it.
   std::int64_t anchorIndex_ = -1;
   // The stamp of that I or P picture, from the first stamp, until the B
   // pictures after it tell where it is shown.
   std::optional<MediaTime> pendingAnchor_;
-  // When the first picture in display order is shown, from the first stamp.
-  std::optional<std::uint64_t> firstStamp_;
   std::optional<MediaTime> origin_;
 };
 

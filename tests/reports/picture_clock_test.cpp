@@ -77,7 +77,7 @@ Clocked clock(VideoType type, const std::vector<Picture>& pictures, std::vector<
     for (std::size_t at = 0; at < bytes.size(); at += piece)
       clock.feed(std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
   }
-  return {clock.shown(firstPts.value_or(kBase)), clock.pictures()};
+  return {clock.shown(firstPts.value_or(kBase)), clock.frames()};
 }
 
 // Where the earliest picture shown lies before the first stamp, and how
@@ -132,6 +132,81 @@ TEST(PictureClock, PlacesPicturesWithoutStampsByTheirOrder) {
       EXPECT_NEAR(static_cast<double>((got.shown.start + first).units()), 0.0, 150.0) << got.shown.start.units();
       EXPECT_EQ((got.shown.end - got.shown.start).units(), (c.frame * c.frames).units());
       EXPECT_EQ(got.pictures, c.frames);
+    }
+}
+
+// An MPEG-2 picture with its coding extension: how it is shown.
+struct Shown {
+  char type;
+  int temporalReference;
+  bool stamped;
+  int structure = 3;  // 1, 2: a top or bottom field; 3: a frame
+  bool topFieldFirst = false, repeatFirstField = false;
+};
+
+Bytes mpeg2ExtendedPicture(const Shown& p, bool first, bool progressiveSequence) {
+  Bytes bytes;
+  if (first) {
+    append(bytes, {0, 0, 1, 0xB3, 0x16, 0x00, 0xF0, 0x24, 0xFF, 0xFF});  // 29.97
+    append(bytes, {0, 0, 1, 0xB5, 0x14, static_cast<std::uint8_t>(progressiveSequence ? 0x8A : 0x82), 0x00, 0x01, 0x00,
+                   0x00});
+  }
+  if (p.type == 'I' && p.structure != 2) append(bytes, {0, 0, 1, 0xB8, 0x00, 0x08, 0x00, 0x00});
+  const int type = p.type == 'I' ? 1 : p.type == 'P' ? 2 : 3;
+  append(bytes, {0, 0, 1, 0x00, static_cast<std::uint8_t>(p.temporalReference >> 2),
+                 static_cast<std::uint8_t>((p.temporalReference & 3) << 6 | type << 3), 0xFF, 0xF8});
+  append(bytes, {0, 0, 1, 0xB5, 0x8F, 0xFF, static_cast<std::uint8_t>(0xF0 | p.structure),
+                 static_cast<std::uint8_t>((p.topFieldFirst ? 0x80 : 0) | (p.repeatFirstField ? 0x02 : 0)), 0x80});
+  append(bytes, {0, 0, 1, 0x01, 0x12, 0x00, 0x00, 0x34, 0x56, 0x00, 0x00, 0x00, 0x02});
+  return bytes;
+}
+
+// Each picture is shown for the fields its coding extension gives it, as
+// mkvmerge times it: soft pulldown's repeated field, a progressive
+// sequence's repeated frame, field pictures; where the first stamped
+// picture lies after an open group's leading pictures follows.
+TEST(PictureClock, Mpeg2PicturesLastTheFieldsTheirExtensionGives) {
+  const MediaTime field = MediaTime::fromPeriods(1, 1001, 60000);
+  const struct {
+    const char* what;
+    bool progressiveSequence;
+    std::vector<Shown> pictures;
+    std::int64_t fieldsBeforeStamp, fields;
+  } cases[] = {
+      {"soft pulldown, 3:2",
+       false,
+       {{'I', 0, true, 3, true, true}, {'P', 3, false, 3, false, true}, {'B', 1, false, 3, false, false},
+        {'B', 2, false, 3, true, false}},
+       0, 10},
+      {"an open group's leading pictures with a repeated field",
+       false,
+       {{'I', 2, true}, {'B', 0, false, 3, true, true}, {'B', 1, false}},
+       5, 7},
+      {"a progressive sequence's repeated frames",
+       true,
+       {{'I', 0, true, 3, false, true}, {'P', 2, false, 3, true, true}, {'B', 1, false}},
+       0, 12},
+      {"field pictures, two to a frame",
+       false,
+       {{'I', 0, true, 1}, {'I', 0, false, 2}, {'P', 1, false, 1}, {'P', 1, false, 2}},
+       0, 4},
+  };
+  constexpr std::uint64_t kBase = 900000;
+  for (const auto& c : cases)
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{4096}}) {
+      SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+      PictureClock clock(VideoType::Mpeg2);
+      for (std::size_t k = 0; k < c.pictures.size(); ++k) {
+        if (c.pictures[k].stamped) clock.stamp(kBase);
+        const Bytes bytes = mpeg2ExtendedPicture(c.pictures[k], k == 0, c.progressiveSequence);
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+          clock.feed(std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+      }
+      const StreamTiming::Pictures shown = clock.shown(kBase);
+      ASSERT_TRUE(shown.known);
+      EXPECT_EQ(shown.start.units(), -(field * c.fieldsBeforeStamp).units());
+      EXPECT_EQ((shown.end - shown.start).units(), (field * c.fields).units());
+      EXPECT_EQ(clock.frames(), c.fields / 2);
     }
 }
 
