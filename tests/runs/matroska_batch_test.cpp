@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "base/paths.h"
+#include "fixtures/scratch_dir.h"
 #include "model/boxes.h"
 #include "model/headless_window.h"
 #include "model/program_state.h"
@@ -126,6 +127,29 @@ TEST(MatroskaBatch, NamesThatWouldClashGetTheTitlesNumber) {
   const std::string out = withTrailingSeparator("out");
   EXPECT_EQ(batchOutputs(batch), (std::vector<std::string>{out + "Feature.mkv", out + "Extra (title 2).mkv",
                                                            out + "extra (title 3).mkv", out + "A_B.mkv"}));
+}
+
+// The free space a batch needs: every Matroska file it keeps, and one
+// title's streams at a time (all of them when they are kept); a title is
+// about the bytes of its EVOs, a missing one adds none.
+TEST(MatroskaBatch, NeedsRoomForEveryFileAndOneTitlesStreams) {
+  const fixtures::ScratchDir dir;
+  const std::string small = dir.write("SMALL.EVO", fixtures::Bytes(1000)), large = dir.write("LARGE.EVO", fixtures::Bytes(3000));
+  const auto titleOf = [](int number, std::vector<std::string> evos) {
+    DiscTitle t = title(number, "T" + std::to_string(number));
+    for (const std::string& evo : evos) {
+      TitleClip clip;
+      clip.evoPath = evo;
+      clip.titleEndNs = 1'000'000'000;
+      t.clips.push_back(clip);
+    }
+    return t;
+  };
+  MatroskaBatch batch;
+  batch.titles = {titleOf(1, {small}), titleOf(2, {large}), titleOf(3, {small, large}), titleOf(4, {""})};
+  EXPECT_EQ(batchWriteBytes(batch), 1000 + 3000 + 4000 + 4000);
+  batch.keepStreams = true;
+  EXPECT_EQ(batchWriteBytes(batch), 2 * (1000 + 3000 + 4000));
 }
 
 }  // namespace
