@@ -166,6 +166,8 @@ void TfMain::bMkvClick() {
     for (int box = 0; box < kBoxCount; ++box) ctx.window.setBoxChecked(box, pickedTracks[static_cast<std::size_t>(box)]);
   };
   startRun([&batch](RunContext ctx) { kx::runMatroskaBatch(ctx, batch); }, *c_.bMkv);
+  // The boxes show the picked title again, as the user left them.
+  if (picked) guarded([&] { batch.chooseTracks(ctx(), *picked); });
 }
 
 std::vector<const DiscTitle*> TfMain::checkedTitles() const {
