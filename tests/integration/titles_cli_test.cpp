@@ -134,7 +134,8 @@ TEST_F(TitlesCli, JsonCarriesEveryClipWithItsStreamsAndTimes) {
   ASSERT_TRUE(r.out.starts_with(R"({"disc":"DISC/","playlist":"DISC/ADV_OBJ/VPLST000.XPL",)")) << r.out;
   for (const std::string part : {
            R"("firstPlayTitle":{"number":0,)",
-           R"("mainTitle":2,)",
+           R"("mainTitle":2,"minLengthNs":120000000000,)",
+           R"("name":"Main Movie","durationNs":5405400000000,"main":true,"takenByAll":true,)",
            R"({"src":"file:///dvddisc/HVDVD_TS/middle-bit.MAP","evo":"DISC/HVDVD_TS/MIDDLE-BIT.EVO","missing":false,)"
            R"("titleTimeBeginNs":1801800000000,"titleTimeEndNs":3603600000000,"clipTimeBeginNs":0,"seamless":true,)"
            R"("video":true,"audio":[{"track":1,"streamNumber":2,"description":"English 5.1","langcode":""},)",
