@@ -1,14 +1,20 @@
 // kestrix-bench-source: writes a benchmark EVO shaped like an HD DVD feature.
 //
-//   kestrix-bench-source VIDEO.h264 SECONDS AUDIO.eac3 SECONDS AUDIO.dts SECONDS BYTES OUT.EVO
+//   kestrix-bench-source [--subpicture-every SECONDS] VIDEO.h264 SECONDS AUDIO.eac3 SECONDS AUDIO.dts SECONDS BYTES OUT.EVO
 //
 // The three elementary streams are ffmpeg output, made by bench/run, each
 // with its playing time in seconds. They are repeated with increasing time stamps until OUT.EVO
 // holds at least BYTES bytes. Every half second of playback is one unit:
 // a navigation pack, then the packs of that half second of H.264 video
 // (0xE2), E-AC-3 (0xC0) and DTS (0x89), interleaved evenly, and now and then a
-// sub-picture (0x20 or 0x21, one every two seconds each). A unit is built in
-// memory (about 2 MB), written and dropped, so the file is streamed to disk.
+// sub-picture (0x20 or 0x21, one every two seconds each, or every SECONDS
+// given, a multiple of half a second, each shown for three quarters of that).
+// The benchmark of the Matroska run asks for one every half second: a
+// feature's 2,000 captions then fit into 1.6 GiB instead of 6.6 GiB.
+// A unit is built in memory (about 2 MB), written and dropped, so the file is
+// streamed to disk. Prints the bytes and the sub-pictures written.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -99,18 +105,18 @@ void putRun(NibbleWriter& w, std::uint32_t count, std::uint32_t colour) {
 }
 
 // A sub-picture unit: a text-like bitmap of width x height, shown at the
-// bottom of a 1920x1080 picture for 1.5 s.
-Bytes makeSubpictureUnit(std::uint32_t seed) {
+// bottom of a 1920x1080 picture for `shownTicks` (of 1024/90000 s).
+Bytes makeSubpictureUnit(std::uint32_t seed, std::uint16_t shownTicks) {
   constexpr std::uint32_t width = 1200, height = 96, left = 360, top = 940;
   SeededRandom random{seed * 2654435761u + 1};
   NibbleWriter w;
-  w.put(0, 4);  // size and control offset, filled in below
+  w.put(0, 8);  // size and control offset, 2 bytes each, filled in below
   std::uint16_t fieldOffset[2] = {};
   for (int field = 0; field < 2; ++field) {
     fieldOffset[field] = static_cast<std::uint16_t>(w.bytes().size());
     for (std::uint32_t line = static_cast<std::uint32_t>(field); line < height; line += 2) {
       std::uint32_t x = 0;
-      while (x + 64 < width) {
+      while (x + 75 < width) {  // a gap and an ink run take at most 75 pixels
         const std::uint32_t gap = 8 + random.next(56), ink = 1 + random.next(12);
         putRun(w, gap, 0);
         putRun(w, ink, 1 + random.next(3));
@@ -135,7 +141,8 @@ Bytes makeSubpictureUnit(std::uint32_t seed) {
       static_cast<std::uint8_t>(fieldOffset[0] >> 8), static_cast<std::uint8_t>(fieldOffset[0]),
       static_cast<std::uint8_t>(fieldOffset[1] >> 8), static_cast<std::uint8_t>(fieldOffset[1]),
       0x01, 0xFF,  // start display, end of sequence
-      0x00, 0x84, static_cast<std::uint8_t>(stop >> 8), static_cast<std::uint8_t>(stop),  // 1.5 s later, last
+      static_cast<std::uint8_t>(shownTicks >> 8), static_cast<std::uint8_t>(shownTicks),  // later,
+      static_cast<std::uint8_t>(stop >> 8), static_cast<std::uint8_t>(stop),              // the last sequence
       0x02, 0xFF,  // stop display
   };
   spu.insert(spu.end(), commands.begin(), commands.end());
@@ -171,10 +178,11 @@ Stamps stampsFor(std::uint64_t first, std::size_t bytes, std::size_t perPack, st
 struct Inputs {
   LoopedStream video, eac3, dts;
   std::vector<Bytes> subpictures;
+  std::uint64_t subpictureUnits = 4;  // units from one sub-picture of a stream to its next
 };
 
 // One half second, number `unit`, as packs.
-Bytes buildUnit(const Inputs& in, std::uint64_t unit, std::vector<Bytes>& scratch) {
+Bytes buildUnit(const Inputs& in, std::uint64_t unit, std::vector<Bytes>& scratch, std::uint64_t& subpicturesWritten) {
   const double from = static_cast<double>(unit) * kUnitSeconds, to = from + kUnitSeconds;
   const std::uint64_t stamp = kFirstScr + kPtsDelay + unit * kUnitTicks;
   in.video.slice(from, to, scratch[0]);
@@ -190,11 +198,15 @@ Bytes buildUnit(const Inputs& in, std::uint64_t unit, std::vector<Bytes>& scratc
       {Kind::Eac3, 0xC0, scratch[1], stampsFor(stamp, scratch[1].size(), 2016, 1, false)},
       {Kind::Dts, 0x89, scratch[2], stampsFor(stamp, scratch[2].size(), 2016, 1, false)},
   };
-  // Each sub-picture stream shows a unit every two seconds, the second one a second later.
+  // Each sub-picture stream shows a unit every `subpictureUnits` units, the
+  // second one half that later (both in every unit when that is one).
+  const std::uint64_t every = in.subpictureUnits;
   for (std::uint8_t stream = 0; stream < 2; ++stream)
-    if (unit % 4 == 1u + 2u * stream)
+    if (unit % every == (1 + stream * every / 2) % every) {
       tracks.push_back({Kind::Subpicture, static_cast<std::uint8_t>(0x20 + stream),
-                        in.subpictures[(unit / 4 + stream) % in.subpictures.size()], {.first = stamp, .every = 0}});
+                        in.subpictures[(unit / every + stream) % in.subpictures.size()], {.first = stamp, .every = 0}});
+      ++subpicturesWritten;
+    }
 
   PsBuilder b;
   mux(b, tracks, {.audioBound = 2, .videoBound = 1});
@@ -207,32 +219,45 @@ Bytes buildUnit(const Inputs& in, std::uint64_t unit, std::vector<Bytes>& scratc
 }
 
 int run(int argc, char** argv) {
-  if (argc != 9) {
-    std::cerr << "usage: kestrix-bench-source VIDEO.h264 SECONDS AUDIO.eac3 SECONDS AUDIO.dts SECONDS BYTES OUT.EVO\n";
-    return 2;
-  }
   Inputs in;
   int arg = 1;
+  if (argc == 11 && std::string(argv[1]) == "--subpicture-every") {
+    const double seconds = std::stod(argv[2]);
+    const double units = seconds / kUnitSeconds;
+    if (!(units >= 1) || units != static_cast<double>(static_cast<std::uint64_t>(units))) {
+      std::cerr << "kestrix-bench-source: --subpicture-every takes a multiple of 0.5 seconds\n";
+      return 2;
+    }
+    in.subpictureUnits = static_cast<std::uint64_t>(units);
+    arg = 3;
+  } else if (argc != 9) {
+    std::cerr << "usage: kestrix-bench-source [--subpicture-every SECONDS] VIDEO.h264 SECONDS AUDIO.eac3 SECONDS "
+                 "AUDIO.dts SECONDS BYTES OUT.EVO\n";
+    return 2;
+  }
   for (LoopedStream* stream : {&in.video, &in.eac3, &in.dts}) {
     stream->bytes = readFile(argv[arg]);
     stream->bytesPerSecond = static_cast<double>(stream->bytes.size()) / std::stod(argv[arg + 1]);
     arg += 2;
   }
   const auto target = std::stoull(argv[arg]);
-  for (std::uint32_t k = 0; k < 8; ++k) in.subpictures.push_back(makeSubpictureUnit(k));
+  // Shown for three quarters of the time to the stream's next one: 1.5 s of two.
+  const double shownSeconds = 0.75 * kUnitSeconds * static_cast<double>(in.subpictureUnits);
+  const auto shownTicks = static_cast<std::uint16_t>(std::min(65535.0, std::round(shownSeconds * 90000 / 1024)));
+  for (std::uint32_t k = 0; k < 8; ++k) in.subpictures.push_back(makeSubpictureUnit(k, shownTicks));
 
   const std::string outPath = argv[arg + 1];
   std::FILE* out = std::fopen(outPath.c_str(), "wb");
   if (!out) throw std::runtime_error("cannot create " + outPath);
   std::vector<Bytes> scratch(3);
-  std::uint64_t written = 0;
+  std::uint64_t written = 0, subpictures = 0;
   for (std::uint64_t unit = 0; written < target; ++unit) {
-    const Bytes bytes = buildUnit(in, unit, scratch);
+    const Bytes bytes = buildUnit(in, unit, scratch, subpictures);
     if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) throw std::runtime_error("write failed");
     written += bytes.size();
   }
   if (std::fclose(out) != 0) throw std::runtime_error("write failed");
-  std::cout << outPath << ": " << written << " bytes\n";
+  std::cout << outPath << ": " << written << " bytes, " << subpictures << " sub-pictures\n";
   return 0;
 }
 
