@@ -30,6 +30,10 @@ class PictureClock {
  public:
   explicit PictureClock(VideoType type) : type_(type) {}
 
+  // Whether the clock reads pictures of `type`: H.264 is timed by its
+  // stamps alone.
+  static bool knows(VideoType type) { return type != VideoType::H264; }
+
   // The stamp of the packet whose payload is fed next: it belongs to the
   // first picture that begins in that payload.
   void stamp(std::uint64_t pts) { pendingPts_ = pts; }

@@ -19,6 +19,7 @@
 #include "playlist/chapter_file.h"
 #include "playlist/playlist_title.h"
 #include "playlist/title_span.h"
+#include "reports/picture_clock.h"
 #include "runs/matroska_files.h"
 #include "runs/matroska_plan.h"
 #include "runs/mkvmerge_child.h"
@@ -26,7 +27,6 @@
 #include "runs/output_names.h"
 #include "scan/pack_scanner.h"
 #include "scan/source_parts.h"
-#include "scan/video_entry.h"
 #include "subtitles/packet_spool.h"
 #include "subtitles/pgs_conversion.h"
 
@@ -331,7 +331,7 @@ void MatroskaRun::keepPartResult(int part) {
   for (int slot = 0; slot < kVideoSlotCount; ++slot) {
     const StreamKind* kind = findKind(StreamGroup::Video, state.videoIds[static_cast<std::size_t>(slot)]);
     const StreamTiming& timing = state.timings[static_cast<std::size_t>(videoOutput(slot))];
-    if (kind && VideoEntry::needed(kind->videoType) && timing.stamped && !timing.pictures.known)
+    if (kind && PictureClock::knows(kind->videoType) && timing.stamped && !timing.pictures.known)
       ctx_.window.log(caption(videoOutput(slot)) + " in " +
                       fileNamePart(result.source) +
                       ": when its pictures are shown can not be told from them (no frame rate, or no picture with "

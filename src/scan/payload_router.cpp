@@ -7,6 +7,7 @@
 #include "reports/frame_counter.h"
 #include "reports/h264_info.h"
 #include "reports/mpeg2_info.h"
+#include "reports/picture_clock.h"
 #include "reports/picture_size.h"
 #include "reports/vc1_info.h"
 #include "base/block_writer.h"
@@ -131,9 +132,9 @@ std::span<const std::uint8_t> fromVideoEntry(std::span<const std::uint8_t> run, 
   if (found.pictureBefore) scan.packetStamped = false;
   before += static_cast<std::int64_t>(found.offset) - static_cast<std::int64_t>(found.carried);
   if (found.carried > 0) {
-    const auto carried = VideoEntry::startCode(scan.videoType).first(found.carried);
+    const auto carried = entry.carried(found);
     lendVideo(scan, state, videoOutput(scan.videoSlot), carried);
-    clockPictures(carried, scan);
+    if (PictureClock::knows(scan.videoType)) clockPictures(carried, scan);
   }
   return run.subspan(found.offset);
 }
@@ -181,14 +182,15 @@ void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& s
   // extension) has no stream to belong to.
   if (kind == PacketKind::Video && (scan.videoSlot < 0 || scan.videoSlot >= kVideoSlotCount)) return;
 
-  if (kind == PacketKind::Video && mode == PassMode::Demux && ctx.state.videoFromEntry &&
-      VideoEntry::needed(scan.videoType)) {
+  if (kind == PacketKind::Video && mode == PassMode::Demux && ctx.state.videoFromEntry) {
     run = fromVideoEntry(run, scan, ctx.state);
     if (run.empty()) return;
-    clockPictures(run, scan);
+    const bool clocked = PictureClock::knows(scan.videoType);
+    if (clocked) clockPictures(run, scan);
     timePayload(static_cast<std::int32_t>(run.size()), scan, ctx.state.timings);
     StreamTiming& timing = ctx.state.timings[static_cast<std::size_t>(videoOutput(scan.videoSlot))];
-    timing.pictures = scan.pictureClocks[static_cast<std::size_t>(scan.videoSlot)]->shown(timing.firstPts);
+    if (clocked)
+      timing.pictures = scan.pictureClocks[static_cast<std::size_t>(scan.videoSlot)]->shown(timing.firstPts);
   } else {
     timePayload(static_cast<std::int32_t>(run.size()), scan, ctx.state.timings);
   }

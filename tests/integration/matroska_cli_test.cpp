@@ -415,7 +415,7 @@ class FakeMkvmerge : public ::testing::Test {
     fs::create_directories(dir_.path / "bin");
     fs::create_directories(dir_.path / "out");
     PsBuilder b;
-    const std::vector<std::uint8_t> video(6000, 0x11), audio(3000, 0x22);
+    const std::vector<std::uint8_t> video = standInH264(6000), audio(3000, 0x22);
     mux(b, {{Kind::H264Video, 0xE2, video, {.first = 90000, .step = 3600}, {}, 1000},
             {Kind::Ac3, 0x80, audio, {.first = 90000 + 8100, .step = 2880}, {}, 500}});
     b.save((dir_.path / "movie.EVO").string());
@@ -454,7 +454,7 @@ echo partial > "$out"
   // that it goes beside the Matroska file, else it goes in by way of a WAV.
   std::string writeLpcmPair(std::size_t lpcmBytes, bool reserved = true) const {
     fs::create_directories(dir_.path / "disc");
-    const std::vector<std::uint8_t> video(6000, 0x11), lpcm(lpcmBytes, 0x33);
+    const std::vector<std::uint8_t> video = standInH264(6000), lpcm(lpcmBytes, 0x33);
     for (int part = 1; part <= 2; ++part) {
       PsBuilder b;
       const auto packets = mux(b, {{Kind::H264Video, 0xE2, video, {.first = 90000, .step = 3600}, {}, 1000},
@@ -529,7 +529,7 @@ TEST_F(FakeMkvmerge, ArgumentsCarryDelaysNamesAndDefaultsInAnOptionFile) {
 TEST_F(FakeMkvmerge, SubpicturesThatDoNotDecodeAreLeftOut) {
   useMkvmerge("cp \"$options\" \"$(dirname \"$out\")/../options.json\"\necho whole > \"$out\"");
   fs::create_directories(dir_.path / "disc");
-  const std::vector<std::uint8_t> video(6000, 0x11);
+  const std::vector<std::uint8_t> video = standInH264(6000);
   std::vector<std::uint8_t> noise(5000, 0x33);
   noise[2] = 0, noise[3] = 0x10;  // a header that holds: a unit of 13107 bytes, its control sequence at 16
   PsBuilder b;

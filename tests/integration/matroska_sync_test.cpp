@@ -30,8 +30,7 @@ using namespace kx::fixtures;
 using test::CliResult;
 using test::runCli;
 
-constexpr double kSyncTolerance = 0.005;        // seconds
-constexpr double kOneFrame = 0.0335;            // at 30 fps
+constexpr double kSyncTolerance = 0.005;  // seconds
 
 // How late each flash of `file` is heard, in flash order. A beep is found
 // where a silence of 0.1 s ends, so a flash that comes sooner after the
@@ -65,10 +64,6 @@ struct SyncSource {
   Media media;
   StartCode group;
   bool everyPictureStamped;  // else several pictures share a stamp; ffmpeg may leave one picture of any source bare
-  // How far a copy that begins inside a group may be off. H.264 is written
-  // as it comes, and mkvmerge counts the cut-off picture it begins with
-  // where no stamp says: one frame (a disc's cut begins at a group).
-  double insideGroupTolerance = kSyncTolerance;
 };
 
 void PrintTo(const SyncSource& source, std::ostream* out) { *out << source.name; }
@@ -77,8 +72,7 @@ const SyncSource kSources[] = {
     {"Mpeg2EveryPictureStamped", "MPEG-2, every picture stamped, open groups", Media::FlashesAndBeeps, kMpeg2SequenceHeader, true},
     {"Mpeg2SparseOpenGroups", "MPEG-2, sparse stamps, open groups", Media::SparseOpenGroups, kMpeg2SequenceHeader, false},
     {"Mpeg2SparseClosedGroups", "MPEG-2, sparse stamps, closed groups", Media::SparseClosedGroups, kMpeg2SequenceHeader, false},
-    {"H264BPictures", "H.264 with B pictures, every picture stamped", Media::H264BPictures, kH264SequenceParameters, true,
-     kOneFrame},
+    {"H264BPictures", "H.264 with B pictures, every picture stamped", Media::H264BPictures, kH264SequenceParameters, true},
 };
 
 // Where a copy of the source begins, in packs, from the packs that begin a
@@ -87,15 +81,13 @@ const SyncSource kSources[] = {
 struct Cut {
   const char* where;
   std::size_t (*pack)(const std::vector<std::size_t>& groups, std::size_t packs);
-  bool insideGroup = true;
 };
 
 std::size_t aGroup(const std::vector<std::size_t>& groups) { return groups.size() / 3; }
 
 const Cut kCuts[] = {
-    {"at a group's start", [](const auto& groups, std::size_t) { return groups[aGroup(groups)]; }, false},
-    {"just before a sequence header", [](const auto& groups, std::size_t) { return groups[aGroup(groups)] - 1; },
-     false},
+    {"at a group's start", [](const auto& groups, std::size_t) { return groups[aGroup(groups)]; }},
+    {"just before a sequence header", [](const auto& groups, std::size_t) { return groups[aGroup(groups)] - 1; }},
     {"inside a picture", [](const auto& groups, std::size_t) { return groups[aGroup(groups)] + 1; }},
     {"inside a group",  // the next one: small groups hold few packs
      [](const auto& groups, std::size_t) { return (groups[aGroup(groups) + 1] + groups[aGroup(groups) + 2]) / 2; }},
@@ -137,8 +129,7 @@ Made makeMkv(const std::string& source, const ScratchDir& dir, const std::vector
 // Every flash of the Matroska file is heard within the tolerance of
 // `reference` after it; prints how far off it is, the figure to compare
 // before and after a change of timing. Returns the number of flashes.
-std::size_t expectInSync(const std::string& label, const Made& made, double reference, const ScratchDir& dir,
-                         double tolerance) {
+std::size_t expectInSync(const std::string& label, const Made& made, double reference, const ScratchDir& dir) {
   EXPECT_FALSE(made.mkv.empty()) << made.log;
   if (made.mkv.empty()) return 0;
   const std::vector<double> offsets = beepOffsets(made.mkv, dir);
@@ -147,7 +138,7 @@ std::size_t expectInSync(const std::string& label, const Made& made, double refe
   for (const double offset : offsets) worst = std::abs(offset - reference) > std::abs(worst) ? offset - reference : worst;
   std::cout << label << ": " << offsets.size() << " flashes, the beep up to " << std::lround(worst * 1000)
             << " ms off its place (uncut: " << std::lround(reference * 1000) << " ms after the flash)\n";
-  EXPECT_LE(std::abs(worst), tolerance) << made.log;
+  EXPECT_LE(std::abs(worst), kSyncTolerance) << made.log;
   return offsets.size();
 }
 
@@ -177,8 +168,7 @@ TEST_P(MatroskaSync, EveryCutHearsEachFlashAsTheUncutSourceDoes) {
     SCOPED_TRACE(label);
     const std::string copy =
         dir_.write("cut.VOB", Bytes(vob.begin() + static_cast<std::ptrdiff_t>(pack * 2048), vob.end()));
-    expectInSync(label, makeMkv(copy, dir_), reference, dir_,
-                 cut.insideGroup ? source.insideGroupTolerance : kSyncTolerance);
+    expectInSync(label, makeMkv(copy, dir_), reference, dir_);
   }
 }
 

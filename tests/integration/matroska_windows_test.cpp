@@ -65,7 +65,7 @@ class WindowsMatroska : public ::testing::Test {
     fs::create_directories(disc_ / "out");
     fs::copy_file(fs::path(pathUnderWine(MKVMERGE_STAND_IN)), disc_ / "bin" / "mkvmerge.exe");
     PsBuilder b;
-    const std::vector<std::uint8_t> video(6000, 0x11), audio(3000, 0x22);
+    const std::vector<std::uint8_t> video = standInH264(6000), audio(3000, 0x22);
     mux(b, {{Kind::H264Video, 0xE2, video, {.first = 90000, .step = 3600}, {}, 1000},
             {Kind::Ac3, 0x80, audio, {.first = 90000 + 8100, .step = 2880}, {}, 500}});
     const std::vector<std::uint8_t>& bytes = b.bytes();
