@@ -181,7 +181,7 @@ void makeTitleFile(const CliOptions& o, RunContext ctx, CliWindow& w) {
   applyOptionsPage(o, w);
   showTitleTracks(ctx, title);
   applyBoxClicks(o, w);
-  if (!anyBoxDemuxed(w)) throw Error("No track of the title is checked, so there is nothing to put into a Matroska file.");
+  requireCheckedTrack(w);
   runMatroska(ctx, {o.output.value_or(""), o.keepStreams, MatroskaTitle{disc.location.playlist, title}});
 }
 

@@ -15,16 +15,6 @@ namespace kx {
 
 namespace {
 
-std::string titleWords(const DiscTitle& title) {
-  return "Title " + std::to_string(title.number) + " (\"" + title.name() + "\")";
-}
-
-std::string foldedCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return text;
-}
-
 // About the bytes of the EVOs that play the title; a clip whose EVO is
 // missing or can not be read adds none (the title fails on its own).
 std::int64_t titleBytes(const DiscTitle& title) {
@@ -56,8 +46,7 @@ std::string makeOne(RunContext ctx, const MatroskaBatch& batch, const DiscTitle&
                     bool& endsBatch) {
   try {
     batch.chooseTracks(ctx, title);
-    if (!anyBoxDemuxed(ctx.window))
-      throw Error("No track of the title is checked, so there is nothing to put into a Matroska file.");
+    requireCheckedTrack(ctx.window);
     batch.makeTitle(ctx, {output, batch.keepStreams, MatroskaTitle{batch.playlist, title}});
   } catch (const DiskFullError& e) {
     endsBatch = true;
@@ -82,10 +71,10 @@ void logOutcomes(WindowOps& window, const std::vector<BatchTitleOutcome>& outcom
 
 std::vector<std::string> batchOutputs(const MatroskaBatch& batch) {
   std::map<std::string, int> uses;
-  for (const DiscTitle& title : batch.titles) ++uses[foldedCase(matroskaBaseName(title.name()))];
+  for (const DiscTitle& title : batch.titles) ++uses[upperAscii(matroskaBaseName(title.name()))];
   std::vector<std::string> outputs;
   for (const DiscTitle& title : batch.titles) {
-    const bool clashes = uses[foldedCase(matroskaBaseName(title.name()))] > 1;
+    const bool clashes = uses[upperAscii(matroskaBaseName(title.name()))] > 1;
     outputs.push_back(matroskaFileIn(
         batch.outputFolder, clashes ? title.name() + " (title " + std::to_string(title.number) + ")" : title.name()));
   }

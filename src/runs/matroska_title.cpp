@@ -28,10 +28,6 @@ constexpr TrackKind kTrackKinds[] = {
     {StreamGroup::Subpicture, "Subtitle", subtitleTracksOf, &TitleClip::subtitles},
 };
 
-std::string titleWords(const DiscTitle& title) {
-  return "Title " + std::to_string(title.number) + " (\"" + title.name() + "\")";
-}
-
 std::string clipWords(const DiscTitle& title, std::size_t k) {
   return titleWords(title) + ", clip " + std::to_string(k + 1) + " (" + title.clips[k].stem + ")";
 }
@@ -75,6 +71,15 @@ void label(WindowOps& window, int box, const std::string& caption, const std::st
 }
 
 }  // namespace
+
+std::string titleWords(const DiscTitle& title) {
+  return "Title " + std::to_string(title.number) + " (\"" + title.name() + "\")";
+}
+
+void requireCheckedTrack(const WindowOps& window) {
+  if (!anyBoxDemuxed(window))
+    throw Error("No track of the title is checked, so there is nothing to put into a Matroska file.");
+}
 
 void showTitleTracks(RunContext ctx, const DiscTitle& title) {
   auto& window = ctx.window;

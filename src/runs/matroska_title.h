@@ -19,6 +19,13 @@ struct MatroskaTitle {
   DiscTitle title;
 };
 
+// "Title N ("name")", as messages name a title.
+std::string titleWords(const DiscTitle& title);
+
+// Throws kx::Error when no box of the title's tracks is checked: nothing
+// would go into the file.
+void requireCheckedTrack(const WindowOps& window);
+
 // Labels, enables and checks the stream boxes with the title's tracks, as
 // Read XPL does with a source's streams (`streamLabel`: codec, slot,
 // description): video0 is its video, audio box k its k-th audio track in

@@ -134,7 +134,7 @@ std::span<const std::uint8_t> fromVideoEntry(std::span<const std::uint8_t> run, 
   if (found.carried > 0) {
     const auto carried = entry.carried(found);
     lendVideo(scan, state, videoOutput(scan.videoSlot), carried);
-    if (PictureClock::knows(scan.videoType)) clockPictures(carried, scan);
+    clockPictures(carried, scan);
   }
   return run.subspan(found.offset);
 }
@@ -142,6 +142,7 @@ std::span<const std::uint8_t> fromVideoEntry(std::span<const std::uint8_t> run, 
 // The pictures of a video written from its entry point, for when each is
 // shown: the stamp, if the packet has one, goes with the bytes that follow.
 void clockPictures(std::span<const std::uint8_t> bytes, ScanState& scan) {
+  if (!PictureClock::knows(scan.videoType)) return;
   auto& clock = scan.pictureClocks[static_cast<std::size_t>(scan.videoSlot)];
   if (!clock) clock.emplace(scan.videoType);
   if (scan.packetStamped) clock->stamp(scan.packetPts);
@@ -185,12 +186,11 @@ void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& s
   if (kind == PacketKind::Video && mode == PassMode::Demux && ctx.state.videoFromEntry) {
     run = fromVideoEntry(run, scan, ctx.state);
     if (run.empty()) return;
-    const bool clocked = PictureClock::knows(scan.videoType);
-    if (clocked) clockPictures(run, scan);
+    clockPictures(run, scan);
     timePayload(static_cast<std::int32_t>(run.size()), scan, ctx.state.timings);
     StreamTiming& timing = ctx.state.timings[static_cast<std::size_t>(videoOutput(scan.videoSlot))];
-    if (clocked)
-      timing.pictures = scan.pictureClocks[static_cast<std::size_t>(scan.videoSlot)]->shown(timing.firstPts);
+    if (const auto& clock = scan.pictureClocks[static_cast<std::size_t>(scan.videoSlot)])
+      timing.pictures = clock->shown(timing.firstPts);
   } else {
     timePayload(static_cast<std::int32_t>(run.size()), scan, ctx.state.timings);
   }
