@@ -54,4 +54,19 @@ class BitReader {
   std::size_t position_ = 0;  // in bits from the first byte
 };
 
+// An Exp-Golomb code as H.264 writes its ue(v) fields: a run of zero bits,
+// a one, then as many bits again. A run of 32 zeros or more (damage, or the
+// zeros read past the end) gives 0.
+constexpr std::uint32_t readUnsignedGolomb(BitReader& reader) {
+  int zeros = 0;
+  while (reader.get(1) == 0 && zeros < 32) ++zeros;
+  return zeros >= 32 ? 0 : (1u << zeros) - 1 + reader.get(zeros);
+}
+
+// H.264's se(v): 1, 2, 3, 4 ... read as 1, -1, 2, -2 ...
+constexpr std::int32_t readSignedGolomb(BitReader& reader) {
+  const std::uint32_t k = readUnsignedGolomb(reader);
+  return k & 1 ? static_cast<std::int32_t>((k + 1) / 2) : -static_cast<std::int32_t>(k / 2);
+}
+
 }  // namespace kx

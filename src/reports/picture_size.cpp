@@ -45,21 +45,10 @@ std::optional<PictureSize> vc1Size(std::span<const std::uint8_t> run) {
 constexpr std::uint8_t kSpsNalType = 7;
 constexpr std::size_t kSpsBytesRead = 512;  // more than a set with every scaling list needs
 
-std::uint32_t unsignedGolomb(BitReader& r) {
-  int zeros = 0;
-  while (r.get(1) == 0 && zeros < 32) ++zeros;
-  return zeros >= 32 ? 0 : (1u << zeros) - 1 + r.get(zeros);
-}
-
-std::int32_t signedGolomb(BitReader& r) {
-  const std::uint32_t k = unsignedGolomb(r);
-  return k & 1 ? static_cast<std::int32_t>((k + 1) / 2) : -static_cast<std::int32_t>(k / 2);
-}
-
 void skipScalingList(BitReader& r, int size) {
   int last = 8, next = 8;
   for (int j = 0; j < size; ++j) {
-    if (next != 0) next = (last + signedGolomb(r) + 256) % 256;
+    if (next != 0) next = (last + readSignedGolomb(r) + 256) % 256;
     if (next != 0) last = next;
   }
 }
@@ -90,35 +79,35 @@ std::optional<PictureSize> h264Size(std::span<const std::uint8_t> run) {
   BitReader r(sps);
   const std::uint32_t profile = r.get(8);
   r.skip(16);  // constraint flags, level
-  unsignedGolomb(r);  // seq_parameter_set_id
+  readUnsignedGolomb(r);  // seq_parameter_set_id
   std::uint32_t chromaFormat = 1;
   if (highProfile(profile)) {
-    chromaFormat = unsignedGolomb(r);
+    chromaFormat = readUnsignedGolomb(r);
     if (chromaFormat == 3) r.skip(1);
-    unsignedGolomb(r), unsignedGolomb(r);  // bit depths
+    readUnsignedGolomb(r), readUnsignedGolomb(r);  // bit depths
     r.skip(1);
     if (r.get(1))
       for (int i = 0; i < (chromaFormat != 3 ? 8 : 12); ++i)
         if (r.get(1)) skipScalingList(r, i < 6 ? 16 : 64);
   }
-  unsignedGolomb(r);  // log2_max_frame_num_minus4
-  if (const std::uint32_t order = unsignedGolomb(r); order == 0) {
-    unsignedGolomb(r);
+  readUnsignedGolomb(r);  // log2_max_frame_num_minus4
+  if (const std::uint32_t order = readUnsignedGolomb(r); order == 0) {
+    readUnsignedGolomb(r);
   } else if (order == 1) {
     r.skip(1);
-    signedGolomb(r), signedGolomb(r);
-    for (std::uint32_t n = std::min(unsignedGolomb(r), 255u); n > 0; --n) signedGolomb(r);
+    readSignedGolomb(r), readSignedGolomb(r);
+    for (std::uint32_t n = std::min(readUnsignedGolomb(r), 255u); n > 0; --n) readSignedGolomb(r);
   }
-  unsignedGolomb(r);  // max_num_ref_frames
+  readUnsignedGolomb(r);  // max_num_ref_frames
   r.skip(1);
-  const std::uint32_t widthMbs = unsignedGolomb(r) + 1, heightUnits = unsignedGolomb(r) + 1;
+  const std::uint32_t widthMbs = readUnsignedGolomb(r) + 1, heightUnits = readUnsignedGolomb(r) + 1;
   const std::uint32_t fields = r.get(1) ? 1 : 2;  // frame_mbs_only_flag: map units are frames or field pairs
   if (fields == 2) r.skip(1);
   r.skip(1);  // direct_8x8_inference_flag
   std::uint32_t width = widthMbs * 16, height = heightUnits * 16 * fields;
   if (r.get(1)) {  // frame cropping, in chroma samples
-    const std::uint32_t left = unsignedGolomb(r), right = unsignedGolomb(r), top = unsignedGolomb(r),
-                        bottom = unsignedGolomb(r);
+    const std::uint32_t left = readUnsignedGolomb(r), right = readUnsignedGolomb(r), top = readUnsignedGolomb(r),
+                        bottom = readUnsignedGolomb(r);
     const std::uint32_t stepX = chromaFormat == 1 || chromaFormat == 2 ? 2 : 1;
     const std::uint32_t stepY = (chromaFormat == 1 ? 2 : 1) * fields;
     width -= std::min(width, (left + right) * stepX);
