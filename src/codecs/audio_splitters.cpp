@@ -52,8 +52,8 @@ class MlpSplitter final : public SyncFrameSplitter {
       sync_ = *major;
       return {bytes, false, samplesTime(major->unitSamples, major->sampleRate), true};
     }
-    if (!sync_ || bytes < kMlpUnitHeaderBytes || !mlpParityHolds(header, sync_->substreams)) return {};
-    return {bytes, false, samplesTime(sync_->unitSamples, sync_->sampleRate), false};
+    if (!sync_ || bytes < kMlpUnitHeaderBytes || !mlpUnitChecksOut(header, sync_->substreams)) return {};
+    return {bytes, false, samplesTime(sync_->unitSamples, sync_->sampleRate), false, false};
   }
 
   std::optional<MlpMajorSync> sync_;  // the last one met

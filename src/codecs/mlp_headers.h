@@ -13,8 +13,8 @@ inline constexpr std::uint32_t kTrueHdSync = 0xF8726FBA;
 inline constexpr std::uint32_t kMlpSync = 0xF8726FBB;
 // The access unit's own header: check nibble, length, input timing.
 inline constexpr std::size_t kMlpUnitHeaderBytes = 4;
-// From the access unit's start to the major sync's substream count.
-inline constexpr std::size_t kMlpMajorSyncBytes = 21;
+// From the access unit's start to the end of the major sync's checksum.
+inline constexpr std::size_t kMlpMajorSyncBytes = 32;
 
 // The access unit's length, from its 12 bits of 16-bit words.
 std::uint32_t mlpUnitBytes(std::span<const std::uint8_t, kMlpUnitHeaderBytes> header);
@@ -29,12 +29,14 @@ struct MlpMajorSync {
 };
 
 // The major sync of the access unit that opens `unit`, or nothing when it
-// holds none; bytes past the end read as zeros.
+// holds none or its checksum fails; bytes past the end read as zeros.
 std::optional<MlpMajorSync> readMlpMajorSync(std::span<const std::uint8_t> unit);
 
 // An access unit without a major sync checks itself: its check nibble makes
-// the nibbles of its header and substream directory XOR to F. Nothing holds
-// for a unit too short for its directory.
-bool mlpParityHolds(std::span<const std::uint8_t> unit, std::uint8_t substreams);
+// the nibbles of its header and substream directory XOR to F, each
+// directory entry says the substream goes on from a restart, and the
+// substreams end in order within the unit. Nothing holds for a unit too
+// short for its directory.
+bool mlpUnitChecksOut(std::span<const std::uint8_t> unit, std::uint8_t substreams);
 
 }  // namespace kx

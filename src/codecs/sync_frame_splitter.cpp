@@ -43,6 +43,7 @@ void SyncFrameSplitter::split(const FrameSink& sink, bool ending) {
         // The stream ends inside the unit: a frame it would belong to is
         // not all there either.
         if (unit.extension && frame_ && !frameOfExtensions_) frame_.reset();
+        give(sink);
         next_ = held_.size();
         return;
       case Verdict::Skip:
@@ -65,9 +66,11 @@ void SyncFrameSplitter::split(const FrameSink& sink, bool ending) {
 // A unit right after the last one taken is taken on its header; one found
 // after damage only when another unit opens where its length ends.
 SyncFrameSplitter::Verdict SyncFrameSplitter::judge(const SyncUnit& unit, bool ending) {
-  if (unit.bytes == 0) return Verdict::Skip;
+  if (unit.bytes == 0 || (!inSync_ && !unit.findable)) return Verdict::Skip;
   const std::size_t available = held_.size() - next_;
-  if (available < unit.bytes) return ending ? Verdict::CutOff : Verdict::Wait;
+  // At the end a unit that the stream cuts off is one only if it follows the
+  // last: a header found by searching may be noise with any length.
+  if (available < unit.bytes) return !ending ? Verdict::Wait : inSync_ ? Verdict::CutOff : Verdict::Skip;
   if (inSync_) return Verdict::Take;
   const std::span<const std::uint8_t> after = std::span(held_).subspan(next_ + unit.bytes);
   if (after.size() < headerBytes_) return ending ? Verdict::Take : Verdict::Wait;

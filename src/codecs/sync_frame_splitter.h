@@ -23,6 +23,9 @@ struct SyncUnit {
   bool extension = false;
   std::optional<MediaTime> duration;
   bool key = true;
+  // Whether a search after damage may start again at it; an MLP access unit
+  // without a major sync checks itself too weakly for that.
+  bool findable = true;
 };
 
 // `samples` at `rate` per second; nothing without a rate.
