@@ -26,7 +26,7 @@ std::optional<DtsCoreHeader> readDtsCoreHeader(std::span<const std::uint8_t> byt
   h.sampleRate = kCoreSampleRates[bits.get(4)];
   bits.skip(5);  // bit rate
   h.reservedBitSet = bits.get(1) != 0;
-  bits.skip(8);  // dynamic range, time stamp, auxiliary data, HDCD, extension type and flag, ASPF
+  bits.skip(9);  // dynamic range, time stamp, auxiliary data, HDCD, extension type (3) and flag, ASPF
   h.lfe = static_cast<std::uint8_t>(bits.get(2));
   return h;
 }
