@@ -127,22 +127,35 @@ TEST(AudioSplitters, JoinExtensionSubstreamsToTheFrameTheyBelongTo) {
   for (const Bytes& frame : encodedFrames(Media::Eac3))
     eac3WithDependent.push_back(joined({frame, fixtures::eac3Dependent(frame)}));
   for (const Bytes& core : encodedFrames(Media::Dts))
-    dtsWithExtension.push_back(joined({core, fixtures::dtsExtension(300 + core.size() % 7)}));
+    dtsWithExtension.push_back(joined({core, fixtures::dtsExtension(300 + dtsWithExtension.size() % 7 * 40)}));
   for (std::size_t i = 0; i < 40; ++i) extensionsOnly.push_back(fixtures::dtsExtension(400 + i));
+  // ffprobe reads the first two as ffmpeg's parsers join them too.
   const struct {
     const char* name;
     AudioType type;
     const std::vector<Bytes>& frames;
     MediaTime duration;
+    const char* probedAs;  // the file ffprobe reads, or nullptr
   } cases[] = {
-      {"E-AC-3 with a dependent substream", AudioType::Eac3, eac3WithDependent, MediaTime::fromPeriods(1536, 1, 48000)},
-      {"DTS core with a DTS-HD extension", AudioType::Dts, dtsWithExtension, MediaTime::fromPeriods(512, 1, 48000)},
-      {"DTS-HD extensions without a core", AudioType::Dts, extensionsOnly, MediaTime::fromPeriods(512, 1, 48000)},
+      {"E-AC-3 with a dependent substream", AudioType::Eac3, eac3WithDependent, MediaTime::fromPeriods(1536, 1, 48000),
+       "dependent.eac3"},
+      {"DTS core with a DTS-HD extension", AudioType::Dts, dtsWithExtension, MediaTime::fromPeriods(512, 1, 48000),
+       "extended.dts"},
+      {"DTS-HD extensions without a core", AudioType::Dts, extensionsOnly, MediaTime::fromPeriods(512, 1, 48000),
+       nullptr},
   };
   for (const auto& c : cases) {
+    const Bytes stream = joined(c.frames);
+    std::vector<fixtures::ProbedPacket> theirs;
+    if (c.probedAs) {
+      const std::string path = fixtures::mediaDir() + c.probedAs;
+      fixtures::writeBytes(path, stream);
+      theirs = fixtures::ffprobePackets(path);
+    }
     for (const std::size_t piece : kPieces) {
-      const auto frames = split(c.type, joined(c.frames), piece);
+      const auto frames = split(c.type, stream, piece);
       const std::string what = std::string(c.name) + " in pieces of " + std::to_string(piece);
+      if (c.probedAs) expectSamePackets(probed(frames), theirs, what);
       ASSERT_EQ(frames.size(), c.frames.size()) << what;
       for (std::size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i].bytes, c.frames[i]) << what << ", frame " << i;
