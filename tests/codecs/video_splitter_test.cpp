@@ -1,0 +1,232 @@
+#include "codecs/video_splitter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixtures/bit_writer.h"
+#include "fixtures/bytes.h"
+#include "fixtures/ffmpeg_media.h"
+
+namespace kx {
+namespace {
+
+using fixtures::Bytes;
+using fixtures::Media;
+
+// A frame as the splitter gave it, kept.
+struct Given {
+  Bytes bytes;
+  std::optional<std::uint64_t> pts;
+  std::optional<MediaTime> duration;
+  bool key = false;
+};
+
+// A packet of the stream: where its payload begins, and its stamp.
+struct Packet {
+  std::size_t at = 0;
+  std::optional<std::uint64_t> pts;
+};
+
+struct Split {
+  std::vector<Given> frames;
+  std::size_t beforeFinish = 0;  // how many were given before finish()
+};
+
+// Feeds `stream` packet by packet, each in runs of at most `piece` bytes,
+// a packet's stamp with its first run.
+Split split(VideoType type, const Bytes& stream, std::size_t piece, const std::vector<Packet>& packets = {{}}) {
+  Split result;
+  const auto splitter = makeVideoSplitter(type);
+  const FrameSink keep = [&](const Frame& f) {
+    result.frames.push_back({Bytes(f.bytes.begin(), f.bytes.end()), f.pts, f.duration, f.key});
+  };
+  for (std::size_t p = 0; p < packets.size(); ++p) {
+    const std::size_t end = p + 1 < packets.size() ? packets[p + 1].at : stream.size();
+    std::optional<std::uint64_t> pts = packets[p].pts;
+    for (std::size_t at = packets[p].at; at < end; at += piece) {
+      splitter->feed(std::span(stream).subspan(at, std::min(piece, end - at)), pts, keep);
+      pts.reset();
+    }
+  }
+  result.beforeFinish = result.frames.size();
+  splitter->finish(keep);
+  return result;
+}
+
+// A packet of ffprobe's list.
+struct Probed {
+  std::size_t size = 0;
+  bool key = false;
+  std::optional<double> seconds;  // its duration
+};
+
+// ffprobe's packets of the raw stream, read as `format`.
+std::vector<Probed> probePackets(const Bytes& stream, const std::string& name, const std::string& format) {
+  const std::string path = fixtures::mediaDir() + name, listing = path + ".packets";
+  fixtures::writeBytes(path, stream);
+  EXPECT_EQ(fixtures::runTool({"ffprobe", "-v", "error", "-f", format, "-show_entries",
+                               "packet=duration_time,size,flags", "-of", "csv=p=0", path},
+                              listing),
+            0);
+  std::vector<Probed> packets;
+  std::istringstream lines(fixtures::readText(listing));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string duration, size, flags;
+    std::getline(fields, duration, ','), std::getline(fields, size, ','), std::getline(fields, flags, ',');
+    packets.push_back({std::stoul(size), flags.find('K') != std::string::npos,
+                       duration == "N/A" ? std::nullopt : std::optional(std::stod(duration))});
+  }
+  return packets;
+}
+
+// Each start code's offset and code byte, found byte by byte.
+std::vector<std::pair<std::size_t, std::uint8_t>> units(const Bytes& stream) {
+  std::vector<std::pair<std::size_t, std::uint8_t>> found;
+  for (std::size_t i = 3; i < stream.size(); ++i)
+    if (stream[i - 3] == 0 && stream[i - 2] == 0 && stream[i - 1] == 1) found.emplace_back(i - 3, stream[i]);
+  return found;
+}
+
+// The stream without its H.264 access unit delimiters (and the zero byte
+// that leads each).
+Bytes withoutDelimiters(const Bytes& stream) {
+  Bytes kept;
+  std::size_t from = 0;
+  const auto found = units(stream);
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    if ((found[k].second & 0x1F) != 9) continue;
+    const std::size_t begin = found[k].first > 0 && stream[found[k].first - 1] == 0 ? found[k].first - 1 : found[k].first;
+    std::size_t end = k + 1 < found.size() ? found[k + 1].first : stream.size();
+    if (end > 0 && stream[end - 1] == 0) --end;
+    kept.insert(kept.end(), stream.begin() + static_cast<std::ptrdiff_t>(from), stream.begin() + static_cast<std::ptrdiff_t>(begin));
+    from = end;
+  }
+  kept.insert(kept.end(), stream.begin() + static_cast<std::ptrdiff_t>(from), stream.end());
+  return kept;
+}
+
+// MPEG-2 pictures shown longer than a frame, the sizes kept: in every four
+// pictures the second repeats its first field (top first) and the fourth
+// too (bottom first). In a progressive sequence that shows the second
+// three frames and the fourth two; else it shows each for three fields.
+Bytes softPulldown(Bytes stream, bool progressiveSequence) {
+  int picture = 0;
+  for (const auto& [at, code] : units(stream)) {
+    if (code != 0xB5) continue;
+    std::uint8_t* body = stream.data() + at + 4;
+    if (body[0] >> 4 == 1) body[1] = static_cast<std::uint8_t>(progressiveSequence ? body[1] | 0x08 : body[1] & ~0x08);
+    if (body[0] >> 4 != 8) continue;
+    const int phase = picture++ % 4;
+    body[3] = static_cast<std::uint8_t>((body[3] & ~0x82) | (phase == 1 ? 0x82 : phase == 3 ? 0x02 : 0));
+    body[4] |= 0x80;  // progressive_frame, which a repeated field needs
+  }
+  return stream;
+}
+
+Bytes media(Media m) { return fixtures::readBytes(fixtures::mediaFile(m)); }
+Bytes videoOf(Media vob) { return fixtures::ffmpegCopyStream(fixtures::mediaFile(vob), 0, "h264"); }
+
+void expectSameFrames(const std::vector<Given>& frames, const std::vector<Probed>& probed, const std::string& what) {
+  ASSERT_EQ(frames.size(), probed.size()) << what;
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    EXPECT_EQ(frames[k].bytes.size(), probed[k].size) << what << ", frame " << k;
+    EXPECT_EQ(frames[k].key, probed[k].key) << what << ", frame " << k;
+    if (!probed[k].seconds) continue;
+    ASSERT_TRUE(frames[k].duration) << what << ", frame " << k;
+    EXPECT_NEAR(frames[k].duration->seconds(), *probed[k].seconds, 1e-6) << what << ", frame " << k;
+  }
+}
+
+struct Encoded {
+  const char* name;
+  VideoType type;
+  const char* format;  // ffprobe's name of the raw stream
+  std::function<Bytes()> make;
+};
+
+const std::vector<Encoded>& encodedStreams() {
+  static const std::vector<Encoded> streams = {
+      {"MPEG-2", VideoType::Mpeg2, "mpegvideo", [] { return media(Media::Mpeg2Video); }},
+      {"MPEG-2 progressive, frames repeated", VideoType::Mpeg2, "mpegvideo",
+       [] { return softPulldown(media(Media::Mpeg2Video), true); }},
+      {"MPEG-2 interlaced, first fields repeated", VideoType::Mpeg2, "mpegvideo",
+       [] { return softPulldown(media(Media::Mpeg2Video), false); }},
+      {"H.264 with delimiters", VideoType::H264, "h264", [] { return media(Media::H264Video); }},
+      {"H.264, an IDR picture every 10", VideoType::H264, "h264", [] { return media(Media::H264Gops); }},
+      {"H.264 at 30000/1001", VideoType::H264, "h264", [] { return media(Media::H264Ntsc); }},
+      {"H.264 without delimiters", VideoType::H264, "h264", [] { return withoutDelimiters(media(Media::H264Gops)); }},
+      {"H.264 with B pictures", VideoType::H264, "h264", [] { return videoOf(Media::H264BPictures); }},
+      {"H.264 with B pictures, without delimiters", VideoType::H264, "h264",
+       [] { return withoutDelimiters(videoOf(Media::H264BPictures)); }},
+  };
+  return streams;
+}
+
+TEST(VideoSplitter, GivesFfprobesPacketsWholeAndInPieces) {
+  if (!fixtures::haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  int file = 0;
+  for (const Encoded& c : encodedStreams()) {
+    const Bytes stream = c.make();
+    const auto probed = probePackets(stream, "split" + std::to_string(file++), c.format);
+    ASSERT_GT(probed.size(), 5u) << c.name;
+    for (const std::size_t piece : {stream.size(), std::size_t{1}, std::size_t{5}}) {
+      const std::string what = std::string(c.name) + ", pieces of " + std::to_string(piece);
+      const Split result = split(c.type, stream, piece);
+      expectSameFrames(result.frames, probed, what);
+      // The last access unit ends only with the stream.
+      EXPECT_EQ(result.beforeFinish + 1, result.frames.size()) << what;
+      Bytes joined;
+      for (const Given& f : result.frames) joined.insert(joined.end(), f.bytes.begin(), f.bytes.end());
+      EXPECT_TRUE(joined == stream) << what;
+    }
+  }
+}
+
+// A packet's stamp goes to the first frame that begins in it, and to no
+// other: packets that open at a frame's first byte, just before it and
+// inside its start code, some without a stamp. (A stamped packet holds the
+// first byte of a frame, as a program stream's packets do.)
+TEST(VideoSplitter, GivesAPacketsStampToTheFirstFrameThatBeginsInIt) {
+  if (!fixtures::haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  constexpr int kOffsets[] = {-1, 0, 1, 3};
+  for (const Encoded& c : encodedStreams()) {
+    const Bytes stream = c.make();
+    std::vector<std::size_t> starts;
+    std::size_t offset = 0;
+    for (const Given& f : split(c.type, stream, stream.size()).frames)
+      starts.push_back(std::exchange(offset, offset + f.bytes.size()));
+    std::vector<Packet> packets = {{0, 1000}};
+    for (std::size_t k = 1; k < starts.size(); ++k) {
+      packets.push_back({static_cast<std::size_t>(static_cast<std::ptrdiff_t>(starts[k]) + kOffsets[k % 4]), 1000 + k});
+      if (k % 3 == 0) packets.back().pts.reset();
+      if (k % 5 == 0 && k + 1 < starts.size() && starts[k] + 30 < starts[k + 1]) packets.push_back({starts[k] + 20, {}});
+    }
+    std::vector<std::optional<std::uint64_t>> expected(starts.size());
+    for (std::size_t p = 0; p < packets.size(); ++p) {
+      const std::size_t end = p + 1 < packets.size() ? packets[p + 1].at : stream.size();
+      const auto first = std::lower_bound(starts.begin(), starts.end(), packets[p].at);
+      if (first == starts.end() || *first >= end)
+        packets[p].pts.reset();
+      else if (packets[p].pts)
+        expected[static_cast<std::size_t>(first - starts.begin())] = packets[p].pts;
+    }
+    for (const std::size_t piece : {stream.size(), std::size_t{1}, std::size_t{5}}) {
+      const auto frames = split(c.type, stream, piece, packets).frames;
+      ASSERT_EQ(frames.size(), starts.size()) << c.name;
+      for (std::size_t k = 0; k < frames.size(); ++k)
+        EXPECT_EQ(frames[k].pts, expected[k]) << c.name << ", pieces of " << piece << ", frame " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kx
