@@ -1,43 +1,44 @@
 #include "scan/video_entry.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "codecs/h264_headers.h"
+#include "codecs/mpeg2_headers.h"
+#include "codecs/vc1_headers.h"
 
 namespace kx {
 
-namespace {
-
-constexpr std::uint8_t kMpeg2SequenceHeader = 0xB3, kMpeg2Picture = 0x00;
-constexpr std::uint8_t kVc1SequenceHeader = 0x0F, kVc1Frame = 0x0D;
-// H.264 nal_unit_type: the low five bits of the byte after the start code.
-constexpr std::uint8_t kH264Delimiter = 9, kH264SequenceParameters = 7;
-
-}  // namespace
+void VideoEntry::remember(std::span<const std::uint8_t> run, std::uint64_t runStart) {
+  const std::size_t from = run.size() - std::min(run.size(), kHeld);
+  for (std::size_t i = from; i < run.size(); ++i) latest_[(runStart + i) % kHeld] = run[i];
+}
 
 VideoEntry::Found VideoEntry::find(std::span<const std::uint8_t> run, VideoType type) {
   const bool h264 = type == VideoType::H264;
-  const std::uint8_t entry = type == VideoType::Vc1 ? kVc1SequenceHeader : kMpeg2SequenceHeader;
-  const std::uint8_t picture = type == VideoType::Vc1 ? kVc1Frame : kMpeg2Picture;
-  const std::uint64_t runStart = seen_;
+  const std::uint8_t entry = type == VideoType::Vc1 ? vc1::kSequenceCode : mpeg2::kSequenceCode;
+  const std::uint8_t picture = type == VideoType::Vc1 ? vc1::kFrameCode : mpeg2::kPictureCode;
+  const std::uint64_t runStart = std::exchange(seen_, seen_ + run.size());
   Found result;
-  for (std::size_t i = 0; i < run.size(); ++i, ++seen_) {
-    latest_[seen_ % kHeld] = run[i];
-    recent_ = (recent_ << 8) | run[i];
-    if ((recent_ >> 8) != 0x000001) continue;
-    const auto code = static_cast<std::uint8_t>(recent_);
-    std::uint64_t begins = seen_ - 3;
+  for (std::size_t at = 0; at < run.size();) {
+    at += codes_.find(run.subspan(at));
+    if (!codes_.atCode()) break;
+    const std::uint8_t code = codes_.code();
+    const std::uint64_t codeAt = runStart + at - 1;  // the code byte, in the stream
+    std::uint64_t begins = codeAt - 3;
     if (h264) {
       // A picture's access unit begins at its delimiter: one that is not
       // followed by the entry's parameter set began a picture.
-      const std::uint8_t unitType = code & 0x1F;
-      const bool delimiterBefore = std::exchange(delimiter_, unitType == kH264Delimiter);
-      if (unitType != kH264SequenceParameters || (code & 0x80) != 0) {
+      const h264::NalHeader nal = h264::nalHeader(code);
+      const bool delimiterBefore = std::exchange(delimiter_, nal.is(h264::NalType::AccessUnitDelimiter));
+      if (!nal.is(h264::NalType::SequenceParameterSet) || (code & 0x80) != 0) {  // forbidden_zero_bit set
         if (delimiterBefore && delimiterAt_ >= runStart) result.pictureBefore = true;
         if (delimiter_) delimiterAt_ = begins;
         continue;
       }
       // A delimiter too far back to hand over is left out with what came
       // before it: mkvmerge needs none.
-      if (delimiterBefore && (delimiterAt_ >= runStart || seen_ - delimiterAt_ < kHeld)) begins = delimiterAt_;
+      if (delimiterBefore && (delimiterAt_ >= runStart || codeAt - delimiterAt_ < kHeld)) begins = delimiterAt_;
     } else {
       if (code == picture) result.pictureBefore = true;
       if (code != entry) continue;
@@ -51,6 +52,7 @@ VideoEntry::Found VideoEntry::find(std::span<const std::uint8_t> run, VideoType 
     }
     return result;
   }
+  remember(run, runStart);
   return result;
 }
 

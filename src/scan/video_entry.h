@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "codecs/start_code.h"
 #include "model/stream_kinds.h"
 
 namespace kx {
@@ -42,10 +43,13 @@ class VideoEntry {
  private:
   static constexpr std::size_t kHeld = 16;  // the most bytes of an entry that may lie in runs before
 
-  std::uint32_t recent_ = 0xFFFFFFFF;  // the last bytes seen, across runs
-  std::uint64_t seen_ = 0;             // bytes seen before the current one
-  // The latest bytes seen, by `seen_` modulo their count: those of the
-  // entry that lay in runs before are copied out of them.
+  // Keeps the last bytes of a run in `latest_`.
+  void remember(std::span<const std::uint8_t> run, std::uint64_t runStart);
+
+  StartCodeState codes_;
+  std::uint64_t seen_ = 0;  // bytes seen before the current run
+  // The latest bytes seen, by their place in the stream modulo their count:
+  // those of the entry that lay in runs before are copied out of them.
   std::array<std::uint8_t, kHeld> latest_{};
   std::array<std::uint8_t, kHeld> carried_{};
   // H.264: where the access unit delimiter just seen begins, while no other

@@ -73,5 +73,29 @@ TEST(BitReader, TakesAFieldOfANumberAlreadyRead) {
   EXPECT_EQ(bitsAt(0x80, 7, 1), 1u);
 }
 
+
+TEST(BitReader, ReadsExpGolombCodes) {
+  // Each code stands alone, padded with one bits: ue(v) and se(v) of it.
+  const struct {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t unsignedValue;
+    std::int32_t signedValue;
+  } cases[] = {
+      {{0xFF}, 0, 0},                             // 1
+      {{0x5F}, 1, 1},                             // 010
+      {{0x7F}, 2, -1},                            // 011
+      {{0x27}, 3, 2},                             // 00100
+      {{0x2F}, 4, -2},                            // 00101
+      {{0x11}, 7, 4},                             // 0001000
+      {{0x00, 0x01, 0x00, 0x01}, 0x7FFF, 16384},  // 15 zeros, 1, 15 zeros
+      {{0x00, 0x00, 0x00, 0x00}, 0, 0},           // damage: 32 zeros and more
+  };
+  for (const auto& c : cases) {
+    BitReader unsignedBits(c.bytes), signedBits(c.bytes);
+    EXPECT_EQ(readUnsignedGolomb(unsignedBits), c.unsignedValue) << "case " << (&c - cases);
+    EXPECT_EQ(readSignedGolomb(signedBits), c.signedValue) << "case " << (&c - cases);
+  }
+}
+
 }  // namespace
 }  // namespace kx

@@ -40,7 +40,7 @@ TEST(StartCodeState, FindsEveryCodeWhereverTheRunsAreCut) {
                                      0, 0, 1, 9,    2, 0, 1, 0, 0, 0,    1, 0xE0};
   std::mt19937 random(7);
   for (int i = 0; i < 4000; ++i) bytes.push_back(static_cast<std::uint8_t>(random() % 3 == 0 ? 0 : random() % 4));
-  for (const std::uint8_t byte : {0, 0, 1, 0x0F}) bytes.push_back(byte);
+  bytes.insert(bytes.end(), {0, 0, 1, 0x0F});
   const auto expected = codesByRule(bytes);
   ASSERT_GT(expected.size(), 100u);
   for (const std::size_t piece : {bytes.size(), std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}})
