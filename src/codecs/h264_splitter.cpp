@@ -5,8 +5,9 @@ namespace kx {
 namespace {
 // Enough of a slice for the fields of its header that tell pictures apart.
 constexpr std::size_t kSliceHeaderBytes = 48;
-// Enough of a sequence parameter set for its VUI timing.
-constexpr std::size_t kSequenceParameterSetBytes = 512;
+// Enough of a sequence parameter set for its VUI timing, and of an SEI unit
+// for the messages before a recovery point.
+constexpr std::size_t kLongestNal = 512;
 // nal_unit_type 14 to 18 open an access unit as the parameter sets do.
 constexpr std::uint8_t kFirstReservedOpening = 14, kLastReservedOpening = 18;
 
@@ -32,7 +33,7 @@ std::size_t H264Splitter::unitBegins(std::uint8_t code) {
   if (opensUnit(nal)) {
     if (!frameOpen() || lastSlice_) openFrameAtUnit();
     lastSlice_.reset();
-    return nal.is(h264::NalType::SequenceParameterSet) ? kSequenceParameterSetBytes : 0;
+    return nal.is(h264::NalType::SequenceParameterSet) || nal.is(h264::NalType::Sei) ? kLongestNal : 0;
   }
   return nal.slice() ? kSliceHeaderBytes : 0;
 }
@@ -41,6 +42,11 @@ void H264Splitter::unitHeader(std::span<const std::uint8_t> bytes) {
   const h264::NalHeader nal = h264::nalHeader(bytes[0]);
   if (nal.is(h264::NalType::SequenceParameterSet)) {
     if (auto sps = h264::parseSequenceParameterSet(bytes)) sps_ = std::move(sps);
+    return;
+  }
+  // An open group's I picture, where decoding can begin.
+  if (nal.is(h264::NalType::Sei)) {
+    if (frameOpen() && h264::holdsRecoveryPoint(bytes)) frame().key = true;
     return;
   }
   // A slice is read with the parameter set it refers to; one before the

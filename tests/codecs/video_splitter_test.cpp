@@ -164,6 +164,7 @@ const std::vector<Encoded>& encodedStreams() {
       {"H.264, an IDR picture every 10", VideoType::H264, "h264", [] { return media(Media::H264Gops); }},
       {"H.264 at 30000/1001", VideoType::H264, "h264", [] { return media(Media::H264Ntsc); }},
       {"H.264 without delimiters", VideoType::H264, "h264", [] { return withoutDelimiters(media(Media::H264Gops)); }},
+      {"H.264 in open groups", VideoType::H264, "h264", [] { return media(Media::H264OpenGops); }},
       {"H.264 with B pictures", VideoType::H264, "h264", [] { return videoOf(Media::H264BPictures); }},
       {"H.264 with B pictures, without delimiters", VideoType::H264, "h264",
        [] { return withoutDelimiters(videoOf(Media::H264BPictures)); }},
