@@ -229,5 +229,87 @@ TEST(VideoSplitter, GivesAPacketsStampToTheFirstFrameThatBeginsInIt) {
   }
 }
 
+// A stream built of frames, and what the splitter is to give of it.
+struct Built {
+  const char* name;
+  Bytes lead;                 // bytes before the first frame: not given
+  std::vector<Bytes> frames;  // each given whole
+  std::vector<bool> keys;
+  std::vector<MediaTime> durations;
+  Bytes tail;  // bytes after the last frame that hold no picture: not given
+};
+
+void expectBuilt(VideoType type, const Built& c) {
+  Bytes stream = c.lead;
+  for (const Bytes& f : c.frames) stream.insert(stream.end(), f.begin(), f.end());
+  stream.insert(stream.end(), c.tail.begin(), c.tail.end());
+  for (const std::size_t piece : {stream.size(), std::size_t{1}, std::size_t{5}}) {
+    const auto frames = split(type, stream, piece).frames;
+    ASSERT_EQ(frames.size(), c.frames.size()) << c.name << ", pieces of " << piece;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      EXPECT_TRUE(frames[k].bytes == c.frames[k]) << c.name << ", pieces of " << piece << ", frame " << k;
+      EXPECT_EQ(frames[k].key, c.keys[k]) << c.name << ", frame " << k;
+      EXPECT_EQ(frames[k].duration, std::optional(c.durations[k])) << c.name << ", frame " << k;
+    }
+  }
+}
+
+Bytes unit(std::uint8_t code, std::initializer_list<std::uint8_t> body) {
+  return fixtures::joined({Bytes{0, 0, 1, code}, Bytes(body)});
+}
+
+namespace mpeg2 {
+// 352x240, frame_rate_code `rate`, with its sequence extension.
+Bytes sequence(std::uint8_t rate, bool progressive) {
+  return fixtures::joined({unit(0xB3, {0x16, 0x00, 0xF0, static_cast<std::uint8_t>(0x20 | rate), 0xFF, 0xFF, 0xE0, 0x18}),
+                           unit(0xB5, {0x14, static_cast<std::uint8_t>(progressive ? 0x8A : 0x82), 0x00, 0x01, 0x00, 0x00})});
+}
+const Bytes kGroup = unit(0xB8, {0x00, 0x08, 0x00, 0x00});
+const Bytes kSlices = fixtures::joined({unit(0x01, {0x12, 0x34, 0x56}), unit(0x02, {0x12, 0x00, 0x00, 0x34})});
+const Bytes kEnd = unit(0xB7, {});
+// A picture ('I', 'P', 'B') with its coding extension and slices:
+// `structure` 1 a top field, 2 a bottom field, 3 a frame; `flags` the
+// byte with top_field_first (80) and repeat_first_field (02).
+Bytes picture(char type, std::uint8_t structure, std::uint8_t flags = 0x00) {
+  const auto coding = static_cast<std::uint8_t>((type == 'I' ? 1 : type == 'P' ? 2 : 3) << 3);
+  return fixtures::joined({unit(0x00, {0x00, coding, 0xFF, 0xF8}),
+                           unit(0xB5, {0x8F, 0xFF, static_cast<std::uint8_t>(0xF0 | structure), flags, 0x80}), kSlices});
+}
+}  // namespace mpeg2
+
+// `count` fields at 30000/1001 or 24000/1001 frames per second.
+MediaTime ntscFields(int count) { return MediaTime::fromPeriods(count, 1001, 60000); }
+MediaTime filmFields(int count) { return MediaTime::fromPeriods(count, 1001, 48000); }
+
+TEST(Mpeg2Splitter, PairsFieldsKeepsTheSequenceEndAndGivesOnlyWholePictures) {
+  using namespace mpeg2;
+  using fixtures::joined;
+  const Built cases[] = {
+      {"a field pair, then frames, one with a repeated first field",
+       {},
+       {joined({sequence(4, false), kGroup, picture('I', 1), picture('P', 2)}), picture('B', 3), picture('B', 3, 0x82),
+        joined({kGroup, picture('P', 2), picture('P', 1)})},
+       {true, false, false, false},
+       {ntscFields(2), ntscFields(2), ntscFields(3), ntscFields(2)},
+       {}},
+      {"a pair opened by a P field is no key frame; a sequence header ends a lone field",
+       {},
+       {joined({sequence(4, false), picture('P', 1), picture('I', 2)}), joined({sequence(4, false), picture('I', 1)}),
+        joined({sequence(4, false), picture('I', 3)})},
+       {false, true, true},
+       {ntscFields(2), ntscFields(1), ntscFields(2)},
+       {}},
+      {"a progressive sequence repeats frames; its end stays with the frame before; bytes before the first header "
+       "and a header with no picture after it are not given",
+       {0x12, 0x34, 0x00, 0x00, 0x01, 0x01, 0x56},
+       {joined({sequence(1, true), kGroup, picture('I', 3)}), joined({picture('P', 3), kEnd}),
+        joined({sequence(1, true), picture('I', 3, 0x82)}), picture('B', 3, 0x02)},
+       {true, false, true, false},
+       {filmFields(2), filmFields(2), filmFields(6), filmFields(4)},
+       joined({sequence(1, true), kGroup})},
+  };
+  for (const Built& c : cases) expectBuilt(VideoType::Mpeg2, c);
+}
+
 }  // namespace
 }  // namespace kx
