@@ -311,5 +311,63 @@ TEST(Mpeg2Splitter, PairsFieldsKeepsTheSequenceEndAndGivesOnlyWholePictures) {
   for (const Built& c : cases) expectBuilt(VideoType::Mpeg2, c);
 }
 
+namespace vc1 {
+// An advanced-profile sequence header: 1920x1080 progressive at
+// 24000/1001 (FRAMERATENR 1, FRAMERATEDR 2). PROFILE(2) LEVEL(3)
+// COLORDIFF_FORMAT(2) FRMRTQ_POSTPROC(3) BITRTQ_POSTPROC(5) POSTPROCFLAG
+// MAX_CODED_WIDTH(12) MAX_CODED_HEIGHT(12) PULLDOWN INTERLACE TFCNTRFLAG
+// FINTERPFLAG RESERVED(1) PSF DISPLAY_EXT DISP_HORIZ_SIZE(14) DISP_VERT_SIZE(14)
+// ASPECT_RATIO_FLAG FRAMERATE_FLAG FRAMERATEIND FRAMERATENR(8)
+// FRAMERATEDR(4) COLOR_FORMAT_FLAG HRD_PARAM_FLAG, then one bits.
+Bytes sequence() {
+  fixtures::BitWriter w;
+  for (const unsigned byte : {0x00u, 0x00u, 0x01u, 0x0Fu}) w.put(byte, 8);
+  w.put(3, 2), w.put(3, 3), w.put(1, 2), w.put(7, 3), w.put(31, 5), w.put(0, 1);
+  w.put(959, 12), w.put(539, 12);
+  w.put(0, 4), w.put(1, 1), w.put(0, 1), w.put(1, 1);
+  w.put(1919, 14), w.put(1079, 14), w.put(0, 1);
+  w.put(1, 1), w.put(0, 1), w.put(1, 8), w.put(2, 4);
+  w.put(0, 2);
+  w.alignToByte();
+  w.put(0xFF, 8);
+  return w.take();
+}
+const Bytes kEntry = fixtures::joined({unit(0x0E, {0x48, 0x00, 0x00, 0x80}), unit(0x1E, {0x55, 0x66})});
+const Bytes kEnd = unit(0x0A, {});
+// A frame ('I', 'P', 'B') of a few bytes, with a field or slices after it.
+Bytes frame(char type, std::initializer_list<std::uint8_t> after = {}) {
+  const std::uint8_t ptype = type == 'I' ? 0xC0 : type == 'P' ? 0x00 : 0x80;
+  Bytes bytes = unit(0x0D, {static_cast<std::uint8_t>(ptype | 0x05), 0x44, 0x00, 0x00, 0x03, 0x00, 0x12});
+  for (const std::uint8_t code : after) bytes = fixtures::joined({bytes, unit(code, {0x21, 0x00, 0x00, 0x03, 0x01, 0x43})});
+  return bytes;
+}
+}  // namespace vc1
+
+TEST(Vc1Splitter, GivesTheFramesPutInKeyWhereAnEntryPointLeads) {
+  const MediaTime film = MediaTime::fromPeriods(1, 1001, 24000);
+  using fixtures::joined;
+  const Built built = {
+      "frames with sequence headers, entry points, user data, fields, slices and an end of sequence",
+      {0x44, 0x55, 0x00, 0x00, 0x01, 0x0B, 0x66},  // the end of a frame cut off
+      {joined({vc1::sequence(), unit(0x1F, {0x77}), vc1::kEntry, vc1::frame('I')}),
+       vc1::frame('P', {0x1D, 0x0C, 0x0B}), vc1::frame('B', {0x0B, 0x1B, 0x0B}), joined({vc1::kEntry, vc1::frame('I', {0x0C})}),
+       joined({vc1::frame('P'), vc1::kEnd}), joined({vc1::sequence(), vc1::kEntry, vc1::frame('I')})},
+      {true, false, false, true, false, true},
+      std::vector<MediaTime>(6, film),
+      joined({vc1::sequence(), vc1::kEntry}),
+  };
+  expectBuilt(VideoType::Vc1, built);
+
+  // ffprobe reads the built header as what it stands for.
+  if (!fixtures::haveFfmpeg()) return;
+  const std::string path = fixtures::mediaDir() + "built.vc1", listing = path + ".stream";
+  fixtures::writeBytes(path, joined({vc1::sequence(), unit(0x0E, {0x48, 0x00, 0x00, 0x80}), vc1::frame('I')}));
+  ASSERT_EQ(fixtures::runTool({"ffprobe", "-v", "error", "-f", "vc1", "-show_entries",
+                               "stream=codec_name,width,height,r_frame_rate", "-of", "csv=p=0", path},
+                              listing),
+            0);
+  EXPECT_EQ(fixtures::readText(listing), "vc1,1920,1080,24000/1001\n");
+}
+
 }  // namespace
 }  // namespace kx
