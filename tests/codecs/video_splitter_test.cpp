@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "codecs/h264_headers.h"
 #include "fixtures/bit_writer.h"
 #include "fixtures/bytes.h"
 #include "fixtures/ffmpeg_media.h"
@@ -258,7 +259,7 @@ Bytes unit(std::uint8_t code, std::initializer_list<std::uint8_t> body) {
   return fixtures::joined({Bytes{0, 0, 1, code}, Bytes(body)});
 }
 
-namespace mpeg2 {
+namespace mpeg2_units {
 // 352x240, frame_rate_code `rate`, with its sequence extension.
 Bytes sequence(std::uint8_t rate, bool progressive) {
   return fixtures::joined({unit(0xB3, {0x16, 0x00, 0xF0, static_cast<std::uint8_t>(0x20 | rate), 0xFF, 0xFF, 0xE0, 0x18}),
@@ -275,14 +276,14 @@ Bytes picture(char type, std::uint8_t structure, std::uint8_t flags = 0x00) {
   return fixtures::joined({unit(0x00, {0x00, coding, 0xFF, 0xF8}),
                            unit(0xB5, {0x8F, 0xFF, static_cast<std::uint8_t>(0xF0 | structure), flags, 0x80}), kSlices});
 }
-}  // namespace mpeg2
+}  // namespace mpeg2_units
 
 // `count` fields at 30000/1001 or 24000/1001 frames per second.
 MediaTime ntscFields(int count) { return MediaTime::fromPeriods(count, 1001, 60000); }
 MediaTime filmFields(int count) { return MediaTime::fromPeriods(count, 1001, 48000); }
 
 TEST(Mpeg2Splitter, PairsFieldsKeepsTheSequenceEndAndGivesOnlyWholePictures) {
-  using namespace mpeg2;
+  using namespace mpeg2_units;
   using fixtures::joined;
   const Built cases[] = {
       {"a field pair, then frames, one with a repeated first field",
@@ -311,7 +312,7 @@ TEST(Mpeg2Splitter, PairsFieldsKeepsTheSequenceEndAndGivesOnlyWholePictures) {
   for (const Built& c : cases) expectBuilt(VideoType::Mpeg2, c);
 }
 
-namespace vc1 {
+namespace vc1_units {
 // An advanced-profile sequence header: 1920x1080 progressive at
 // 24000/1001 (FRAMERATENR 1, FRAMERATEDR 2). PROFILE(2) LEVEL(3)
 // COLORDIFF_FORMAT(2) FRMRTQ_POSTPROC(3) BITRTQ_POSTPROC(5) POSTPROCFLAG
@@ -341,32 +342,107 @@ Bytes frame(char type, std::initializer_list<std::uint8_t> after = {}) {
   for (const std::uint8_t code : after) bytes = fixtures::joined({bytes, unit(code, {0x21, 0x00, 0x00, 0x03, 0x01, 0x43})});
   return bytes;
 }
-}  // namespace vc1
+}  // namespace vc1_units
 
 TEST(Vc1Splitter, GivesTheFramesPutInKeyWhereAnEntryPointLeads) {
   const MediaTime film = MediaTime::fromPeriods(1, 1001, 24000);
+  using namespace vc1_units;
   using fixtures::joined;
   const Built built = {
       "frames with sequence headers, entry points, user data, fields, slices and an end of sequence",
       {0x44, 0x55, 0x00, 0x00, 0x01, 0x0B, 0x66},  // the end of a frame cut off
-      {joined({vc1::sequence(), unit(0x1F, {0x77}), vc1::kEntry, vc1::frame('I')}),
-       vc1::frame('P', {0x1D, 0x0C, 0x0B}), vc1::frame('B', {0x0B, 0x1B, 0x0B}), joined({vc1::kEntry, vc1::frame('I', {0x0C})}),
-       joined({vc1::frame('P'), vc1::kEnd}), joined({vc1::sequence(), vc1::kEntry, vc1::frame('I')})},
+      {joined({sequence(), unit(0x1F, {0x77}), kEntry, frame('I')}),
+       frame('P', {0x1D, 0x0C, 0x0B}), frame('B', {0x0B, 0x1B, 0x0B}), joined({kEntry, frame('I', {0x0C})}),
+       joined({frame('P'), kEnd}), joined({sequence(), kEntry, frame('I')})},
       {true, false, false, true, false, true},
       std::vector<MediaTime>(6, film),
-      joined({vc1::sequence(), vc1::kEntry}),
+      joined({sequence(), kEntry}),
   };
   expectBuilt(VideoType::Vc1, built);
 
   // ffprobe reads the built header as what it stands for.
   if (!fixtures::haveFfmpeg()) return;
   const std::string path = fixtures::mediaDir() + "built.vc1", listing = path + ".stream";
-  fixtures::writeBytes(path, joined({vc1::sequence(), unit(0x0E, {0x48, 0x00, 0x00, 0x80}), vc1::frame('I')}));
+  fixtures::writeBytes(path, joined({sequence(), unit(0x0E, {0x48, 0x00, 0x00, 0x80}), frame('I')}));
   ASSERT_EQ(fixtures::runTool({"ffprobe", "-v", "error", "-f", "vc1", "-show_entries",
                                "stream=codec_name,width,height,r_frame_rate", "-of", "csv=p=0", path},
                               listing),
             0);
   EXPECT_EQ(fixtures::readText(listing), "vc1,1920,1080,24000/1001\n");
+}
+
+namespace h264_units {
+// A sequence parameter set from libx264: 720x576 interlaced at 25 frames
+// per second, coded as field pairs (frame_mbs_only_flag 0).
+const Bytes kFieldSet = {0x00, 0x00, 0x00, 0x01, 0x67, 0x64, 0x00, 0x1E, 0xAC, 0xD9, 0x40, 0xB4, 0x24, 0xD8,
+                         0x08, 0x80, 0x00, 0x00, 0x03, 0x00, 0x80, 0x00, 0x00, 0x19, 0x0F, 0x8A, 0x14, 0xCB};
+const Bytes kPictureSet = {0x00, 0x00, 0x00, 0x01, 0x68, 0xEB, 0xE3, 0xCB, 0x22, 0xC0};
+const Bytes kEnd = unit(0x0A, {});
+
+void putGolomb(fixtures::BitWriter& w, std::uint32_t value) {
+  int bits = 0;
+  while ((value + 1) >> bits > 1) ++bits;
+  w.put(0, bits), w.put(value + 1, bits + 1);
+}
+
+// A slice's NAL unit: `picture` "I" an IDR slice, "P" a reference slice,
+// "B" a slice of no reference; `field` 't' or 'b', or 'f' for a frame.
+struct Slice {
+  char type;
+  char field;
+  std::uint32_t frameNum, pocLsb;
+  std::uint32_t firstMb = 0, idrPicId = 0;
+};
+
+Bytes slice(const Slice& s, const h264::SequenceParameterSet& sps) {
+  fixtures::BitWriter w;
+  w.put(s.type == 'I' ? 0x65 : s.type == 'P' ? 0x41 : 0x01, 8);
+  putGolomb(w, s.firstMb), putGolomb(w, s.type == 'I' ? 7 : s.type == 'P' ? 5 : 6), putGolomb(w, 0);
+  w.put(s.frameNum, static_cast<int>(sps.log2MaxFrameNum));
+  w.put(s.field != 'f', 1);
+  if (s.field != 'f') w.put(s.field == 'b', 1);
+  if (s.type == 'I') putGolomb(w, s.idrPicId);
+  w.put(s.pocLsb, static_cast<int>(sps.log2MaxPicOrderCntLsb));
+  w.put(0xFFFF, 16);  // the rest, and no emulation prevention needed
+  Bytes nal = w.take();
+  for (std::size_t k = 2; k < nal.size(); ++k)
+    if (nal[k - 2] == 0 && nal[k - 1] == 0 && nal[k] <= 3) nal.insert(nal.begin() + static_cast<std::ptrdiff_t>(k), 3);
+  return fixtures::joined({Bytes{0, 0, 0, 1}, nal});
+}
+}  // namespace h264_units
+
+// Without delimiters, a slice opens an access unit where its picture is
+// another: each field of a pair, a bottom field after a top one, pictures
+// told apart by their order count alone, by the IDR picture's id alone.
+TEST(H264Splitter, OpensAnAccessUnitAtTheFirstSliceOfEachPicture) {
+  using namespace h264_units;
+  using fixtures::joined;
+  const auto sps = h264::parseSequenceParameterSet(std::span(kFieldSet).subspan(4));
+  ASSERT_TRUE(sps && sps->timing);
+  const MediaTime field = MediaTime::fromPeriods(1, sps->timing->numUnitsInTick, sps->timing->timeScale);
+  const auto slices = [&](std::initializer_list<Slice> list) {
+    Bytes bytes;
+    for (const Slice& s : list) bytes = joined({bytes, slice(s, *sps)});
+    return bytes;
+  };
+  const Built built = {
+      "fields and frames, without delimiters",
+      slices({{'P', 't', 3, 6}}),  // before the first parameter set: not given
+      {joined({kFieldSet, kPictureSet, slices({{'I', 't', 0, 0}, {'I', 't', 0, 0, 40}})}),
+       slices({{'P', 'b', 0, 1}, {'P', 'b', 0, 1, 40}}),
+       slices({{'P', 't', 1, 4}}),
+       slices({{'P', 'b', 1, 5}}),
+       slices({{'B', 't', 2, 2}}),
+       slices({{'B', 'b', 2, 3}}),
+       slices({{'B', 'f', 2, 6}, {'B', 'f', 2, 6, 40}}),
+       joined({slices({{'B', 'f', 2, 8}}), kEnd}),
+       joined({kPictureSet, slices({{'I', 'f', 0, 0, 0, 1}})}),
+       slices({{'I', 'f', 0, 0, 0, 2}, {'I', 'f', 0, 0, 40, 2}})},
+      {true, false, false, false, false, false, false, false, true, true},
+      {field, field, field, field, field, field, field * 2, field * 2, field * 2, field * 2},
+      {},
+  };
+  expectBuilt(VideoType::H264, built);
 }
 
 }  // namespace
