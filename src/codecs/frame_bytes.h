@@ -23,8 +23,6 @@ class FrameBytes {
 
   std::uint64_t runStart() const { return runStart_; }
   std::uint64_t runEnd() const { return runStart_ + run_.size(); }
-  // The first byte still kept: no frame can begin before it.
-  std::uint64_t keptStart() const { return keptStart_; }
 
  private:
   std::vector<std::uint8_t>& kept() { return buffers_[live_]; }

@@ -20,8 +20,8 @@ StartCodeSplitter::StartCodeSplitter(bool zeroByteLeads) : zeroByteLeads_(zeroBy
 void StartCodeSplitter::feed(std::span<const std::uint8_t> run, std::optional<std::uint64_t> pts,
                              const FrameSink& sink) {
   sink_ = &sink;
-  bytes_.beginRun(run);
   if (pts) addStamp(*pts);
+  bytes_.beginRun(run);
   for (std::size_t at = 0; at < run.size();) {
     const std::uint32_t seenBefore = codes_.recent();
     const std::size_t next = at + codes_.find(run.subspan(at));
@@ -107,16 +107,17 @@ std::uint64_t StartCodeSplitter::nextFrameStart() const {
   return end > kLongestCode ? end - kLongestCode : 0;
 }
 
-// A stamp waits for the first frame that begins after its run does; the
-// runs of a packet after its first, and the packets without a stamp, come
-// with none, so a stamp whose packet began no frame goes to the next frame
-// that begins. Of the stamps before a frame, the last is the frame's.
+// The stamp of the run about to be fed. It waits for the first frame that
+// begins after the run does: the runs of a packet after its first, and the
+// packets without a stamp, come with none, so a stamp whose packet began no
+// frame goes to the next frame that begins. Of the stamps before a frame,
+// the last is the frame's; those before it are no frame's.
 void StartCodeSplitter::addStamp(std::uint64_t pts) {
-  const std::uint64_t earliest = std::min(nextFrameStart(), bytes_.runStart());
+  const std::uint64_t at = bytes_.runEnd(), earliest = nextFrameStart();
   const auto later = std::find_if(stamps_.begin(), stamps_.end(), [&](const Stamp& s) { return s.at > earliest; });
   if (later - stamps_.begin() > 1) stamps_.erase(stamps_.begin(), later - 1);
-  if (!stamps_.empty() && stamps_.back().at == bytes_.runStart()) stamps_.pop_back();
-  stamps_.push_back({bytes_.runStart(), pts});
+  if (!stamps_.empty() && stamps_.back().at == at) stamps_.pop_back();
+  stamps_.push_back({at, pts});
 }
 
 std::optional<std::uint64_t> StartCodeSplitter::takeStamp(std::uint64_t at) {
