@@ -42,23 +42,33 @@ struct Split {
 };
 
 // Feeds `stream` packet by packet, each in runs of at most `piece` bytes,
-// a packet's stamp with its first run.
+// a packet's stamp with its first run. The frames are lent until the next
+// run: each is checked to be whole still when its feed has returned.
 Split split(VideoType type, const Bytes& stream, std::size_t piece, const std::vector<Packet>& packets = {{}}) {
   Split result;
   const auto splitter = makeVideoSplitter(type);
+  std::vector<std::span<const std::uint8_t>> lent;
   const FrameSink keep = [&](const Frame& f) {
     result.frames.push_back({Bytes(f.bytes.begin(), f.bytes.end()), f.pts, f.duration, f.key});
+    lent.push_back(f.bytes);
+  };
+  const auto stillLent = [&] {
+    for (std::size_t k = 0; k < lent.size(); ++k)
+      EXPECT_TRUE(std::ranges::equal(lent[k], result.frames[result.frames.size() - lent.size() + k].bytes));
+    lent.clear();
   };
   for (std::size_t p = 0; p < packets.size(); ++p) {
     const std::size_t end = p + 1 < packets.size() ? packets[p + 1].at : stream.size();
     std::optional<std::uint64_t> pts = packets[p].pts;
     for (std::size_t at = packets[p].at; at < end; at += piece) {
       splitter->feed(std::span(stream).subspan(at, std::min(piece, end - at)), pts, keep);
+      stillLent();
       pts.reset();
     }
   }
   result.beforeFinish = result.frames.size();
   splitter->finish(keep);
+  stillLent();
   return result;
 }
 
