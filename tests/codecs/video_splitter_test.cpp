@@ -144,7 +144,6 @@ Bytes softPulldown(Bytes stream, bool progressiveSequence) {
 }
 
 Bytes media(Media m) { return fixtures::readBytes(fixtures::mediaFile(m)); }
-Bytes videoOf(Media vob) { return fixtures::ffmpegCopyStream(fixtures::mediaFile(vob), 0, "h264"); }
 
 void expectSameFrames(const std::vector<Given>& frames, const std::vector<Probed>& probed, const std::string& what) {
   ASSERT_EQ(frames.size(), probed.size()) << what;
@@ -176,9 +175,10 @@ const std::vector<Encoded>& encodedStreams() {
       {"H.264 at 30000/1001", VideoType::H264, "h264", [] { return media(Media::H264Ntsc); }},
       {"H.264 without delimiters", VideoType::H264, "h264", [] { return withoutDelimiters(media(Media::H264Gops)); }},
       {"H.264 in open groups", VideoType::H264, "h264", [] { return media(Media::H264OpenGops); }},
-      {"H.264 with B pictures", VideoType::H264, "h264", [] { return videoOf(Media::H264BPictures); }},
-      {"H.264 with B pictures, without delimiters", VideoType::H264, "h264",
-       [] { return withoutDelimiters(videoOf(Media::H264BPictures)); }},
+      {"H.264 in open groups, without delimiters", VideoType::H264, "h264",
+       [] { return withoutDelimiters(media(Media::H264OpenGops)); }},
+      {"H.264 from a program stream, without delimiters", VideoType::H264, "h264",
+       [] { return withoutDelimiters(fixtures::ffmpegCopyStream(fixtures::mediaFile(Media::DvdH264Dts), 0, "h264")); }},
   };
   return streams;
 }
