@@ -106,13 +106,19 @@ std::uint32_t SequenceParameterSet::height() const {
   return full - std::min(full, (cropping->top + cropping->bottom) * step);
 }
 
+std::optional<ProfileLevel> parseProfileLevel(std::span<const std::uint8_t> payload) {
+  if (payload.size() < ProfileLevel::kBytes) return std::nullopt;
+  return ProfileLevel{payload[0], payload[1], payload[2]};
+}
+
 std::optional<SequenceParameterSet> parseSequenceParameterSet(std::span<const std::uint8_t> nal) {
   const std::vector<std::uint8_t> payload = unescapedPayload(nal, kParameterSetBytes);
   BitReader bits(payload);
   SequenceParameterSet sps;
-  sps.profileIdc = static_cast<std::uint8_t>(bits.get(8));
-  sps.constraintFlags = static_cast<std::uint8_t>(bits.get(8));
-  sps.levelIdc = static_cast<std::uint8_t>(bits.get(8));
+  const auto profile = parseProfileLevel(payload);
+  if (!profile) return std::nullopt;
+  static_cast<ProfileLevel&>(sps) = *profile;
+  bits.skip(8 * ProfileLevel::kBytes);
   sps.id = readUnsignedGolomb(bits);
   if (highProfile(sps.profileIdc)) readHighProfileFields(bits, sps);
   // Both at most 16 in a valid set: a damaged one must not ask for more bits at once.

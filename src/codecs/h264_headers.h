@@ -26,15 +26,16 @@ enum class NalType : std::uint8_t {
 };
 
 struct NalHeader {
-  std::uint8_t refIdc = 0;  // nal_ref_idc
-  std::uint8_t type = 0;    // nal_unit_type
+  bool forbiddenBit = false;  // forbidden_zero_bit set: not a NAL unit
+  std::uint8_t refIdc = 0;    // nal_ref_idc
+  std::uint8_t type = 0;      // nal_unit_type
 
   bool is(NalType t) const { return type == static_cast<std::uint8_t>(t); }
   bool slice() const { return is(NalType::Slice) || is(NalType::SliceIdr); }
 };
 
 constexpr NalHeader nalHeader(std::uint8_t byte) {
-  return {static_cast<std::uint8_t>(byte >> 5 & 3), static_cast<std::uint8_t>(byte & 0x1F)};
+  return {(byte & 0x80) != 0, static_cast<std::uint8_t>(byte >> 5 & 3), static_cast<std::uint8_t>(byte & 0x1F)};
 }
 
 // The whole header byte of an access unit delimiter as encoders write it
@@ -63,10 +64,17 @@ struct VuiTiming {
   bool fixedFrameRate = false;
 };
 
-struct SequenceParameterSet {
+// The first three bytes of a sequence parameter set, whole bytes each.
+struct ProfileLevel {
+  static constexpr std::size_t kBytes = 3;
   std::uint8_t profileIdc = 0;
   std::uint8_t constraintFlags = 0;  // constraint_set0_flag in bit 7 ... set5 in bit 2
   std::uint8_t levelIdc = 0;
+
+  bool constraintSet3() const { return (constraintFlags & 0x10) != 0; }
+};
+
+struct SequenceParameterSet : ProfileLevel {
   std::uint32_t id = 0;
   std::uint32_t chromaFormatIdc = 1;
   bool separateColourPlane = false;
@@ -83,7 +91,6 @@ struct SequenceParameterSet {
   std::optional<Cropping> cropping;
   std::optional<VuiTiming> timing;  // of the VUI, where it has them
 
-  bool constraintSet3() const { return (constraintFlags & 0x10) != 0; }
   // The frame's size in luma samples, the cropping taken off.
   std::uint32_t width() const;
   std::uint32_t height() const;
@@ -105,6 +112,9 @@ struct SliceHeader {
   bool intra() const { return sliceType % 5 == 2; }  // I
 };
 
+// The profile and level from a sequence parameter set's payload bytes
+// (after its header byte); nothing when fewer than three.
+std::optional<ProfileLevel> parseProfileLevel(std::span<const std::uint8_t> payload);
 // A sequence parameter set read as far as its VUI timing; nothing when its
 // bytes end before the frame cropping.
 std::optional<SequenceParameterSet> parseSequenceParameterSet(std::span<const std::uint8_t> nal);

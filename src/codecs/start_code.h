@@ -15,6 +15,12 @@ class StartCodeState {
  public:
   static constexpr std::uint32_t kNothingSeen = 0xFFFFFFFF;
 
+  StartCodeState() = default;
+  // As if `recent` were the last four bytes seen: 0 for a reader that takes
+  // the first bytes of a run as following zeros, so that 00 01 xx there
+  // completes a code.
+  constexpr explicit StartCodeState(std::uint32_t recent) : recent_(recent) {}
+
   // Whether the bytes seen so far end with a start code, and its code byte.
   bool atCode() const { return (recent_ & 0xFFFFFF00u) == 0x00000100u; }
   std::uint8_t code() const { return static_cast<std::uint8_t>(recent_); }
@@ -28,6 +34,13 @@ class StartCodeState {
   // found in the next run. (A code whose code byte is the run's last byte
   // returns bytes.size() with atCode() true.)
   std::size_t find(std::span<const std::uint8_t> bytes);
+
+  // Takes one byte, for a reader that looks at every byte (the header
+  // reports count header bytes down); whether it ends a start code.
+  bool push(std::uint8_t byte) {
+    recent_ = recent_ << 8 | byte;
+    return atCode();
+  }
 
  private:
   std::uint32_t recent_ = kNothingSeen;

@@ -4,16 +4,11 @@
 #include <string>
 
 #include "base/hex_text.h"
-#include "base/bit_reader.h"
+#include "codecs/h264_headers.h"
+#include "reports/header_window.h"
 
 namespace kx {
 namespace {
-
-// Access unit delimiter with nal_ref_idc 0; sequence parameter sets with
-// nal_ref_idc 1 and 3 (2 is left unrecognised).
-constexpr std::uint32_t kDelimiter = 0x00000109;
-constexpr std::uint32_t kParameterSet1 = 0x00000127;
-constexpr std::uint32_t kParameterSet3 = 0x00000167;
 
 struct ProfileLine {
   std::uint32_t profileIdc;
@@ -28,15 +23,21 @@ constexpr std::array<ProfileLine, 7> kProfiles = {{{66, "   Baseline Profile"},
                                                    {144, "   High 4:4:4 Profile"}}};
 
 struct H264Parse {
-  std::uint32_t window = 0;  // the last four bytes read
+  HeaderWindow window;
   std::uint32_t accessUnits = 0;
   bool firstIFound = false;
   bool levelReported = false;
   bool delimiter = false;  // the byte after the delimiter's NAL header is next
   int parameterSet = 0;    // profile_idc, constraint flags, level_idc
-  bool constraintSet3 = false;
   int firstPts = 0;
 };
+
+// Sequence parameter sets with nal_ref_idc 1 and 3 (2 is left unrecognised,
+// as is an access unit delimiter whose nal_ref_idc is not 0).
+bool parameterSetStart(const HeaderWindow& window) {
+  const h264::NalHeader nal = h264::nalHeader(window.code());
+  return !nal.forbiddenBit && nal.is(h264::NalType::SequenceParameterSet) && (nal.refIdc == 1 || nal.refIdc == 3);
+}
 
 const char* profileLine(std::uint32_t profileIdc) {
   for (const auto& p : kProfiles)
@@ -49,9 +50,9 @@ std::string levelLine(std::uint32_t levelIdc, bool constraintSet3) {
   return "   Level = " + std::to_string(levelIdc / 10) + std::to_string(levelIdc % 10);
 }
 
-void delimiterByte(H264Parse& s, std::uint8_t byte, std::uint32_t pts, LogSink& log) {
-  const std::uint32_t primaryPicType = bitsAt(byte, 5, 3);
-  if (!s.firstIFound && primaryPicType == 0) {
+void delimiterByte(H264Parse& s, std::uint32_t pts, LogSink& log) {
+  const auto type = h264::delimiterPictureType(s.window.header<2>(2));
+  if (!s.firstIFound && type == h264::kPrimaryIntra) {
     log.log("   " + std::to_string(s.accessUnits) + " frames before first I-frame");
     s.firstIFound = true;
     s.firstPts = 2;
@@ -60,29 +61,31 @@ void delimiterByte(H264Parse& s, std::uint8_t byte, std::uint32_t pts, LogSink& 
   ++s.accessUnits;
 }
 
-void parameterSetByte(H264Parse& s, std::uint8_t byte, LogSink& log) {
-  if (s.parameterSet == 2) {
-    log.log(profileLine(byte));
-  } else if (s.parameterSet == 1) {
-    s.constraintSet3 = bitsAt(byte, 4, 1) != 0;
-  } else {
-    log.log(levelLine(byte, s.constraintSet3));
+// The parameter set's first bytes: the profile after the first, the level
+// after the third.
+void parameterSetByte(H264Parse& s, LogSink& log) {
+  const std::size_t read = h264::ProfileLevel::kBytes - static_cast<std::size_t>(s.parameterSet);
+  const auto set = h264::parseProfileLevel(s.window.header<h264::ProfileLevel::kBytes>(read));
+  if (read == 1) {
+    log.log(profileLine(set->profileIdc));
+  } else if (read == h264::ProfileLevel::kBytes) {
+    log.log(levelLine(set->levelIdc, set->constraintSet3()));
     s.levelReported = true;
   }
 }
 
 void step(H264Parse& s, std::uint8_t byte, std::uint32_t pts, LogSink& log) {
-  s.window = s.window << 8 | byte;
-  if (s.window == kDelimiter) {
+  const bool code = s.window.push(byte);
+  if (s.window.at(h264::kDelimiterByte)) {
     s.delimiter = true;
   } else if (s.delimiter) {
     s.delimiter = false;
-    delimiterByte(s, byte, pts, log);
-  } else if (s.window == kParameterSet1 || s.window == kParameterSet3) {
-    s.parameterSet = 3;
+    delimiterByte(s, pts, log);
+  } else if (code && parameterSetStart(s.window)) {
+    s.parameterSet = h264::ProfileLevel::kBytes;
   } else if (s.parameterSet > 0) {
     --s.parameterSet;
-    if (!s.levelReported) parameterSetByte(s, byte, log);
+    if (!s.levelReported) parameterSetByte(s, log);
   }
 }
 

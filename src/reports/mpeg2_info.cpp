@@ -4,16 +4,11 @@
 #include <string>
 
 #include "base/hex_text.h"
-#include "base/bit_reader.h"
+#include "codecs/mpeg2_headers.h"
+#include "reports/header_window.h"
 
 namespace kx {
 namespace {
-
-constexpr std::uint32_t kPictureStart = 0x00000100;
-constexpr std::uint32_t kSequenceHeader = 0x000001B3;
-constexpr std::uint32_t kExtensionStart = 0x000001B5;
-constexpr std::uint32_t kSequenceExtensionId = 1;
-constexpr std::uint32_t kPictureCodingExtensionId = 8;
 
 constexpr std::array<const char*, 16> kAspectRatioLines = {
     "   Aspect ratio = forbidden", "   Aspect ratio = square samples", "   Aspect ratio = 4:3",
@@ -32,7 +27,7 @@ constexpr std::array<const char*, 16> kFrameRateLines = {
 // Bytes after a start code are b0, b1, ...; each countdown names the field
 // by the value it has after the byte that ends it.
 struct Mpeg2Parse {
-  std::uint32_t window = 0;  // the last four bytes read
+  HeaderWindow window;
   std::uint32_t pictures = 0;
   bool sequenceSeen = false;
   bool headersReported = false;
@@ -44,23 +39,29 @@ struct Mpeg2Parse {
   int firstPts = 0;
 };
 
+// The sequence header as far as b(count - 1).
+mpeg2::SequenceHeader sequenceSoFar(const Mpeg2Parse& s, std::size_t count) {
+  return *mpeg2::parseSequenceHeader(s.window.header<mpeg2::SequenceHeader::kBytes>(count));
+}
+
 void sequenceField(const Mpeg2Parse& s, LogSink& log) {
-  const std::uint32_t w = s.window;
   if (s.sequenceHeader == 4) {  // b2: horizontal and vertical size in b0..b2
-    log.log("   size = " + std::to_string(bitsAt(w, 12, 12)) + "x" + std::to_string(bitsAt(w, 0, 12)));
+    const auto h = sequenceSoFar(s, 3);
+    log.log("   size = " + std::to_string(h.width) + "x" + std::to_string(h.height));
   } else if (s.sequenceHeader == 3) {  // b3: aspect_ratio_information, frame_rate_code
-    log.log(kAspectRatioLines[bitsAt(w, 4, 4)]);
-    log.log(kFrameRateLines[bitsAt(w, 0, 4)]);
+    const auto h = sequenceSoFar(s, 4);
+    log.log(kAspectRatioLines[h.aspectRatioCode]);
+    log.log(kFrameRateLines[h.frameRateCode]);
   } else if (s.sequenceHeader == 0) {  // b6: bit_rate_value in b4..b6
-    log.log("  Sequence header bitrate = " + std::to_string(bitsAt(w, 6, 18) * 400) + " bps");
+    log.log("  Sequence header bitrate = " + std::to_string(sequenceSoFar(s, 7).bitRateValue * 400) + " bps");
   }
 }
 
 void step(Mpeg2Parse& s, std::uint8_t byte, std::uint32_t pts, LogSink& log) {
-  s.window = s.window << 8 | byte;
-  if (s.window == kPictureStart) {
+  s.window.push(byte);
+  if (s.window.at(mpeg2::kPictureCode)) {
     s.pictureHeader = 2;
-  } else if (s.window == kSequenceHeader) {
+  } else if (s.window.at(mpeg2::kSequenceCode)) {
     s.sequenceHeader = 7;
     if (!s.sequenceSeen) {
       log.log("   Sequence Header found");
@@ -73,18 +74,19 @@ void step(Mpeg2Parse& s, std::uint8_t byte, std::uint32_t pts, LogSink& log) {
     --s.sequenceHeader;
     if (!s.headersReported) sequenceField(s, log);
   } else if (s.pictureHeader > 0) {
-    const std::uint32_t type = bitsAt(byte, 3, 3);
-    if (--s.pictureHeader == 0 && (type == 0 || type > 3))
+    if (--s.pictureHeader > 0) return;
+    const int type = mpeg2::parsePictureHeader(s.window.header<mpeg2::PictureHeader::kBytes>(2))->codingType;
+    if (type < static_cast<int>(mpeg2::PictureType::I) || type > static_cast<int>(mpeg2::PictureType::B))
       log.log("   illegal picture_coding_type = " + std::to_string(type));
-  } else if (s.window == kExtensionStart) {
+  } else if (s.window.at(mpeg2::kExtensionCode)) {
     s.extensionId = true;
   } else if (s.extensionId) {
     s.extensionId = false;
-    const std::uint32_t id = bitsAt(byte, 4, 4);
-    if (id == kPictureCodingExtensionId) {
+    const auto id = mpeg2::extensionId(s.window.header<1>(1));
+    if (id == mpeg2::ExtensionId::PictureCoding) {
       if (s.sequenceSeen) s.pictureCodingExtension = 5;
       ++s.pictures;
-    } else if (id == kSequenceExtensionId) {
+    } else if (id == mpeg2::ExtensionId::Sequence) {
       s.sequenceExtension = true;
     }
   } else if (s.pictureCodingExtension > 0) {
@@ -93,7 +95,8 @@ void step(Mpeg2Parse& s, std::uint8_t byte, std::uint32_t pts, LogSink& log) {
   } else if (s.sequenceExtension) {
     s.sequenceExtension = false;
     if (!s.headersReported) {
-      log.log("   Progressive Sequence = " + std::to_string(bitsAt(byte, 3, 1)));
+      const auto extension = mpeg2::parseSequenceExtension(s.window.header<mpeg2::SequenceExtension::kBytes>(2));
+      log.log("   Progressive Sequence = " + std::to_string(int{extension->progressiveSequence}));
       s.headersReported = true;
     }
   }

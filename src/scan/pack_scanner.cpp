@@ -127,6 +127,7 @@ void PackScanner::run() {
     if (writer) writer->handOver(state.readBuffer);
   }
   if (writer) writer->finish();
+  timeClockedPictures(s_, state.timings);
   // Also when the scan ended short of the limit after all (the file shrank,
   // or the fast check was turned off meanwhile): counts of part of the
   // frames would be wrong ones.

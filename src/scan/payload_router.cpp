@@ -188,9 +188,6 @@ void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& s
     if (run.empty()) return;
     clockPictures(run, scan);
     timePayload(static_cast<std::int32_t>(run.size()), scan, ctx.state.timings);
-    StreamTiming& timing = ctx.state.timings[static_cast<std::size_t>(videoOutput(scan.videoSlot))];
-    if (const auto& clock = scan.pictureClocks[static_cast<std::size_t>(scan.videoSlot)])
-      timing.pictures = clock->shown(timing.firstPts);
   } else {
     timePayload(static_cast<std::int32_t>(run.size()), scan, ctx.state.timings);
   }
@@ -206,6 +203,14 @@ void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& s
     routeScan(run, scan, ctx);
   else
     routeDemux(run, scan, ctx.state);
+}
+
+void timeClockedPictures(const ScanState& scan, StreamTimings& timings) {
+  for (int slot = 0; slot < kVideoSlotCount; ++slot) {
+    const auto& clock = scan.pictureClocks[static_cast<std::size_t>(slot)];
+    StreamTiming& timing = timings[static_cast<std::size_t>(videoOutput(slot))];
+    if (clock) timing.pictures = clock->shown(timing.firstPts);
+  }
 }
 
 }  // namespace kx

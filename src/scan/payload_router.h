@@ -14,4 +14,8 @@ namespace kx {
 // (scan.writer), an audio or sub-picture run copied into its output here.
 void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& scan, RunContext ctx);
 
+// When the pass ends: what the pictures of each video written from its
+// entry point say of when they are shown.
+void timeClockedPictures(const ScanState& scan, StreamTimings& timings);
+
 }  // namespace kx

@@ -31,7 +31,7 @@ VideoEntry::Found VideoEntry::find(std::span<const std::uint8_t> run, VideoType 
       // followed by the entry's parameter set began a picture.
       const h264::NalHeader nal = h264::nalHeader(code);
       const bool delimiterBefore = std::exchange(delimiter_, nal.is(h264::NalType::AccessUnitDelimiter));
-      if (!nal.is(h264::NalType::SequenceParameterSet) || (code & 0x80) != 0) {  // forbidden_zero_bit set
+      if (!nal.is(h264::NalType::SequenceParameterSet) || nal.forbiddenBit) {
         if (delimiterBefore && delimiterAt_ >= runStart) result.pictureBefore = true;
         if (delimiter_) delimiterAt_ = begins;
         continue;
