@@ -72,20 +72,12 @@ void Mpeg2Splitter::unitHeader(std::span<const std::uint8_t> bytes) {
     frame().duration = MediaTime::fromPeriods(fieldsBefore_ + pictureFields_, rate_->denominator, kFrameFields * rate_->numerator);
 }
 
-// How many fields the picture shows: a repeated first field shows three; a
-// progressive sequence repeats whole frames, twice or three times; a field
-// picture is one field of a pair.
+// A field picture waits for the other field of its pair.
 void Mpeg2Splitter::pictureCoding(std::span<const std::uint8_t> body) {
   const auto coding = mpeg2::parsePictureCodingExtension(body);
   if (!coding || !frameOpen() || !frame().picture) return;
-  if (!coding->framePicture()) {
-    pictureFields_ = 1;
-    if (!secondField_) secondFieldDue_ = true;
-  } else if (progressiveSequence_) {
-    pictureFields_ = coding->repeatFirstField ? (coding->topFieldFirst ? 6 : 4) : kFrameFields;
-  } else {
-    pictureFields_ = coding->repeatFirstField ? 3 : kFrameFields;
-  }
+  pictureFields_ = coding->shownFields(progressiveSequence_);
+  if (!coding->framePicture() && !secondField_) secondFieldDue_ = true;
 }
 
 }  // namespace kx
