@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "base/bit_reader.h"
+#include "codecs/field_reader.h"
 
 namespace kx::mpeg2 {
 
@@ -12,11 +12,16 @@ namespace {
 constexpr std::array<FrameRate, 8> kFrameRates{
     {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}}};
 
-bool flag(BitReader& bits) { return bits.get(1) != 0; }
-
-template <class T>
-T field(BitReader& bits, int count) {
-  return static_cast<T>(bits.get(count));
+// Every header here has a fixed size: it is read only when all its bytes
+// are there.
+template <class Header, class Fields>
+std::optional<Header> parseWhole(std::span<const std::uint8_t> bytes, Fields fields) {
+  if (bytes.size() < Header::kBytes) return std::nullopt;
+  BitReader bits(bytes);
+  FieldReader read(bits);
+  Header header;
+  fields(read, header);
+  return header;
 }
 
 }  // namespace
@@ -32,78 +37,44 @@ std::optional<ExtensionId> extensionId(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<SequenceHeader> parseSequenceHeader(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < SequenceHeader::kBytes) return std::nullopt;
-  BitReader bits(bytes);
-  SequenceHeader h;
-  h.width = field<std::uint16_t>(bits, 12);
-  h.height = field<std::uint16_t>(bits, 12);
-  h.aspectRatioCode = field<std::uint8_t>(bits, 4);
-  h.frameRateCode = field<std::uint8_t>(bits, 4);
-  h.bitRateValue = bits.get(18);
-  bits.skip(1);  // marker
-  h.vbvBufferSize = field<std::uint16_t>(bits, 10);
-  h.constrainedParameters = flag(bits);
-  return h;
+  return parseWhole<SequenceHeader>(bytes, [](FieldReader& read, SequenceHeader& h) {
+    read(h.width, 12)(h.height, 12)(h.aspectRatioCode, 4)(h.frameRateCode, 4)(h.bitRateValue, 18);
+    read.skip(1);  // marker
+    read(h.vbvBufferSize, 10)(h.constrainedParameters);
+  });
 }
 
 std::optional<SequenceExtension> parseSequenceExtension(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < SequenceExtension::kBytes || extensionId(bytes) != ExtensionId::Sequence) return std::nullopt;
-  BitReader bits(bytes);
-  bits.skip(4);  // the id
-  SequenceExtension e;
-  e.profileAndLevel = field<std::uint8_t>(bits, 8);
-  e.progressiveSequence = flag(bits);
-  e.chromaFormat = field<std::uint8_t>(bits, 2);
-  e.horizontalSizeExtension = field<std::uint8_t>(bits, 2);
-  e.verticalSizeExtension = field<std::uint8_t>(bits, 2);
-  e.bitRateExtension = field<std::uint16_t>(bits, 12);
-  bits.skip(1 + 8);  // marker, vbv_buffer_size_extension
-  e.lowDelay = flag(bits);
-  e.frameRateExtensionN = field<std::uint8_t>(bits, 2);
-  e.frameRateExtensionD = field<std::uint8_t>(bits, 5);
-  return e;
+  if (extensionId(bytes) != ExtensionId::Sequence) return std::nullopt;
+  return parseWhole<SequenceExtension>(bytes, [](FieldReader& read, SequenceExtension& e) {
+    read.skip(4);  // the id
+    read(e.profileAndLevel, 8)(e.progressiveSequence)(e.chromaFormat, 2);
+    read(e.horizontalSizeExtension, 2)(e.verticalSizeExtension, 2)(e.bitRateExtension, 12);
+    read.skip(1 + 8);  // marker, vbv_buffer_size_extension
+    read(e.lowDelay)(e.frameRateExtensionN, 2)(e.frameRateExtensionD, 5);
+  });
 }
 
 std::optional<GroupHeader> parseGroupHeader(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < GroupHeader::kBytes) return std::nullopt;
-  BitReader bits(bytes);
-  GroupHeader g;
-  g.timeCode = bits.get(25);
-  g.closedGroup = flag(bits);
-  g.brokenLink = flag(bits);
-  return g;
+  return parseWhole<GroupHeader>(
+      bytes, [](FieldReader& read, GroupHeader& g) { read(g.timeCode, 25)(g.closedGroup)(g.brokenLink); });
 }
 
 std::optional<PictureHeader> parsePictureHeader(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < PictureHeader::kBytes) return std::nullopt;
-  BitReader bits(bytes);
-  PictureHeader p;
-  p.temporalReference = field<std::uint16_t>(bits, 10);
-  p.codingType = field<std::uint8_t>(bits, 3);
-  p.vbvDelay = field<std::uint16_t>(bits, 16);
-  return p;
+  return parseWhole<PictureHeader>(bytes, [](FieldReader& read, PictureHeader& p) {
+    read(p.temporalReference, 10)(p.codingType, 3)(p.vbvDelay, 16);
+  });
 }
 
 std::optional<PictureCodingExtension> parsePictureCodingExtension(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < PictureCodingExtension::kBytes || extensionId(bytes) != ExtensionId::PictureCoding)
-    return std::nullopt;
-  BitReader bits(bytes);
-  bits.skip(4);  // the id
-  PictureCodingExtension e;
-  for (auto& pair : e.fCodes)
-    for (auto& code : pair) code = field<std::uint8_t>(bits, 4);
-  e.intraDcPrecision = field<std::uint8_t>(bits, 2);
-  e.pictureStructure = field<std::uint8_t>(bits, 2);
-  e.topFieldFirst = flag(bits);
-  e.framePredFrameDct = flag(bits);
-  e.concealmentMotionVectors = flag(bits);
-  e.qScaleType = flag(bits);
-  e.intraVlcFormat = flag(bits);
-  e.alternateScan = flag(bits);
-  e.repeatFirstField = flag(bits);
-  e.chroma420Type = flag(bits);
-  e.progressiveFrame = flag(bits);
-  return e;
+  if (extensionId(bytes) != ExtensionId::PictureCoding) return std::nullopt;
+  return parseWhole<PictureCodingExtension>(bytes, [](FieldReader& read, PictureCodingExtension& e) {
+    read.skip(4);  // the id
+    for (auto& pair : e.fCodes) read(pair[0], 4)(pair[1], 4);
+    read(e.intraDcPrecision, 2)(e.pictureStructure, 2)(e.topFieldFirst)(e.framePredFrameDct);
+    read(e.concealmentMotionVectors)(e.qScaleType)(e.intraVlcFormat)(e.alternateScan);
+    read(e.repeatFirstField)(e.chroma420Type)(e.progressiveFrame);
+  });
 }
 
 }  // namespace kx::mpeg2

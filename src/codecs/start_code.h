@@ -9,6 +9,12 @@
 
 namespace kx {
 
+// Four bytes read as a number, the last in the low byte: whether they are
+// a start code 00 00 01 xx, and whether the last three are its prefix
+// 00 00 01, so that the next byte is a code byte.
+constexpr bool isStartCode(std::uint32_t lastFour) { return (lastFour & 0xFFFFFF00u) == 0x00000100u; }
+constexpr bool endsWithPrefix(std::uint32_t lastFour) { return (lastFour & 0x00FFFFFFu) == 0x00000001u; }
+
 // The last four bytes seen, as a number: 0x000001xx right after a start
 // code whose code byte is xx.
 class StartCodeState {
@@ -21,9 +27,11 @@ class StartCodeState {
   // completes a code.
   constexpr explicit StartCodeState(std::uint32_t recent) : recent_(recent) {}
 
-  // Whether the bytes seen so far end with a start code, and its code byte.
-  bool atCode() const { return (recent_ & 0xFFFFFF00u) == 0x00000100u; }
+  // Whether the bytes seen so far end with a start code, and its code byte;
+  // whether they end with its prefix.
+  bool atCode() const { return isStartCode(recent_); }
   std::uint8_t code() const { return static_cast<std::uint8_t>(recent_); }
+  bool atPrefix() const { return endsWithPrefix(recent_); }
   std::uint32_t recent() const { return recent_; }
   void reset() { recent_ = kNothingSeen; }
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "base/bit_reader.h"
+#include "codecs/field_reader.h"
 
 namespace kx::vc1 {
 
@@ -15,66 +15,46 @@ constexpr std::array<std::int64_t, kFrameRateDenominatorCodes> kDenominators{100
 
 bool flag(BitReader& bits) { return bits.get(1) != 0; }
 
-template <class T>
-T field(BitReader& bits, int count) {
-  return static_cast<T>(bits.get(count));
-}
-
 void readFixed(BitReader& bits, SequenceHeader& h) {
-  h.profile = field<std::uint8_t>(bits, 2);
-  h.level = field<std::uint8_t>(bits, 3);
-  h.colorDiffFormat = field<std::uint8_t>(bits, 2);
-  h.frameRateQPostProc = field<std::uint8_t>(bits, 3);
-  h.bitRateQPostProc = field<std::uint8_t>(bits, 5);
-  h.postProcFlag = flag(bits);
-  h.maxCodedWidth = field<std::uint16_t>(bits, 12);
-  h.maxCodedHeight = field<std::uint16_t>(bits, 12);
-  h.pulldown = flag(bits);
-  h.interlace = flag(bits);
-  h.frameCounter = flag(bits);
-  h.frameInterpolation = flag(bits);
-  bits.skip(1);  // reserved
-  h.progressiveSegmentedFrame = flag(bits);
-  h.displayExtension = flag(bits);
+  FieldReader read(bits);
+  read(h.profile, 2)(h.level, 3)(h.colorDiffFormat, 2)(h.frameRateQPostProc, 3)(h.bitRateQPostProc, 5);
+  read(h.postProcFlag)(h.maxCodedWidth, 12)(h.maxCodedHeight, 12);
+  read(h.pulldown)(h.interlace)(h.frameCounter)(h.frameInterpolation);
+  read.skip(1);  // reserved
+  read(h.progressiveSegmentedFrame)(h.displayExtension);
 }
 
 void readDisplay(BitReader& bits, SequenceHeader& h) {
-  h.displayWidth = field<std::uint16_t>(bits, 14);
-  h.displayHeight = field<std::uint16_t>(bits, 14);
-  h.aspectRatioFlag = flag(bits);
-  if (!h.aspectRatioFlag) return;
-  h.aspectRatio = field<std::uint8_t>(bits, 4);
-  if (h.aspectRatio != kExplicitAspect) return;
-  h.aspectWidth = field<std::uint8_t>(bits, 8);
-  h.aspectHeight = field<std::uint8_t>(bits, 8);
+  FieldReader read(bits);
+  read(h.displayWidth, 14)(h.displayHeight, 14)(h.aspectRatioFlag);
+  if (h.aspectRatioFlag) read(h.aspectRatio, 4);
+  if (h.aspectRatioFlag && h.aspectRatio == kExplicitAspect) read(h.aspectWidth, 8)(h.aspectHeight, 8);
 }
 
 void readFrameRate(BitReader& bits, SequenceHeader& h) {
-  h.frameRateFlag = flag(bits);
+  FieldReader read(bits);
+  read(h.frameRateFlag);
   if (!h.frameRateFlag) return;
-  h.frameRateIndicator = flag(bits);
-  if (h.frameRateIndicator) {
-    h.frameRateExp = field<std::uint16_t>(bits, 16);
-    return;
-  }
-  h.frameRateNr = field<std::uint8_t>(bits, 8);
-  h.frameRateDr = field<std::uint8_t>(bits, 4);
+  read(h.frameRateIndicator);
+  if (h.frameRateIndicator)
+    read(h.frameRateExp, 16);
+  else
+    read(h.frameRateNr, 8)(h.frameRateDr, 4);
 }
 
 void readColorFormat(BitReader& bits, SequenceHeader& h) {
-  h.colorFormatFlag = flag(bits);
-  if (!h.colorFormatFlag) return;
-  h.colorPrimaries = field<std::uint8_t>(bits, 8);
-  h.transferCharacteristics = field<std::uint8_t>(bits, 8);
-  h.matrixCoefficients = field<std::uint8_t>(bits, 8);
+  FieldReader read(bits);
+  read(h.colorFormatFlag);
+  if (h.colorFormatFlag) read(h.colorPrimaries, 8)(h.transferCharacteristics, 8)(h.matrixCoefficients, 8);
 }
 
 void readHrd(BitReader& bits, SequenceHeader& h) {
-  h.hrdParamFlag = flag(bits);
+  FieldReader read(bits);
+  read(h.hrdParamFlag);
   if (!h.hrdParamFlag) return;
-  h.hrdLeakyBuckets = field<std::uint8_t>(bits, 5);
-  bits.skip(4 + 4);                     // BIT_RATE_EXPONENT, BUFFER_SIZE_EXPONENT
-  bits.skip(32 * h.hrdLeakyBuckets);  // HRD_RATE, HRD_BUFFER
+  read(h.hrdLeakyBuckets, 5);
+  read.skip(4 + 4);                     // BIT_RATE_EXPONENT, BUFFER_SIZE_EXPONENT
+  read.skip(32 * h.hrdLeakyBuckets);  // HRD_RATE, HRD_BUFFER
 }
 
 // A PTYPE code: 0 P, 10 B, 110 I, 1110 BI, 1111 skipped.
@@ -138,26 +118,15 @@ std::optional<SequenceHeader> parseSequenceHeader(std::span<const std::uint8_t> 
 std::optional<EntryPoint> parseEntryPoint(std::span<const std::uint8_t> bytes, const SequenceHeader& sequence) {
   BitReader bits(bytes);
   EntryPoint e;
-  e.brokenLink = flag(bits);
-  e.closedEntry = flag(bits);
-  e.panScan = flag(bits);
-  e.referenceDistance = flag(bits);
-  e.loopFilter = flag(bits);
-  e.fastUvMc = flag(bits);
-  e.extendedMv = flag(bits);
-  e.dquant = field<std::uint8_t>(bits, 2);
-  e.variableSizedTransform = flag(bits);
-  e.overlap = flag(bits);
-  e.quantizer = field<std::uint8_t>(bits, 2);
-  if (sequence.hrdParamFlag) bits.skip(8 * sequence.hrdLeakyBuckets);  // HRD_FULL
-  e.codedSizeFlag = flag(bits);
-  if (e.codedSizeFlag) {
-    e.codedWidth = field<std::uint16_t>(bits, 12);
-    e.codedHeight = field<std::uint16_t>(bits, 12);
-  }
-  if (e.extendedMv) e.extendedDmv = flag(bits);
-  if (flag(bits)) e.rangeMapY = field<std::uint8_t>(bits, 3);
-  if (flag(bits)) e.rangeMapUv = field<std::uint8_t>(bits, 3);
+  FieldReader read(bits);
+  read(e.brokenLink)(e.closedEntry)(e.panScan)(e.referenceDistance)(e.loopFilter)(e.fastUvMc)(e.extendedMv);
+  read(e.dquant, 2)(e.variableSizedTransform)(e.overlap)(e.quantizer, 2);
+  if (sequence.hrdParamFlag) read.skip(8 * sequence.hrdLeakyBuckets);  // HRD_FULL
+  read(e.codedSizeFlag);
+  if (e.codedSizeFlag) read(e.codedWidth, 12)(e.codedHeight, 12);
+  if (e.extendedMv) read(e.extendedDmv);
+  if (flag(bits)) e.rangeMapY = static_cast<std::uint8_t>(bits.get(3));
+  if (flag(bits)) e.rangeMapUv = static_cast<std::uint8_t>(bits.get(3));
   if (bits.overran()) return std::nullopt;
   return e;
 }

@@ -44,7 +44,7 @@ std::size_t PictureClock::gather(std::span<const std::uint8_t> bytes) {
     have_ -= 4;
     endHeader();
     begin(codes_.code());
-  } else if (have_ == need_ && (codes_.recent() & 0xFFFFFF) == 0x000001) {
+  } else if (have_ == need_ && codes_.atPrefix()) {
     // Its last bytes are 00 00 01: the next byte is a start code's.
     have_ -= 3;
     endHeader();

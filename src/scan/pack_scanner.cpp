@@ -15,6 +15,7 @@
 #include "base/time_text.h"
 #include "base/byte_order.h"
 #include "base/bit_reader.h"
+#include "codecs/start_code.h"
 
 namespace kx {
 
@@ -224,7 +225,7 @@ static_assert(onlyGroupIn(IdSpace::StreamId, StreamGroup::Video) &&
               onlyGroupIn(IdSpace::StreamIdExtension, StreamGroup::Video));
 
 bool PackScanner::takeStartCode(std::uint8_t b, std::uint32_t recent) {
-  if ((recent & 0xFFFFFF00u) != 0x00000100u) return false;
+  if (!isStartCode(recent)) return false;
   s_.packetStamped = false;
   if (const StreamKind* video = findKind(IdSpace::StreamId, b)) {
     s_.videoType = video->videoType;
