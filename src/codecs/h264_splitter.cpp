@@ -61,7 +61,8 @@ void H264Splitter::slice(const h264::SliceHeader& header) {
   frame().picture = true;
   if (header.idr()) frame().key = true;
   if (sps_->timing && sps_->timing->timeScale > 0)
-    frame().duration = MediaTime::fromPeriods(header.fieldPic ? 1 : 2, sps_->timing->numUnitsInTick, sps_->timing->timeScale);
+    frame().duration =
+        MediaTime::fromPeriods(header.fieldPic ? 1 : 2, sps_->timing->numUnitsInTick, sps_->timing->timeScale);
 }
 
 }  // namespace kx

@@ -69,7 +69,8 @@ void Mpeg2Splitter::unitHeader(std::span<const std::uint8_t> bytes) {
       break;
   }
   if (frameOpen() && frame().picture && rate_)
-    frame().duration = MediaTime::fromPeriods(fieldsBefore_ + pictureFields_, rate_->denominator, kFrameFields * rate_->numerator);
+    frame().duration =
+        MediaTime::fromPeriods(fieldsBefore_ + pictureFields_, rate_->denominator, kFrameFields * rate_->numerator);
 }
 
 // A field picture waits for the other field of its pair.

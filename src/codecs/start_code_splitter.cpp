@@ -52,11 +52,11 @@ void StartCodeSplitter::feed(std::span<const std::uint8_t> run, std::optional<st
 // holds the four bytes before `scannedFrom`, where the search that found
 // the code began: a zero byte that leads the code may lie in a run before.
 std::uint64_t StartCodeSplitter::unitStartOf(std::span<const std::uint8_t> run, std::size_t codeByte,
-                                              std::size_t scannedFrom, std::uint32_t seenBefore) const {
+                                             std::size_t scannedFrom, std::uint32_t seenBefore) const {
   const std::uint64_t codeStart = bytes_.runStart() + codeByte - 3;
   if (!zeroByteLeads_) return codeStart;
-  const auto leading = codeByte >= 4 ? run[codeByte - 4]
-                                     : static_cast<std::uint8_t>(seenBefore >> 8 * (scannedFrom + 3 - codeByte));
+  const auto leading =
+      codeByte >= 4 ? run[codeByte - 4] : static_cast<std::uint8_t>(seenBefore >> 8 * (scannedFrom + 3 - codeByte));
   return leading == 0 ? codeStart - 1 : codeStart;
 }
 

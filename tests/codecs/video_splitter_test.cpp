@@ -115,10 +115,12 @@ Bytes withoutDelimiters(const Bytes& stream) {
   const auto found = units(stream);
   for (std::size_t k = 0; k < found.size(); ++k) {
     if ((found[k].second & 0x1F) != 9) continue;
-    const std::size_t begin = found[k].first > 0 && stream[found[k].first - 1] == 0 ? found[k].first - 1 : found[k].first;
+    const std::size_t begin =
+        found[k].first > 0 && stream[found[k].first - 1] == 0 ? found[k].first - 1 : found[k].first;
     std::size_t end = k + 1 < found.size() ? found[k + 1].first : stream.size();
     if (end > 0 && stream[end - 1] == 0) --end;
-    kept.insert(kept.end(), stream.begin() + static_cast<std::ptrdiff_t>(from), stream.begin() + static_cast<std::ptrdiff_t>(begin));
+    kept.insert(kept.end(), stream.begin() + static_cast<std::ptrdiff_t>(from),
+                stream.begin() + static_cast<std::ptrdiff_t>(begin));
     from = end;
   }
   kept.insert(kept.end(), stream.begin() + static_cast<std::ptrdiff_t>(from), stream.end());
@@ -220,7 +222,8 @@ TEST(VideoSplitter, GivesAPacketsStampToTheFirstFrameThatBeginsInIt) {
     for (std::size_t k = 1; k < starts.size(); ++k) {
       packets.push_back({static_cast<std::size_t>(static_cast<std::ptrdiff_t>(starts[k]) + kOffsets[k % 4]), 1000 + k});
       if (k % 3 == 0) packets.back().pts.reset();
-      if (k % 5 == 0 && k + 1 < starts.size() && starts[k] + 30 < starts[k + 1]) packets.push_back({starts[k] + 20, {}});
+      if (k % 5 == 0 && k + 1 < starts.size() && starts[k] + 30 < starts[k + 1])
+        packets.push_back({starts[k] + 20, {}});
     }
     std::vector<std::optional<std::uint64_t>> expected(starts.size());
     for (std::size_t p = 0; p < packets.size(); ++p) {
@@ -272,8 +275,9 @@ Bytes unit(std::uint8_t code, std::initializer_list<std::uint8_t> body) {
 namespace mpeg2_units {
 // 352x240, frame_rate_code `rate`, with its sequence extension.
 Bytes sequence(std::uint8_t rate, bool progressive) {
-  return fixtures::joined({unit(0xB3, {0x16, 0x00, 0xF0, static_cast<std::uint8_t>(0x20 | rate), 0xFF, 0xFF, 0xE0, 0x18}),
-                           unit(0xB5, {0x14, static_cast<std::uint8_t>(progressive ? 0x8A : 0x82), 0x00, 0x01, 0x00, 0x00})});
+  return fixtures::joined(
+      {unit(0xB3, {0x16, 0x00, 0xF0, static_cast<std::uint8_t>(0x20 | rate), 0xFF, 0xFF, 0xE0, 0x18}),
+       unit(0xB5, {0x14, static_cast<std::uint8_t>(progressive ? 0x8A : 0x82), 0x00, 0x01, 0x00, 0x00})});
 }
 const Bytes kGroup = unit(0xB8, {0x00, 0x08, 0x00, 0x00});
 const Bytes kSlices = fixtures::joined({unit(0x01, {0x12, 0x34, 0x56}), unit(0x02, {0x12, 0x00, 0x00, 0x34})});
@@ -284,7 +288,8 @@ const Bytes kEnd = unit(0xB7, {});
 Bytes picture(char type, std::uint8_t structure, std::uint8_t flags = 0x00) {
   const auto coding = static_cast<std::uint8_t>((type == 'I' ? 1 : type == 'P' ? 2 : 3) << 3);
   return fixtures::joined({unit(0x00, {0x00, coding, 0xFF, 0xF8}),
-                           unit(0xB5, {0x8F, 0xFF, static_cast<std::uint8_t>(0xF0 | structure), flags, 0x80}), kSlices});
+                           unit(0xB5, {0x8F, 0xFF, static_cast<std::uint8_t>(0xF0 | structure), flags, 0x80}),
+                           kSlices});
 }
 }  // namespace mpeg2_units
 
@@ -349,7 +354,8 @@ const Bytes kEnd = unit(0x0A, {});
 Bytes frame(char type, std::initializer_list<std::uint8_t> after = {}) {
   const std::uint8_t ptype = type == 'I' ? 0xC0 : type == 'P' ? 0x00 : 0x80;
   Bytes bytes = unit(0x0D, {static_cast<std::uint8_t>(ptype | 0x05), 0x44, 0x00, 0x00, 0x03, 0x00, 0x12});
-  for (const std::uint8_t code : after) bytes = fixtures::joined({bytes, unit(code, {0x21, 0x00, 0x00, 0x03, 0x01, 0x43})});
+  for (const std::uint8_t code : after)
+    bytes = fixtures::joined({bytes, unit(code, {0x21, 0x00, 0x00, 0x03, 0x01, 0x43})});
   return bytes;
 }
 }  // namespace vc1_units
@@ -361,9 +367,9 @@ TEST(Vc1Splitter, GivesTheFramesPutInKeyWhereAnEntryPointLeads) {
   const Built built = {
       "frames with sequence headers, entry points, user data, fields, slices and an end of sequence",
       {0x44, 0x55, 0x00, 0x00, 0x01, 0x0B, 0x66},  // the end of a frame cut off
-      {joined({sequence(), unit(0x1F, {0x77}), kEntry, frame('I')}),
-       frame('P', {0x1D, 0x0C, 0x0B}), frame('B', {0x0B, 0x1B, 0x0B}), joined({kEntry, frame('I', {0x0C})}),
-       joined({frame('P'), kEnd}), joined({sequence(), kEntry, frame('I')})},
+      {joined({sequence(), unit(0x1F, {0x77}), kEntry, frame('I')}), frame('P', {0x1D, 0x0C, 0x0B}),
+       frame('B', {0x0B, 0x1B, 0x0B}), joined({kEntry, frame('I', {0x0C})}), joined({frame('P'), kEnd}),
+       joined({sequence(), kEntry, frame('I')})},
       {true, false, false, true, false, true},
       std::vector<MediaTime>(6, film),
       joined({sequence(), kEntry}),
@@ -395,8 +401,8 @@ void putGolomb(fixtures::BitWriter& w, std::uint32_t value) {
   w.put(0, bits), w.put(value + 1, bits + 1);
 }
 
-// A slice's NAL unit: `picture` "I" an IDR slice, "P" a reference slice,
-// "B" a slice of no reference; `field` 't' or 'b', or 'f' for a frame.
+// A slice's NAL unit: `type` 'I' an IDR slice, 'P' a reference slice, 'B'
+// a slice of no reference; `field` 't' or 'b', or 'f' for a frame.
 struct Slice {
   char type;
   char field;
@@ -413,7 +419,7 @@ Bytes slice(const Slice& s, const h264::SequenceParameterSet& sps) {
   if (s.field != 'f') w.put(s.field == 'b', 1);
   if (s.type == 'I') putGolomb(w, s.idrPicId);
   w.put(s.pocLsb, static_cast<int>(sps.log2MaxPicOrderCntLsb));
-  w.put(0xFFFF, 16);  // the rest, and no emulation prevention needed
+  w.put(0xFFFF, 16);  // the rest of the slice
   Bytes nal = w.take();
   for (std::size_t k = 2; k < nal.size(); ++k)
     if (nal[k - 2] == 0 && nal[k - 1] == 0 && nal[k] <= 3) nal.insert(nal.begin() + static_cast<std::ptrdiff_t>(k), 3);
@@ -438,16 +444,18 @@ TEST(H264Splitter, OpensAnAccessUnitAtTheFirstSliceOfEachPicture) {
   const Built built = {
       "fields and frames, without delimiters",
       slices({{'P', 't', 3, 6}}),  // before the first parameter set: not given
-      {joined({kFieldSet, kPictureSet, slices({{'I', 't', 0, 0}, {'I', 't', 0, 0, 40}})}),
-       slices({{'P', 'b', 0, 1}, {'P', 'b', 0, 1, 40}}),
-       slices({{'P', 't', 1, 4}}),
-       slices({{'P', 'b', 1, 5}}),
-       slices({{'B', 't', 2, 2}}),
-       slices({{'B', 'b', 2, 3}}),
-       slices({{'B', 'f', 2, 6}, {'B', 'f', 2, 6, 40}}),
-       joined({slices({{'B', 'f', 2, 8}}), kEnd}),
-       joined({kPictureSet, slices({{'I', 'f', 0, 0, 0, 1}})}),
-       slices({{'I', 'f', 0, 0, 0, 2}, {'I', 'f', 0, 0, 40, 2}})},
+      {
+          joined({kFieldSet, kPictureSet, slices({{'I', 't', 0, 0}, {'I', 't', 0, 0, 40}})}),
+          slices({{'P', 'b', 0, 1}, {'P', 'b', 0, 1, 40}}),
+          slices({{'P', 't', 1, 4}}),
+          slices({{'P', 'b', 1, 5}}),
+          slices({{'B', 't', 2, 2}}),
+          slices({{'B', 'b', 2, 3}}),
+          slices({{'B', 'f', 2, 6}, {'B', 'f', 2, 6, 40}}),
+          joined({slices({{'B', 'f', 2, 8}}), kEnd}),
+          joined({kPictureSet, slices({{'I', 'f', 0, 0, 0, 1}})}),
+          slices({{'I', 'f', 0, 0, 0, 2}, {'I', 'f', 0, 0, 40, 2}}),
+      },
       {true, false, false, false, false, false, false, false, true, true},
       {field, field, field, field, field, field, field * 2, field * 2, field * 2, field * 2},
       {},
