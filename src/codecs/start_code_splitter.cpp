@@ -10,10 +10,14 @@ namespace {
 constexpr std::size_t kLongestHeader = 512;
 // A start code and the zero byte that may lead it.
 constexpr std::uint64_t kLongestCode = 4;
+// A header is read once this many bytes after it are seen too: until then
+// its last bytes may turn out to open the next unit, wherever the runs are
+// cut.
+constexpr std::size_t kLookAhead = kLongestCode + 1;
 }  // namespace
 
 StartCodeSplitter::StartCodeSplitter(bool zeroByteLeads) : zeroByteLeads_(zeroByteLeads) {
-  header_.reserve(kLongestHeader);
+  header_.reserve(kLongestHeader + kLookAhead);
   stamps_.reserve(8);
 }
 
@@ -37,8 +41,8 @@ void StartCodeSplitter::feed(std::span<const std::uint8_t> run, std::optional<st
       const std::uint64_t scanned = bytes_.runStart() + at;
       if (start > scanned)
         addToHeader(run.subspan(at, static_cast<std::size_t>(start - scanned)));
-      else
-        header_.resize(std::min(header_.size(), static_cast<std::size_t>(start - unitCode_)));
+      else  // the new code's zeros may be the old one's code byte: 00 00 01 00 00 01
+        header_.resize(std::min(header_.size(), std::max<std::size_t>(1, static_cast<std::size_t>(start - unitCode_))));
       if (headerWanted_ > 0) endHeader();
     }
     beginUnit(start, bytes_.runStart() + codeByte, run[codeByte]);
@@ -69,12 +73,13 @@ void StartCodeSplitter::beginUnit(std::uint64_t start, std::uint64_t codeAt, std
 }
 
 void StartCodeSplitter::addToHeader(std::span<const std::uint8_t> bytes) {
-  const std::size_t taken = std::min(bytes.size(), headerWanted_ - header_.size());
+  const std::size_t taken = std::min(bytes.size(), headerWanted_ + kLookAhead - header_.size());
   header_.insert(header_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
-  if (header_.size() == headerWanted_) endHeader();
+  if (header_.size() == headerWanted_ + kLookAhead) endHeader();
 }
 
 void StartCodeSplitter::endHeader() {
+  header_.resize(std::min(header_.size(), headerWanted_));
   headerWanted_ = 0;
   unitHeader(header_);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -239,6 +240,49 @@ TEST(VideoSplitter, GivesAPacketsStampToTheFirstFrameThatBeginsInIt) {
       ASSERT_EQ(frames.size(), starts.size()) << c.name;
       for (std::size_t k = 0; k < frames.size(); ++k)
         EXPECT_EQ(frames[k].pts, expected[k]) << c.name << ", pieces of " << piece << ", frame " << k;
+    }
+  }
+}
+
+bool operator==(const Given& a, const Given& b) {
+  return a.bytes == b.bytes && a.pts == b.pts && a.duration == b.duration && a.key == b.key;
+}
+
+// Damaged and unlikely streams: start codes of every kind among noise,
+// runs of zeros, headers cut short. Whatever they hold, the frames do not
+// depend on where the runs are cut, and they are the stream's own bytes in
+// order.
+TEST(VideoSplitter, GivesTheSameFramesWhereverTheRunsAreCut) {
+  const std::vector<std::uint8_t> codes[] = {
+      {0xB3, 0xB5, 0xB8, 0x00, 0x01, 0x02, 0xAF, 0xB2, 0xB7},  // MPEG-2
+      {0x09, 0x67, 0x68, 0x06, 0x65, 0x41, 0x01, 0x0A, 0x0C},  // H.264
+      {0x0F, 0x0E, 0x0D, 0x0C, 0x0B, 0x0A, 0x1D, 0x1E, 0x1F},  // VC-1
+  };
+  const VideoType types[] = {VideoType::Mpeg2, VideoType::H264, VideoType::Vc1};
+  for (std::size_t t = 0; t < std::size(types); ++t) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+      std::mt19937 random(seed);
+      Bytes stream;
+      std::vector<Packet> packets = {{}};
+      while (stream.size() < 20000) {
+        if (random() % 8 == 0)
+          packets.push_back({stream.size(), random() % 2 ? std::optional<std::uint64_t>(random()) : std::nullopt});
+        if (random() % 3 == 0) stream.insert(stream.end(), random() % 3, 0);
+        stream.insert(stream.end(), {0, 0, 1, codes[t][random() % codes[t].size()]});
+        for (auto n = random() % 40; n > 0; --n)
+          stream.push_back(static_cast<std::uint8_t>(random() % 4 == 0 ? 0 : random()));
+      }
+      const std::string what = "type " + std::to_string(t) + ", seed " + std::to_string(seed);
+      const auto whole = split(types[t], stream, stream.size(), packets).frames;
+      ASSERT_GT(whole.size(), 10u) << what;
+      for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}})
+        EXPECT_TRUE(split(types[t], stream, piece, packets).frames == whole) << what << ", pieces of " << piece;
+      auto after = stream.begin();
+      for (const Given& f : whole) {
+        after = std::search(after, stream.end(), f.bytes.begin(), f.bytes.end());
+        ASSERT_TRUE(after != stream.end()) << what;
+        after += static_cast<std::ptrdiff_t>(f.bytes.size());
+      }
     }
   }
 }
