@@ -166,4 +166,24 @@ std::optional<SliceHeader> parseSliceHeader(std::span<const std::uint8_t> nal, c
   return slice;
 }
 
+// SEI messages one after another, each a type and a size, both written as
+// runs of FF bytes and a last byte that are summed, then its payload; the
+// trailing bits (80) end them.
+bool holdsRecoveryPoint(std::span<const std::uint8_t> nal) {
+  constexpr std::uint32_t kRecoveryPoint = 6;
+  const std::vector<std::uint8_t> payload = unescapedPayload(nal, kParameterSetBytes);
+  std::size_t at = 0;
+  const auto sum = [&] {
+    std::uint32_t value = 0;
+    while (at < payload.size() && payload[at] == 0xFF) value += payload[at++];
+    return at < payload.size() ? value + payload[at++] : value;
+  };
+  while (at < payload.size() && payload[at] != 0x80) {
+    const std::uint32_t type = sum(), size = sum();
+    if (type == kRecoveryPoint) return true;
+    at += size;
+  }
+  return false;
+}
+
 }  // namespace kx::h264

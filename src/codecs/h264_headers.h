@@ -120,5 +120,9 @@ std::optional<ProfileLevel> parseProfileLevel(std::span<const std::uint8_t> payl
 std::optional<SequenceParameterSet> parseSequenceParameterSet(std::span<const std::uint8_t> nal);
 // A slice's header, read with the sequence parameter set it refers to.
 std::optional<SliceHeader> parseSliceHeader(std::span<const std::uint8_t> nal, const SequenceParameterSet& sps);
+// Whether an SEI NAL unit holds a recovery point message: its picture is
+// where decoding can begin though it is no IDR picture (an open group's I
+// picture).
+bool holdsRecoveryPoint(std::span<const std::uint8_t> nal);
 
 }  // namespace kx::h264

@@ -86,6 +86,16 @@ struct PictureCodingExtension {
   bool progressiveFrame = false;
 
   bool framePicture() const { return pictureStructure == static_cast<std::uint8_t>(PictureStructure::Frame); }
+  // How many fields the picture is shown for: a field picture one; a frame
+  // two, or three when its first field is repeated; in a progressive
+  // sequence a repeated frame is shown twice, or three times when its top
+  // field is first.
+  int shownFields(bool progressiveSequence) const {
+    if (!framePicture()) return 1;
+    if (!repeatFirstField) return 2;
+    if (!progressiveSequence) return 3;
+    return topFieldFirst ? 6 : 4;
+  }
 };
 
 std::optional<SequenceHeader> parseSequenceHeader(std::span<const std::uint8_t> bytes);

@@ -90,5 +90,24 @@ TEST(H264Headers, TellsNalTypesAndTakesOutEmulationPrevention) {
   EXPECT_EQ(unescapedPayload(Bytes{0x67, 1, 2, 3, 4}, 2), (Bytes{1, 2}));
 }
 
+TEST(H264Headers, FindsARecoveryPointAmongTheSeiMessages) {
+  Bytes longUserData = {0x06, 0x05, 0xFF, 0x01};  // a size of 256, written FF 01
+  longUserData.resize(longUserData.size() + 256, 0xAA);
+  longUserData.insert(longUserData.end(), {0x06, 0x01, 0x84, 0x80});
+  const struct {
+    const char* name;
+    Bytes nal;
+    bool recoveryPoint;
+  } cases[] = {
+      {"after user data", {0x06, 0x05, 0x02, 0xAA, 0xBB, 0x06, 0x01, 0xC4, 0x80}, true},
+      {"after a long message", longUserData, true},
+      {"after a payload with emulation prevention", {0x06, 0x05, 0x03, 0x00, 0x00, 0x03, 0x01, 0x06, 0x01, 0x84, 0x80}, true},
+      {"picture timing only", {0x06, 0x01, 0x02, 0x12, 0x34, 0x80}, false},
+      {"a type past 255", {0x06, 0xFF, 0x06, 0x01, 0x00, 0x80}, false},
+      {"cut short", {0x06, 0x05, 0x10, 0xAA}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(holdsRecoveryPoint(c.nal), c.recoveryPoint) << c.name;
+}
+
 }  // namespace
 }  // namespace kx::h264

@@ -84,10 +84,12 @@ TEST(Mpeg2Headers, ReadsHowLongAPictureCodingExtensionShowsItsPicture) {
     Bytes bytes;
     std::uint8_t structure;
     bool topFieldFirst, repeatFirstField, progressiveFrame;
+    int fields, fieldsInProgressiveSequence;
   } cases[] = {
-      {{0x8F, 0xFF, 0xF3, 0x41, 0x80}, 3, false, false, true},  // ffmpeg's progressive frame
-      {{0x8F, 0xFF, 0xF3, 0xC3, 0x80}, 3, true, true, true},    // soft pulldown's three fields
-      {{0x8F, 0xFF, 0xF1, 0x00, 0x00}, 1, false, false, false}, // a top field
+      {{0x8F, 0xFF, 0xF3, 0x41, 0x80}, 3, false, false, true, 2, 2},  // ffmpeg's progressive frame
+      {{0x8F, 0xFF, 0xF3, 0xC3, 0x80}, 3, true, true, true, 3, 6},    // soft pulldown's three fields
+      {{0x8F, 0xFF, 0xF3, 0x43, 0x80}, 3, false, true, true, 3, 4},   // bottom field first, repeated
+      {{0x8F, 0xFF, 0xF1, 0x00, 0x00}, 1, false, false, false, 1, 1}, // a top field
   };
   for (const auto& c : cases) {
     const auto e = parsePictureCodingExtension(c.bytes);
@@ -98,6 +100,8 @@ TEST(Mpeg2Headers, ReadsHowLongAPictureCodingExtensionShowsItsPicture) {
     EXPECT_EQ(e->topFieldFirst, c.topFieldFirst);
     EXPECT_EQ(e->repeatFirstField, c.repeatFirstField);
     EXPECT_EQ(e->progressiveFrame, c.progressiveFrame);
+    EXPECT_EQ(e->shownFields(false), c.fields);
+    EXPECT_EQ(e->shownFields(true), c.fieldsInProgressiveSequence);
   }
   EXPECT_FALSE(parsePictureCodingExtension(Bytes{0x8F, 0xFF, 0xF3, 0x41}));
 }
