@@ -100,12 +100,8 @@ void Mpeg2Timeline::extension(std::span<const std::uint8_t> bytes) {
   if (const auto sequence = mpeg2::parseSequenceExtension(padded)) progressiveSequence_ = sequence->progressiveSequence;
   const auto coding = mpeg2::parsePictureCodingExtension(bytes);
   if (!coding || !openPicture_) return;
-  if (!coding->framePicture())
-    openFields_ = 1;  // one field of a pair that shares its temporal_reference
-  else if (progressiveSequence_)
-    openFields_ = coding->repeatFirstField ? (coding->topFieldFirst ? 6 : 4) : kFrameFields;
-  else
-    openFields_ = coding->repeatFirstField ? 3 : kFrameFields;
+  // A field of a pair shares its temporal_reference with the other.
+  openFields_ = coding->shownFields(progressiveSequence_);
 }
 
 int Mpeg2Timeline::fieldsAt(int temporalReference) const {

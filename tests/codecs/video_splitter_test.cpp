@@ -16,6 +16,7 @@
 #include "fixtures/bit_writer.h"
 #include "fixtures/bytes.h"
 #include "fixtures/ffmpeg_media.h"
+#include "fixtures/ffprobe_packets.h"
 
 namespace kx {
 namespace {
@@ -73,31 +74,12 @@ Split split(VideoType type, const Bytes& stream, std::size_t piece, const std::v
   return result;
 }
 
-// A packet of ffprobe's list.
-struct Probed {
-  std::size_t size = 0;
-  bool key = false;
-  std::optional<double> seconds;  // its duration
-};
-
 // ffprobe's packets of the raw stream, read as `format`.
-std::vector<Probed> probePackets(const Bytes& stream, const std::string& name, const std::string& format) {
-  const std::string path = fixtures::mediaDir() + name, listing = path + ".packets";
+std::vector<fixtures::ProbedPacket> probePackets(const Bytes& stream, const std::string& name,
+                                                 const std::string& format) {
+  const std::string path = fixtures::mediaDir() + name;
   fixtures::writeBytes(path, stream);
-  EXPECT_EQ(fixtures::runTool({"ffprobe", "-v", "error", "-f", format, "-show_entries",
-                               "packet=duration_time,size,flags", "-of", "csv=p=0", path},
-                              listing),
-            0);
-  std::vector<Probed> packets;
-  std::istringstream lines(fixtures::readText(listing));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::string duration, size, flags;
-    std::getline(fields, duration, ','), std::getline(fields, size, ','), std::getline(fields, flags, ',');
-    packets.push_back({std::stoul(size), flags.find('K') != std::string::npos,
-                       duration == "N/A" ? std::nullopt : std::optional(std::stod(duration))});
-  }
-  return packets;
+  return fixtures::ffprobePackets(path, {"-f", format});
 }
 
 // Each start code's offset and code byte, found byte by byte.
@@ -148,14 +130,14 @@ Bytes softPulldown(Bytes stream, bool progressiveSequence) {
 
 Bytes media(Media m) { return fixtures::readBytes(fixtures::mediaFile(m)); }
 
-void expectSameFrames(const std::vector<Given>& frames, const std::vector<Probed>& probed, const std::string& what) {
+void expectSameFrames(const std::vector<Given>& frames, const std::vector<fixtures::ProbedPacket>& probed, const std::string& what) {
   ASSERT_EQ(frames.size(), probed.size()) << what;
   for (std::size_t k = 0; k < frames.size(); ++k) {
     EXPECT_EQ(frames[k].bytes.size(), probed[k].size) << what << ", frame " << k;
     EXPECT_EQ(frames[k].key, probed[k].key) << what << ", frame " << k;
-    if (!probed[k].seconds) continue;
+    if (probed[k].seconds == 0) continue;  // ffprobe gives no duration
     ASSERT_TRUE(frames[k].duration) << what << ", frame " << k;
-    EXPECT_NEAR(frames[k].duration->seconds(), *probed[k].seconds, 1e-6) << what << ", frame " << k;
+    EXPECT_NEAR(frames[k].duration->seconds(), probed[k].seconds, 1e-6) << what << ", frame " << k;
   }
 }
 
