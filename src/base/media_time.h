@@ -44,6 +44,7 @@ class MediaTime {
   constexpr MediaTime() = default;
   static constexpr MediaTime fromUnits(std::int64_t units) { return MediaTime(units); }
   static constexpr MediaTime fromTicks(std::int64_t ticks) { return MediaTime(ticks * kUnitsPerTick); }
+  static constexpr MediaTime fromSeconds(std::int64_t seconds) { return MediaTime(seconds * kUnitsPerSecond); }
   static constexpr MediaTime fromMs(std::int64_t ms) { return MediaTime(ms * (kUnitsPerSecond / 1000)); }
   // Nanoseconds, to the nearest unit (a unit is 37 ns).
   static constexpr MediaTime fromNs(std::int64_t ns) { return MediaTime(roundedQuotient(ns * 27, 1000)); }
