@@ -1,5 +1,6 @@
 #include "base/time_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,29 +22,30 @@ long long stepsOf(std::int64_t units, long long perSecond, TimeForm::Rounding ro
   return units / kSecond * perSecond + fraction;
 }
 
+// `value` in at least `digits` digits, zeros in front.
+std::string padded(long long value, int digits) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%0*lld", digits, value);
+  return text;
+}
+
 }  // namespace
 
 std::string timeText(MediaTime time, TimeForm form) {
   using Style = TimeForm::Style;
-  const int decimals = form.style == Style::Milliseconds ? 3 : form.decimals;
+  const bool ms = form.style == Style::Milliseconds;
+  const int decimals = ms ? 3 : std::clamp(form.decimals, 0, 9);
   const long long perSecond = kPowersOfTen[decimals];
   const long long steps = stepsOf(std::abs(time.units()), perSecond, form.rounding);
-  const char* sign = time.units() < 0 ? "-" : form.style == Style::Milliseconds ? "+" : "";
+  std::string text = time.units() < 0 ? "-" : ms ? "+" : "";
+  if (ms) return text + std::to_string(steps) + " ms";
   const long long seconds = steps / perSecond;
-  char text[64];
-  int at = 0;
-  if (form.style == Style::Milliseconds)
-    at = std::snprintf(text, sizeof text, "%s%lld", sign, steps);
-  else if (form.style == Style::Seconds)
-    at = std::snprintf(text, sizeof text, "%s%lld", sign, seconds);
+  if (form.style == Style::Seconds)
+    text += std::to_string(seconds);
   else
-    at = std::snprintf(text, sizeof text, "%s%0*lld:%02lld:%02lld", sign, form.hourDigits, seconds / 3600,
-                       seconds / 60 % 60, seconds % 60);
-  if (decimals > 0 && form.style != Style::Milliseconds)
-    at += std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at), ".%0*lld", decimals, steps % perSecond);
-  if (form.style != Style::Clock)
-    std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at), form.style == Style::Seconds ? " s" : " ms");
-  return text;
+    text += padded(seconds / 3600, form.hourDigits) + ":" + padded(seconds / 60 % 60, 2) + ":" + padded(seconds % 60, 2);
+  if (decimals > 0) text += "." + padded(steps % perSecond, decimals);
+  return form.style == Style::Seconds ? text + " s" : text;
 }
 
 std::string clockText(double seconds) {
