@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t main = kx::mainTitleIndex(playlist.titles);
     if (main > playlist.titles.size()) __builtin_trap();
     for (const kx::DiscTitle& title : playlist.titles) {
-      if (title.durationNs < 0 || title.name().empty()) __builtin_trap();
+      if (title.duration < kx::MediaTime() || title.name().empty()) __builtin_trap();
       for (std::size_t k = 1; k < title.clips.size(); ++k)
-        if (title.clips[k].titleBeginNs < title.clips[k - 1].titleBeginNs) __builtin_trap();
+        if (title.clips[k].titleBegin < title.clips[k - 1].titleBegin) __builtin_trap();
     }
   } catch (const kx::Error&) {
   }

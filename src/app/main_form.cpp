@@ -22,6 +22,7 @@
 
 #include "base/error.h"
 #include "base/files.h"
+#include "base/time_text.h"
 #include "disc/title_listing.h"
 #include "error_box.h"
 #include "logo_widget.h"
@@ -224,7 +225,7 @@ void TfMain::takeDisc(const std::string& path, bool checkMain) {
       const DiscTitle& title = titles[i];
       auto* item = new QTreeWidgetItem(QStringList{
           QString::number(title.number), QString::fromUtf8(title.name() + (i == main ? " (main)" : "")),
-          QString::fromUtf8(titleDurationText(title.durationNs)), QString::fromUtf8(clipsText(title, disc_->playlist))});
+          QString::fromUtf8(timeText(title.duration)), QString::fromUtf8(clipsText(title, disc_->playlist))});
       // A title that can not be made can not be checked; its tooltip says why.
       if (const std::string why = whyNotMakeable(title); !why.empty()) {
         item->setToolTip(1, QString::fromUtf8(why));

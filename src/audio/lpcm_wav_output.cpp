@@ -15,7 +15,8 @@ WavFormat wavFormatOf(const LpcmFormat& format) {
 
 std::string packetText(const AudioPacket& packet) {
   const auto pts = static_cast<std::uint32_t>(packet.pts);
-  return "the packet at PTS " + hex8(pts) + " (" + clockText(MediaTime::fromTicks(static_cast<std::int64_t>(packet.pts)).seconds()) + ")";
+  const MediaTime at = MediaTime::fromTicks(static_cast<std::int64_t>(packet.pts));
+  return "the packet at PTS " + hex8(pts) + " (" + timeText(at, {.rounding = TimeForm::Rounding::TowardZero}) + ")";
 }
 
 }  // namespace

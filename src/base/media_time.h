@@ -44,6 +44,7 @@ class MediaTime {
   constexpr MediaTime() = default;
   static constexpr MediaTime fromUnits(std::int64_t units) { return MediaTime(units); }
   static constexpr MediaTime fromTicks(std::int64_t ticks) { return MediaTime(ticks * kUnitsPerTick); }
+  static constexpr MediaTime fromSeconds(std::int64_t seconds) { return MediaTime(seconds * kUnitsPerSecond); }
   static constexpr MediaTime fromMs(std::int64_t ms) { return MediaTime(ms * (kUnitsPerSecond / 1000)); }
   // Nanoseconds, to the nearest unit (a unit is 37 ns).
   static constexpr MediaTime fromNs(std::int64_t ns) { return MediaTime(roundedQuotient(ns * 27, 1000)); }
@@ -59,8 +60,6 @@ class MediaTime {
   constexpr std::int64_t ticks() const { return roundedQuotient(units_, kUnitsPerTick); }
   constexpr std::int64_t ms() const { return roundedQuotient(units_, kUnitsPerSecond / 1000); }
   constexpr std::int64_t ns() const { return roundedQuotient(units_ * 1000, 27); }
-  // For a clock shown to the user, which cuts to whole seconds itself.
-  constexpr double seconds() const { return static_cast<double>(units_) / kUnitsPerSecond; }
 
   constexpr MediaTime operator+(MediaTime other) const { return MediaTime(units_ + other.units_); }
   constexpr MediaTime operator-(MediaTime other) const { return MediaTime(units_ - other.units_); }

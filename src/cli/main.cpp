@@ -128,17 +128,17 @@ class StandardErrorLog : public LogSink {
   void log(std::string_view text) override { std::cerr << "kestrix-cli: " << text << '\n'; }
 };
 
-std::int64_t minLengthNs(const CliOptions& o) { return std::int64_t{o.minLengthSeconds} * 1'000'000'000; }
+MediaTime minLength(const CliOptions& o) { return MediaTime::fromSeconds(o.minLengthSeconds); }
 
 void listTitles(const CliOptions& o, CliWindow& w) {
   StandardErrorLog notes;
   LogSink& log = o.json ? static_cast<LogSink&>(notes) : w;
   const Disc disc = openDisc(o.input, o.playlistNumber, log);
   if (o.json) {
-    std::cout << titlesJson(disc, minLengthNs(o));
+    std::cout << titlesJson(disc, minLength(o));
     return;
   }
-  for (const std::string& line : titleListing(disc, minLengthNs(o))) w.log(line);
+  for (const std::string& line : titleListing(disc, minLength(o))) w.log(line);
 }
 
 // Several titles, each its own file in the output folder.
@@ -168,7 +168,7 @@ void makeTitleFile(const CliOptions& o, RunContext ctx, CliWindow& w) {
     for (const std::string& line : titleListing(disc)) w.log(line);
     throw UsageError("choose the title to make with --title N (its number), --title ID or --title main");
   }
-  const std::vector<const DiscTitle*> titles = pickTitles(disc, *o.title, minLengthNs(o));
+  const std::vector<const DiscTitle*> titles = pickTitles(disc, *o.title, minLength(o));
   if (*o.title == "all" || titles.size() > 1) {
     if (!mkvmergeAvailable()) throw Error(kMkvmergeMissing);
     applyOptionsPage(o, w);

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "base/error.h"
 #include "base/files.h"
 #include "base/read_buffer.h"
-#include "disc/title_listing.h"
-#include "base/media_time.h"
+#include "base/time_text.h"
 
 namespace kx {
 
@@ -20,8 +18,11 @@ namespace {
 // EVO's last picture starts without leaving the EVO.
 constexpr std::int64_t kEndSlackTicks = 108108;
 
-std::int64_t ticksOf(std::int64_t ns) { return MediaTime::fromNs(ns).ticks(); }
-std::int64_t nsOf(std::int64_t ticks) { return MediaTime::fromTicks(ticks).ns(); }
+// How long the pictures kept beside a clip last: "0.033 s".
+constexpr TimeForm kKeptForm{.style = TimeForm::Style::Seconds, .decimals = 3};
+
+// H:MM:SS.mmm: where in its EVO a clip or a picture lies.
+std::string evoTimeText(MediaTime time) { return timeText(time, {.decimals = 3}); }
 
 // The last EVOBU whose first picture is at or before `pts` (strictly before
 // with `before`); 0 when none is.
@@ -62,27 +63,21 @@ EvobuIndex indexFrom(const std::string& path, std::int64_t from, bool firstOnly,
   return index;
 }
 
-std::string seconds(std::int64_t ns) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ns) / 1e9);
-  return text;
-}
-
 }  // namespace
 
-ClipCut cutOf(const EvobuIndex& index, std::int64_t fileSize, std::int64_t clipBeginNs, std::int64_t durationNs,
+ClipCut cutOf(const EvobuIndex& index, std::int64_t fileSize, MediaTime clipBegin, MediaTime duration,
               const std::string& evoName) {
-  const std::int64_t startPts = ticksOf(clipBeginNs);
-  const std::int64_t endPts = startPts + ticksOf(durationNs);
+  const std::int64_t startPts = clipBegin.ticks();
+  const std::int64_t endPts = startPts + duration.ticks();
+  const MediaTime lastPicture = MediaTime::fromTicks(index.lastVideoPts().value_or(0));
   const std::int64_t lastPts = index.lastVideoPts().value_or(0);
   const bool readToEnd = index.bytesSeen() >= fileSize;
   if (readToEnd && startPts > lastPts)
-    throw Error("The clip from " + preciseTimeText(clipBeginNs) + " starts after the last picture of \"" + evoName +
-                "\" (at " + preciseTimeText(nsOf(lastPts)) + ")");
+    throw Error("The clip from " + evoTimeText(clipBegin) + " starts after the last picture of \"" + evoName +
+                "\" (at " + evoTimeText(lastPicture) + ")");
   if (readToEnd && endPts > lastPts + kEndSlackTicks)
-    throw Error("The clip from " + preciseTimeText(clipBeginNs) + " to " +
-                preciseTimeText(clipBeginNs + durationNs) + " ends after the last picture of \"" + evoName +
-                "\" (at " + preciseTimeText(nsOf(lastPts)) + ")");
+    throw Error("The clip from " + evoTimeText(clipBegin) + " to " + evoTimeText(clipBegin + duration) +
+                " ends after the last picture of \"" + evoName + "\" (at " + evoTimeText(lastPicture) + ")");
   std::vector<Evobu> evobus = index.evobus();
   if (evobus.empty()) evobus.push_back({0, 0});  // no navigation packs: the file is one unit
   ClipCut cut;
@@ -91,24 +86,24 @@ ClipCut cutOf(const EvobuIndex& index, std::int64_t fileSize, std::int64_t clipB
   // lies within half a picture of it, either way, since a playlist's count
   // (1501.5 ticks at 60fps) lands beside the rounded stamp. It ends before
   // the picture shown at its end.
-  const std::int64_t half = index.pictureTicks() / 2;
+  const std::int64_t half = index.pictureDuration().ticks() / 2;
   cut.firstEvobu = evobuHolding(evobus, startPts + half, false);
   cut.lastEvobu = std::max(cut.firstEvobu, evobuHolding(evobus, endPts - half, true));
   cut.beginByte = cut.firstEvobu == 0 ? 0 : evobus[cut.firstEvobu].offset;
   const bool last = cut.lastEvobu + 1 >= evobus.size();
   cut.endByte = last ? fileSize : evobus[cut.lastEvobu + 1].offset;
-  cut.leadInNs = nsOf(std::max<std::int64_t>(0, startPts - evobus[cut.firstEvobu].firstVideoPts.value_or(startPts)));
+  cut.leadIn = MediaTime::fromTicks(std::max<std::int64_t>(0, startPts - evobus[cut.firstEvobu].firstVideoPts.value_or(startPts)));
   const std::optional<std::int64_t> nextPts = last ? std::nullopt : evobus[cut.lastEvobu + 1].firstVideoPts;
-  cut.tailNs = nsOf(std::max<std::int64_t>(0, nextPts.value_or(lastPts) - endPts));
+  cut.tail = MediaTime::fromTicks(std::max<std::int64_t>(0, nextPts.value_or(lastPts) - endPts));
   return cut;
 }
 
-ClipCut findClipCut(const std::string& path, std::int64_t clipBeginNs, std::int64_t durationNs,
+ClipCut findClipCut(const std::string& path, MediaTime clipBegin, MediaTime duration,
                     const std::function<void(std::int64_t, std::int64_t)>& progress) {
   SourceFile file;
   file.open(path);
   EvobuIndex index;
-  const std::int64_t endPts = ticksOf(clipBeginNs) + ticksOf(durationNs);
+  const std::int64_t endPts = clipBegin.ticks() + duration.ticks();
   std::vector<std::uint8_t> block(kReadBufferSize);
   while (!pastClipEnd(index, endPts)) {
     const std::size_t got = file.read(block.data(), block.size());
@@ -116,7 +111,7 @@ ClipCut findClipCut(const std::string& path, std::int64_t clipBeginNs, std::int6
     index.feed({block.data(), got});
     if (progress) progress(file.position(), file.size());
   }
-  return cutOf(index, file.size(), clipBeginNs, durationNs, path);
+  return cutOf(index, file.size(), clipBegin, duration, path);
 }
 
 namespace {
@@ -125,7 +120,7 @@ namespace {
 // time from its first picture's stamp to its last's.
 struct EvoExtent {
   std::int64_t size = 0;
-  std::optional<std::int64_t> lastPictureTicks;
+  std::optional<MediaTime> lastPicture;
 };
 
 EvoExtent evoExtent(const std::string& path) {
@@ -138,30 +133,31 @@ EvoExtent evoExtent(const std::string& path) {
   const EvobuIndex head = indexFrom(path, 0, true, block);
   const EvobuIndex tail = indexFrom(path, tailFrom * EvobuIndex::kPackSize, false, block);
   if (head.firstVideoPts() && tail.firstVideoPts())
-    extent.lastPictureTicks = ptsDifference(*head.firstVideoPts(), *tail.firstVideoPts()) + *tail.lastVideoPts();
+    extent.lastPicture =
+        MediaTime::fromTicks(ptsDifference(*head.firstVideoPts(), *tail.firstVideoPts()) + *tail.lastVideoPts());
   return extent;
 }
 
 }  // namespace
 
-bool playsWholeEvo(const std::string& path, std::int64_t clipBeginNs, std::int64_t durationNs) {
-  if (clipBeginNs != 0) return false;
+bool playsWholeEvo(const std::string& path, MediaTime clipBegin, MediaTime duration) {
+  if (clipBegin != MediaTime()) return false;
   const EvoExtent extent = evoExtent(path);
-  return !extent.lastPictureTicks || ticksOf(durationNs) + kWholeSlackTicks >= *extent.lastPictureTicks;
+  return !extent.lastPicture || duration.ticks() + kWholeSlackTicks >= extent.lastPicture->ticks();
 }
 
-std::int64_t clipBytesEstimate(const std::string& path, std::int64_t durationNs) {
+std::int64_t clipBytesEstimate(const std::string& path, MediaTime duration) {
   const EvoExtent extent = evoExtent(path);
-  if (!extent.lastPictureTicks || *extent.lastPictureTicks <= 0) return extent.size;
-  const double share = static_cast<double>(ticksOf(durationNs)) / static_cast<double>(*extent.lastPictureTicks);
+  if (!extent.lastPicture || *extent.lastPicture <= MediaTime()) return extent.size;
+  const double share = static_cast<double>(duration.ticks()) / static_cast<double>(extent.lastPicture->ticks());
   return share >= 1 ? extent.size : static_cast<std::int64_t>(share * static_cast<double>(extent.size)) + 1;
 }
 
 std::string cutLogLine(const std::string& evoName, const ClipCut& cut) {
   return evoName + " cut at EVOBU boundaries: bytes " + std::to_string(cut.beginByte) + " to " +
          std::to_string(cut.endByte) + " (EVOBU " + std::to_string(cut.firstEvobu + 1) + " to " +
-         std::to_string(cut.lastEvobu + 1) + "), " + seconds(cut.leadInNs) + " before the clip's first picture and " +
-         seconds(cut.tailNs) + " after its last are kept";
+         std::to_string(cut.lastEvobu + 1) + "), " + timeText(cut.leadIn, kKeptForm) + " before the clip's first picture and " +
+         timeText(cut.tail, kKeptForm) + " after its last are kept";
 }
 
 }  // namespace kx

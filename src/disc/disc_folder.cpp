@@ -186,14 +186,14 @@ const DiscTitle& pickTitle(const Disc& disc, std::string_view selector) {
               (disc.playlist.firstPlayTitle ? ", or first)" : ")"));
 }
 
-std::vector<const DiscTitle*> pickTitles(const Disc& disc, std::string_view list, std::int64_t minLengthNs) {
+std::vector<const DiscTitle*> pickTitles(const Disc& disc, std::string_view list, MediaTime minLength) {
   std::vector<const DiscTitle*> picked;
   if (list == "all") {
     for (const DiscTitle& title : disc.playlist.titles)
-      if (takenByAll(title, minLengthNs)) picked.push_back(&title);
+      if (takenByAll(title, minLength)) picked.push_back(&title);
     if (picked.empty())
       throw Error("The playlist " + quoted(disc.location.playlist) + " has no title with video that lasts at least " +
-                  std::to_string(minLengthNs / 1'000'000'000) + " seconds (--min-length)");
+                  std::to_string(minLength.ms() / 1000) + " seconds (--min-length)");
     return picked;
   }
   for (std::size_t from = 0; from <= list.size();) {

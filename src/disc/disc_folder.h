@@ -47,9 +47,9 @@ const DiscTitle& pickTitle(const Disc& disc, std::string_view selector);
 
 // The titles a list names, each as pickTitle() takes it, joined by commas
 // ("1,3,main"), in the list's order and each once; or "all": every title
-// that takenByAll() with `minLengthNs`. Throws kx::Error for a name that no
+// that takenByAll() with `minLength`. Throws kx::Error for a name that no
 // title answers, an empty name, or "all" that takes none.
-std::vector<const DiscTitle*> pickTitles(const Disc& disc, std::string_view list, std::int64_t minLengthNs);
+std::vector<const DiscTitle*> pickTitles(const Disc& disc, std::string_view list, MediaTime minLength);
 
 // The name in `names` that is `wanted`, else one that differs from it only
 // in the case of ASCII letters; nullopt when none.

@@ -50,8 +50,8 @@ bool DiscTitle::hasVideo() const {
   return std::any_of(clips.begin(), clips.end(), [](const TitleClip& c) { return c.hasVideo; });
 }
 
-bool takenByAll(const DiscTitle& title, std::int64_t minLengthNs) {
-  return title.hasVideo() && title.durationNs >= minLengthNs;
+bool takenByAll(const DiscTitle& title, MediaTime minLength) {
+  return title.hasVideo() && title.duration >= minLength;
 }
 
 bool DiscTitle::anyEvoMissing() const {
@@ -68,7 +68,7 @@ std::string DiscTitle::name() const {
 std::size_t mainTitleIndex(const std::vector<DiscTitle>& titles) {
   std::size_t best = titles.size();
   for (std::size_t k = 0; k < titles.size(); ++k)
-    if (titles[k].hasVideo() && (best == titles.size() || titles[k].durationNs > titles[best].durationNs)) best = k;
+    if (titles[k].hasVideo() && (best == titles.size() || titles[k].duration > titles[best].duration)) best = k;
   return best;
 }
 

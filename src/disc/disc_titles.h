@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/media_time.h"
+
 #include "playlist/playlist_title.h"
 #include "playlist/title_clip.h"
 #include "playlist/track_flags.h"
@@ -23,7 +25,7 @@ struct DiscTitle {
   bool firstPlay = false;
   std::string id;
   std::string displayName;
-  std::int64_t durationNs = 0;
+  MediaTime duration;
   std::vector<TitleClip> clips;
   std::vector<NavigationTrack> audioTracks;
   std::vector<NavigationTrack> subtitleTracks;
@@ -50,11 +52,11 @@ struct PlaylistTitles {
 
 // What `--title all` takes by default: shorter titles are logos, warnings
 // and menu loops.
-inline constexpr std::int64_t kDefaultMinLengthNs = 120'000'000'000;
+inline constexpr MediaTime kDefaultMinLength = MediaTime::fromSeconds(120);
 
 // Whether "all titles" takes `title`: it plays video and lasts at least
-// `minLengthNs`.
-bool takenByAll(const DiscTitle& title, std::int64_t minLengthNs);
+// `minLength`.
+bool takenByAll(const DiscTitle& title, MediaTime minLength);
 
 // The longest title with video; titles.size() when none has video.
 std::size_t mainTitleIndex(const std::vector<DiscTitle>& titles);

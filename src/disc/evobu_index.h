@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "base/media_time.h"
+
 namespace kx {
 
 // One EVOBU of an EVO: where its navigation pack lies, and the earliest
@@ -35,7 +37,7 @@ class EvobuIndex {
   // The smallest step between one main-video stamp and the next: a
   // picture's duration where every picture is stamped, as on discs; 0
   // while unknown.
-  std::int64_t pictureTicks() const { return pictureTicks_; }
+  MediaTime pictureDuration() const { return MediaTime::fromTicks(pictureTicks_); }
 
   static constexpr std::size_t kPackSize = 2048;
   // As much of a pack as its headers fill: pack header with stuffing, a

@@ -48,9 +48,9 @@ void writeClip(JsonWriter& j, const TitleClip& clip) {
   else
     j.value(std::string_view(clip.evoPath));
   j.member("missing", clip.evoPath.empty());
-  j.member("titleTimeBeginNs", clip.titleBeginNs);
-  j.member("titleTimeEndNs", clip.titleEndNs);
-  j.member("clipTimeBeginNs", clip.clipBeginNs);
+  j.member("titleTimeBeginNs", clip.titleBegin.ns());
+  j.member("titleTimeEndNs", clip.titleEnd.ns());
+  j.member("clipTimeBeginNs", clip.clipBegin.ns());
   j.member("seamless", clip.seamless);
   j.member("video", clip.hasVideo);
   writeStreams(j, "audio", clip.audio);
@@ -64,7 +64,7 @@ void writeTitle(JsonWriter& j, const DiscTitle& title, bool isMain, bool inAll) 
   j.member("id", std::string_view(title.id));
   j.member("displayName", std::string_view(title.displayName));
   j.member("name", std::string_view(title.name()));
-  j.member("durationNs", title.durationNs);
+  j.member("durationNs", title.duration.ns());
   j.member("main", isMain);
   j.member("takenByAll", inAll);
   j.member("refusal", std::string_view(title.refusal));
@@ -78,7 +78,7 @@ void writeTitle(JsonWriter& j, const DiscTitle& title, bool isMain, bool inAll) 
   j.open('[');
   for (const ChapterMark& chapter : title.chapters) {
     j.open('{');
-    j.member("timeNs", chapter.nanoseconds);
+    j.member("timeNs", chapter.time.ns());
     j.member("name", std::string_view(chapter.name));
     j.close('}');
   }
@@ -88,7 +88,7 @@ void writeTitle(JsonWriter& j, const DiscTitle& title, bool isMain, bool inAll) 
 
 }  // namespace
 
-std::string titlesJson(const Disc& disc, std::int64_t minLengthNs) {
+std::string titlesJson(const Disc& disc, MediaTime minLength) {
   const std::vector<DiscTitle>& titles = disc.playlist.titles;
   const std::size_t main = mainTitleIndex(titles);
   JsonWriter j;
@@ -110,11 +110,11 @@ std::string titlesJson(const Disc& disc, std::int64_t minLengthNs) {
     j.value(std::int64_t{titles[main].number});
   else
     j.null();
-  j.member("minLengthNs", minLengthNs);
+  j.member("minLengthNs", minLength.ns());
   j.key("titles");
   j.open('[');
   for (std::size_t k = 0; k < titles.size(); ++k)
-    writeTitle(j, titles[k], k == main, takenByAll(titles[k], minLengthNs));
+    writeTitle(j, titles[k], k == main, takenByAll(titles[k], minLength));
   j.close(']');
   j.close('}');
   return j.take() + "\n";

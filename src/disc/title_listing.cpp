@@ -1,7 +1,6 @@
 #include "disc/title_listing.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <utility>
 
@@ -41,12 +40,12 @@ void addTracks(std::vector<std::string>& lines, const char* label, const std::ve
 
 // How far into each EVO, by its name in capitals (an EVO is found in any
 // case), the titles play it: the EVO lasts at least that long.
-using EvoEnds = std::map<std::string, std::int64_t>;
+using EvoEnds = std::map<std::string, MediaTime>;
 
 void addEvoEnds(EvoEnds& ends, const DiscTitle& title) {
   for (const TitleClip& clip : title.clips) {
-    std::int64_t& end = ends[upperAscii(clip.stem)];
-    end = std::max(end, clip.clipBeginNs + clip.durationNs());
+    MediaTime& end = ends[upperAscii(clip.stem)];
+    end = std::max(end, clip.clipBegin + clip.duration());
   }
 }
 
@@ -56,9 +55,9 @@ std::string clipsTextWith(const DiscTitle& title, const EvoEnds& evoEnds) {
   for (const TitleClip& clip : title.clips) {
     if (!text.empty()) text += " + ";
     text += clip.evoPath.empty() ? clip.stem + ".EVO" : fileNamePart(clip.evoPath);
-    const std::int64_t end = clip.clipBeginNs + clip.durationNs();
-    if (clip.clipBeginNs != 0 || end < evoEnds.at(upperAscii(clip.stem)))
-      text += " [" + preciseTimeText(clip.clipBeginNs) + "-" + preciseTimeText(end) + "]";
+    const MediaTime end = clip.clipBegin + clip.duration();
+    if (clip.clipBegin != MediaTime() || end < evoEnds.at(upperAscii(clip.stem)))
+      text += " [" + timeText(clip.clipBegin, {.decimals = 3}) + "-" + timeText(end, {.decimals = 3}) + "]";
     if (clip.evoPath.empty()) text += " (missing)";
   }
   return text;
@@ -74,19 +73,6 @@ std::string titleHead(const DiscTitle& title, bool isMain) {
 
 }  // namespace
 
-std::string titleDurationText(std::int64_t ns) {
-  return clockText(static_cast<double>((ns + 500000000) / 1000000000));
-}
-
-std::string preciseTimeText(std::int64_t ns) {
-  const std::int64_t ms = (ns + 500000) / 1000000;
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
-                static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-                static_cast<long long>(ms % 1000));
-  return text;
-}
-
 std::string clipsText(const DiscTitle& title, const PlaylistTitles& playlist) {
   EvoEnds ends;
   if (playlist.firstPlayTitle) addEvoEnds(ends, *playlist.firstPlayTitle);
@@ -101,7 +87,7 @@ std::string clipsText(const DiscTitle& title) {
   return clipsTextWith(title, ends);
 }
 
-std::vector<std::string> titleListing(const Disc& disc, std::int64_t minLengthNs) {
+std::vector<std::string> titleListing(const Disc& disc, MediaTime minLength) {
   const std::vector<DiscTitle>& titles = disc.playlist.titles;
   const std::size_t main = mainTitleIndex(titles);
   std::vector<std::string> lines;
@@ -114,9 +100,9 @@ std::vector<std::string> titleListing(const Disc& disc, std::int64_t minLengthNs
                   (main < titles.size() ? ", main title " + std::to_string(titles[main].number) : ", none with video"));
   std::string all;
   for (const DiscTitle& title : titles)
-    if (takenByAll(title, minLengthNs)) all += (all.empty() ? "titles " : ", ") + std::to_string(title.number);
+    if (takenByAll(title, minLength)) all += (all.empty() ? "titles " : ", ") + std::to_string(title.number);
   lines.push_back("All        " + (all.empty() ? std::string("none") : all) +
-                  ": what --title all takes (with video, at least " + std::to_string(minLengthNs / 1'000'000'000) +
+                  ": what --title all takes (with video, at least " + std::to_string(minLength.ms() / 1000) +
                   " s long)");
   std::vector<const DiscTitle*> listed;
   if (disc.playlist.firstPlayTitle) listed.push_back(&*disc.playlist.firstPlayTitle);
@@ -125,7 +111,7 @@ std::vector<std::string> titleListing(const Disc& disc, std::int64_t minLengthNs
     const DiscTitle& title = *each;
     lines.emplace_back();
     lines.push_back(titleHead(title, main < titles.size() && &title == &titles[main]));
-    lines.push_back("  Duration   " + titleDurationText(title.durationNs));
+    lines.push_back("  Duration   " + timeText(title.duration));
     lines.push_back("  Clips      " + clipsText(title, disc.playlist));
     lines.push_back("  Chapters   " + std::to_string(title.chapters.size()));
     addTracks(lines, "Audio", audioTracksOf(title));

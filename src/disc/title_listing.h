@@ -9,8 +9,8 @@ namespace kx {
 // The disc's titles as text lines for a reader: a header, then one block per
 // title (name, duration, clips, chapters, tracks), the main title marked and
 // a clip whose EVO is not on disk marked "missing", and which titles "all"
-// takes with `minLengthNs`.
-std::vector<std::string> titleListing(const Disc& disc, std::int64_t minLengthNs = kDefaultMinLengthNs);
+// takes with `minLength`.
+std::vector<std::string> titleListing(const Disc& disc, MediaTime minLength = kDefaultMinLength);
 
 // One title's clips on one line: the EVO names joined with " + ", a cut
 // clip's EVO time range in brackets, "(missing)" behind an absent one. A
@@ -20,11 +20,5 @@ std::vector<std::string> titleListing(const Disc& disc, std::int64_t minLengthNs
 // range. Without `playlist`, the title's own clips tell.
 std::string clipsText(const DiscTitle& title, const PlaylistTitles& playlist);
 std::string clipsText(const DiscTitle& title);
-
-// H:MM:SS to the nearest second: how long a title lasts (7523.88 s is 2:05:24).
-std::string titleDurationText(std::int64_t ns);
-
-// H:MM:SS.mmm: where in its EVO a cut lies.
-std::string preciseTimeText(std::int64_t ns);
 
 }  // namespace kx

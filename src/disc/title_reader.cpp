@@ -46,10 +46,13 @@ std::string clipWords(const DiscTitle& title, std::size_t k) {
 // track of another leaves a gap in it, which the Matroska run keeps.
 std::string refusalOf(const DiscTitle& title) {
   for (std::size_t k = 1; k < title.clips.size(); ++k)
-    if (title.clips[k].titleBeginNs < title.clips[k - 1].titleEndNs - 1000000)
+    if (title.clips[k].titleBegin < title.clips[k - 1].titleEnd - MediaTime::fromMs(1))
       return clipWords(title, k) + " overlaps " + clipWords(title, k - 1);
   return {};
 }
+
+// A title whose titleDuration is no time, until its clips tell.
+constexpr MediaTime kNoDuration = MediaTime::fromUnits(-1);
 
 // "Chapter 01".
 std::string chapterName(std::size_t number) {
@@ -123,9 +126,9 @@ void TitleReader::openTitle(const XmlTag& tag) {
   title_->id = text(tag, "id");
   title_->displayName = text(tag, "displayName");
   const std::string duration = text(tag, "titleDuration");
-  const std::optional<std::int64_t> ns = playlistTimeNs(duration, *rate_);
-  title_->durationNs = ns.value_or(-1);
-  if (!ns) log_.log(titleWords() + ": titleDuration \"" + duration + "\" is not HH:MM:SS:FF; the end of its last clip is taken");
+  const std::optional<MediaTime> time = playlistTime(duration, *rate_);
+  title_->duration = time.value_or(kNoDuration);
+  if (!time) log_.log(titleWords() + ": titleDuration \"" + duration + "\" is not HH:MM:SS:FF; the end of its last clip is taken");
   inClip_ = false;
   list_ = List::None;
 }
@@ -149,9 +152,9 @@ void TitleReader::takeTitleChild(const XmlTag& tag) {
     // A chapter without a name has the one chapter tools give it, so the
     // file and the listing say the same.
     if (name.empty()) name = chapterName(title_->chapters.size() + 1);
-    const std::optional<std::int64_t> ns = playlistTimeNs(time, *rate_);
-    if (ns)
-      title_->chapters.push_back({*ns, std::move(name)});
+    const std::optional<MediaTime> at = playlistTime(time, *rate_);
+    if (at)
+      title_->chapters.push_back({*at, std::move(name)});
     else
       log_.log(titleWords() + ": chapter \"" + name + "\" passed over: its time \"" + time + "\" is not HH:MM:SS:FF");
   } else if ((tag.is("AudioTrack") || tag.is("SubtitleTrack")) && tag.opens() && list_ == List::Navigation) {
@@ -167,7 +170,7 @@ void TitleReader::openClip(const XmlTag& tag) {
   if (!title_->refusal.empty()) return;
   if (!problem.empty())
     title_->refusal = words + problem;
-  else if (clip.titleEndNs < clip.titleBeginNs)
+  else if (clip.titleEnd < clip.titleBegin)
     title_->refusal = words + " ends before it begins";
 }
 
@@ -191,9 +194,9 @@ void TitleReader::closeTitle() {
   if (!title_) return;
   DiscTitle& title = *title_;
   std::stable_sort(title.clips.begin(), title.clips.end(),
-                   [](const TitleClip& a, const TitleClip& b) { return a.titleBeginNs < b.titleBeginNs; });
+                   [](const TitleClip& a, const TitleClip& b) { return a.titleBegin < b.titleBegin; });
   if (title.refusal.empty()) title.refusal = refusalOf(title);
-  if (title.durationNs < 0) title.durationNs = title.clips.empty() ? 0 : title.clips.back().titleEndNs;
+  if (title.duration == kNoDuration) title.duration = title.clips.empty() ? MediaTime() : title.clips.back().titleEnd;
   if (title.firstPlay)
     result_.firstPlayTitle = std::move(title);
   else

@@ -4,22 +4,11 @@
 
 #include "base/files.h"
 #include "base/paths.h"
+#include "base/time_text.h"
 
 namespace kx {
 
 namespace {
-
-// HH:MM:SS. followed by `digits` digits of the second's fraction.
-std::string clock(std::int64_t ns, int digits) {
-  const std::int64_t seconds = ns / 1000000000;
-  std::int64_t fraction = ns % 1000000000;
-  for (int d = digits; d < 9; ++d) fraction /= 10;
-  char text[48];
-  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%0*lld", static_cast<long long>(seconds / 3600),
-                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60), digits,
-                static_cast<long long>(fraction));
-  return text;
-}
 
 std::string escapeXml(std::string_view text) {
   std::string out;
@@ -60,7 +49,7 @@ std::string matroskaChaptersXml(std::span<const ChapterMark> chapters) {
       "  <EditionEntry>\n";
   for (const auto& c : chapters) {
     xml += "    <ChapterAtom>\n";
-    xml += "      <ChapterTimeStart>" + clock(c.nanoseconds, 9) + "</ChapterTimeStart>\n";
+    xml += "      <ChapterTimeStart>" + timeText(c.time, {.hourDigits = 2, .decimals = 9}) + "</ChapterTimeStart>\n";
     xml += "      <ChapterDisplay>\n";
     xml += "        <ChapterString>" + escapeXml(c.name) + "</ChapterString>\n";
     xml += "      </ChapterDisplay>\n";
@@ -75,8 +64,7 @@ std::string ogmChaptersText(std::span<const ChapterMark> chapters) {
   for (std::size_t i = 0; i < chapters.size(); ++i) {
     const std::string key = "CHAPTER" + twoDigits(i + 1);
     // To the nearest millisecond: a count of 1001/60000 s is 16.683 ms.
-    const std::int64_t ms = (chapters[i].nanoseconds + 500000) / 1000000;
-    text += key + "=" + clock(ms * 1000000, 3) + "\n";
+    text += key + "=" + timeText(chapters[i].time, {.hourDigits = 2, .decimals = 3}) + "\n";
     text += key + "NAME=" + oneLine(chapters[i].name) + "\n";
   }
   return text;

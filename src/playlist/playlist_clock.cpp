@@ -35,7 +35,7 @@ std::optional<PlaylistRate> playlistRate(std::string_view timeBase) {
   return std::nullopt;
 }
 
-std::optional<std::int64_t> playlistTimeNs(std::string_view text, PlaylistRate rate) {
+std::optional<MediaTime> playlistTime(std::string_view text, PlaylistRate rate) {
   std::int64_t fields[4] = {};
   std::size_t pos = 0;
   for (int k = 0; k < 4; ++k) {
@@ -51,7 +51,7 @@ std::optional<std::int64_t> playlistTimeNs(std::string_view text, PlaylistRate r
   if (fields[1] > 59 || fields[2] > 59 || fields[3] >= r.countsPerSecond) return std::nullopt;
   // At most 100 hours of counts: far inside 64 bits once scaled.
   const std::int64_t counts = ((fields[0] * 60 + fields[1]) * 60 + fields[2]) * r.countsPerSecond + fields[3];
-  return MediaTime::fromPeriods(counts, r.numerator, r.denominator).ns();
+  return MediaTime::fromPeriods(counts, r.numerator, r.denominator);
 }
 
 }  // namespace kx

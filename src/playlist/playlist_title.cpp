@@ -47,23 +47,23 @@ void takeChapter(const std::string& line, const std::string& titleLine, std::str
   }
   const std::string time = attr(line, "titleTimeBegin");
   std::string name = attr(line, "displayName");
-  const std::optional<std::int64_t> ns = playlistTimeNs(time, *title.rate);
-  if (!ns) {
+  const std::optional<MediaTime> at = playlistTime(time, *title.rate);
+  if (!at) {
     log.log("Chapter \"" + name + "\" passed over: its time \"" + time + "\" is not HH:MM:SS:FF");
     return;
   }
-  if (title.durationNs && *ns >= *title.durationNs) {
+  if (title.duration && *at >= *title.duration) {
     log.log("Chapter \"" + name + "\" passed over: its time \"" + time + "\" is not before the title's end \"" +
             attr(titleLine, "titleDuration") + "\"");
     return;
   }
-  title.chapters.push_back({*ns, std::move(name)});
+  title.chapters.push_back({*at, std::move(name)});
 }
 
-std::optional<std::int64_t> timeAttribute(std::string_view line, std::string_view name,
-                                          const std::optional<PlaylistRate>& rate) {
+std::optional<MediaTime> timeAttribute(std::string_view line, std::string_view name,
+                                       const std::optional<PlaylistRate>& rate) {
   const std::string text = attr(line, name);
-  return rate && !text.empty() ? playlistTimeNs(text, *rate) : std::nullopt;
+  return rate && !text.empty() ? playlistTime(text, *rate) : std::nullopt;
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::s
     const std::string upper = upperAscii(line);
     if (i == at.first) {
       title.name = attr(line, "displayName");
-      title.durationNs = timeAttribute(line, "titleDuration", title.rate);
+      title.duration = timeAttribute(line, "titleDuration", title.rate);
     }
     if (has(upper, "<PRIMARYAUDIOVIDEOCLIP ") && title.rate) {
       TitleClip& clip = title.clips.emplace_back();
@@ -176,7 +176,7 @@ PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::s
   }
   if (!clipsKnown) title.clips.clear();
   std::stable_sort(title.chapters.begin(), title.chapters.end(),
-                   [](const ChapterMark& a, const ChapterMark& b) { return a.nanoseconds < b.nanoseconds; });
+                   [](const ChapterMark& a, const ChapterMark& b) { return a.time < b.time; });
   const auto assign = [](const std::vector<StreamSlot>& streams, const std::array<std::string, 64>& byTrack,
                          auto& languages, auto& flags, auto purposeOf) {
     for (const auto& s : streams) {

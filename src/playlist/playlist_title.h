@@ -14,7 +14,7 @@
 namespace kx {
 
 struct ChapterMark {
-  std::int64_t nanoseconds = 0;  // from the start of the title
+  MediaTime time;  // from the start of the title
   std::string name;
 };
 
@@ -32,7 +32,7 @@ struct PlaylistTitle {
   std::array<std::string, 32> subtitleDescriptions;
   std::array<TrackFlags, 16> audioFlags{};  // from the language code's extension
   std::array<TrackFlags, 32> subtitleFlags{};
-  std::optional<std::int64_t> durationNs;  // titleDuration
+  std::optional<MediaTime> duration;  // titleDuration
   // Its primary clips in playlist order; none when the clock is not known or
   // a clip's times are not.
   std::vector<TitleClip> clips;

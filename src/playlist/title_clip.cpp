@@ -17,13 +17,13 @@ std::string stemOf(std::string_view src) {
 
 // The time of `attribute`, or what is wrong with it in `problem` (the first
 // problem of the tag is the one kept).
-std::int64_t timeOf(const XmlTag& tag, std::string_view attribute, PlaylistRate rate, std::string& problem) {
+MediaTime timeOf(const XmlTag& tag, std::string_view attribute, PlaylistRate rate, std::string& problem) {
   const std::optional<std::string> value = xmlAttribute(tag, attribute);
-  const std::optional<std::int64_t> ns = value ? playlistTimeNs(*value, rate) : std::nullopt;
-  if (!ns && problem.empty())
+  const std::optional<MediaTime> time = value ? playlistTime(*value, rate) : std::nullopt;
+  if (!time && problem.empty())
     problem = value ? ": " + std::string(attribute) + " \"" + *value + "\" is not HH:MM:SS:FF"
                     : " has no " + std::string(attribute);
-  return ns.value_or(0);
+  return time.value_or(MediaTime());
 }
 
 }  // namespace
@@ -33,9 +33,9 @@ std::string readClipTag(const XmlTag& tag, PlaylistRate rate, TitleClip& clip) {
   clip.stem = stemOf(clip.src);
   clip.seamless = xmlAttribute(tag, "seamless") == "true";
   std::string problem;
-  clip.titleBeginNs = timeOf(tag, "titleTimeBegin", rate, problem);
-  clip.titleEndNs = timeOf(tag, "titleTimeEnd", rate, problem);
-  clip.clipBeginNs = xmlAttribute(tag, "clipTimeBegin") ? timeOf(tag, "clipTimeBegin", rate, problem) : 0;
+  clip.titleBegin = timeOf(tag, "titleTimeBegin", rate, problem);
+  clip.titleEnd = timeOf(tag, "titleTimeEnd", rate, problem);
+  clip.clipBegin = xmlAttribute(tag, "clipTimeBegin") ? timeOf(tag, "clipTimeBegin", rate, problem) : MediaTime();
   return problem;
 }
 

@@ -21,20 +21,20 @@ struct ClipStream {
 };
 
 // A primary audio/video clip: a time range of one EVO placed on the title's
-// timeline. Times in nanoseconds at the playlist's clock.
+// timeline.
 struct TitleClip {
   std::string src;  // the time map's URI as the playlist writes it
   std::string stem;  // the time map's name less ".MAP": the EVO's name less ".EVO"
   std::string evoPath;  // empty when the EVO is not on disk
-  std::int64_t titleBeginNs = 0;
-  std::int64_t titleEndNs = 0;  // exclusive
-  std::int64_t clipBeginNs = 0;  // where the clip starts inside its EVO
+  MediaTime titleBegin;
+  MediaTime titleEnd;   // exclusive
+  MediaTime clipBegin;  // where the clip starts inside its EVO
   bool seamless = false;
   bool hasVideo = false;
   std::vector<ClipStream> audio;
   std::vector<ClipStream> subtitles;
 
-  std::int64_t durationNs() const { return titleEndNs - titleBeginNs; }
+  MediaTime duration() const { return titleEnd - titleBegin; }
 };
 
 // Reads a PrimaryAudioVideoClip tag into `clip`: its time map, stem, times

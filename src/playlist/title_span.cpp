@@ -16,16 +16,15 @@ std::optional<TitleSpan> titleSpan(const PlaylistTitle& title, std::span<const s
         found = true;
       }
   if (!found) return std::nullopt;
-  span.beginNs = title.clips[static_cast<std::size_t>(span.firstClip)].titleBeginNs;
-  span.endNs = title.clips[static_cast<std::size_t>(span.lastClip)].titleEndNs;
+  span.begin = title.clips[static_cast<std::size_t>(span.firstClip)].titleBegin;
+  span.end = title.clips[static_cast<std::size_t>(span.lastClip)].titleEnd;
   return span;
 }
 
 std::vector<ChapterMark> chaptersInSpan(std::span<const ChapterMark> chapters, const TitleSpan& span) {
   std::vector<ChapterMark> inside;
   for (const ChapterMark& chapter : chapters)
-    if (chapter.nanoseconds >= span.beginNs && chapter.nanoseconds < span.endNs)
-      inside.push_back({chapter.nanoseconds - span.beginNs, chapter.name});
+    if (chapter.time >= span.begin && chapter.time < span.end) inside.push_back({chapter.time - span.begin, chapter.name});
   return inside;
 }
 

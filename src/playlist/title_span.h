@@ -15,7 +15,7 @@ namespace kx {
 struct TitleSpan {
   int firstClip = 0, lastClip = 0;  // indexes into the title's clips
   int clipCount = 0;                // the title's clips
-  std::int64_t beginNs = 0, endNs = 0;
+  MediaTime begin, end;
 
   bool wholeTitle() const { return firstClip == 0 && lastClip == clipCount - 1; }
 };

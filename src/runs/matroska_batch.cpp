@@ -22,7 +22,7 @@ std::int64_t titleBytes(const DiscTitle& title) {
   for (const TitleClip& clip : title.clips) {
     if (clip.evoPath.empty()) continue;
     try {
-      bytes += clipBytesEstimate(clip.evoPath, clip.durationNs());
+      bytes += clipBytesEstimate(clip.evoPath, clip.duration());
     } catch (const Error&) {
     }
   }

@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/hex_text.h"
 #include "base/paths.h"
+#include "base/time_text.h"
 #include "model/boxes.h"
 #include "playlist/title_span.h"
 #include "runs/matroska_title.h"
@@ -180,9 +181,9 @@ void Planner::planTrack(int output, const PartTimeline& timeline, bool& defaultA
         log_.log(caption + " is not in " + part + ": the track has nothing for that part.");
       continue;
     }
-    const std::int64_t sync = clock.syncMs(static_cast<int>(at), result.timings[output]);
+    const MediaTime sync = clock.sync(static_cast<int>(at), result.timings[output]);
     track.pieces.push_back({result.files[output] + extension, sync});
-    log_.log(caption + ": delay " + signedMs(sync) + (placed_[at] > 0 ? " in " + part : ""));
+    log_.log(caption + ": delay " + timeText(sync, {.style = TimeForm::Style::Milliseconds}) + (placed_[at] > 0 ? " in " + part : ""));
   }
   plan_.tracks.push_back(std::move(planned));
 }
@@ -199,8 +200,7 @@ void Planner::planSubtitles(int output, const PartTimeline& timeline) {
     if (piece.empty()) continue;
     const StreamTiming& video = result.timings[reference_];
     const MediaTime videoStart = MediaTime::fromTicks(static_cast<std::int64_t>(video.firstPts)) + video.start();
-    planned.pieces.push_back(
-        {piece, (timeline.partStart(static_cast<int>(at)) - videoStart).ticks(), videoStart.ticks()});
+    planned.pieces.push_back({piece, timeline.partStart(static_cast<int>(at)) - videoStart, videoStart});
   }
   // The captions are drawn on the first video's picture as its sequence
   // header gives it; HD when none was read.
@@ -208,8 +208,7 @@ void Planner::planSubtitles(int output, const PartTimeline& timeline) {
   const auto known = std::find_if(sizes.begin(), sizes.end(), [](PictureSize s) { return s.known(); });
   if (known != sizes.end()) planned.canvas = *known;
   const StreamTiming& lastVideo = parts_[placed_.back()].timings[reference_];
-  planned.videoEndTicks =
-      (timeline.partStart(static_cast<int>(placed_.size()) - 1) + lastVideo.end(true) - lastVideo.start()).ticks();
+  planned.videoEnd = timeline.partStart(static_cast<int>(placed_.size()) - 1) + lastVideo.end(true) - lastVideo.start();
   const auto slot = static_cast<std::size_t>(outputSlot(output));
   planned.language = in_.title.subtitleLanguages[slot];
   planned.flags = in_.title.subtitleFlags[slot];
@@ -241,9 +240,9 @@ void Planner::planRests() {
 void Planner::planChapters(const PartTimeline& timeline) {
   if (!in_.title.found) return;
   if (in_.discTitle) {
-    std::vector<std::int64_t> starts(parts_.size(), -1);
+    std::vector<std::optional<MediaTime>> starts(parts_.size());
     for (std::size_t at = 0; at < placed_.size(); ++at)
-      starts[placed_[at]] = timeline.partStart(static_cast<int>(at)).ns() + parts_[placed_[at]].leadInNs;
+      starts[placed_[at]] = timeline.partStart(static_cast<int>(at)) + parts_[placed_[at]].leadIn;
     plan_.chapters = titleChapters(*in_.discTitle, starts, log_);
     return;
   }

@@ -27,7 +27,7 @@ struct PartResult {
   decltype(ProgramState::mpegAudioStreams) mpegAudioStreams = 0;
   std::array<std::optional<LpcmFormat>, kAudioSlotCount> wavFormats;  // LPCM written as WAV, and its format
   std::array<std::string, kAudioSlotCount> rests;  // LPCM left raw after a packet that could not be converted
-  std::int64_t leadInNs = 0;  // a title's clip: pictures read before its first
+  MediaTime leadIn;  // a title's clip: pictures read before its first
 };
 
 // What the plan is made from: the parts' results, the boxes as the run
@@ -49,18 +49,18 @@ struct PlannedTrack {
 
 // A sub-picture stream turned into one PGS file of all parts, drawn on
 // `canvas`: each part's captions, their 32-bit stamps read as the positions
-// nearest its video's start, moved by `shiftTicks` onto the file's clock; a
-// last caption without an end ends with the video, at `videoEndTicks`.
+// nearest its video's start, moved by `shift` onto the file's clock; a
+// last caption without an end ends with the video, at `videoEnd`.
 struct PlannedSubtitles {
   int output = 0;
   struct Piece {
     std::string file;
-    std::int64_t shiftTicks = 0;
-    std::int64_t videoStartTicks = 0;
+    MediaTime shift;
+    MediaTime videoStart;  // on the part's time stamps' clock
   };
   std::vector<Piece> pieces;
   PictureSize canvas = kHdPicture;
-  std::int64_t videoEndTicks = 0;
+  MediaTime videoEnd;
   std::string language, name;
   TrackFlags flags;
 };

@@ -277,7 +277,7 @@ void MatroskaRun::createPartOutputs(int part) {
   auto& state = ctx_.state;
   PartResult& result = results_.emplace_back();
   result.source = partSource(part);
-  result.leadInNs = clips_[static_cast<std::size_t>(part - 1)].leadInNs;
+  result.leadIn = clips_[static_cast<std::size_t>(part - 1)].leadIn;
   for (int output = 0; output < kOutputCount; ++output) {
     const int box = boxOfOutput(output);
     if (!selection_.demuxes(box)) continue;
@@ -374,19 +374,19 @@ std::optional<MatroskaTrack> MatroskaRun::convertSubtitles(const PlannedSubtitle
   window.slog("Converting " + stream + " to PGS", 1);
   PgsConversion conversion(file, stream, window, planned.canvas);
   try {
-    for (const auto& piece : planned.pieces) convertSpool(piece.file, piece.shiftTicks, piece.videoStartTicks, conversion);
+    for (const auto& piece : planned.pieces) convertSpool(piece.file, piece.shift, piece.videoStart, conversion);
     if (conversion.captions() == 0) {
       conversion.discard();
       window.log(stream + " holds no sub-picture that can be decoded; left out.");
       return std::nullopt;
     }
-    conversion.finish(planned.videoEndTicks);
+    conversion.finish(planned.videoEnd);
   } catch (...) {
     conversion.discard();
     throw;
   }
   MatroskaTrack track;
-  track.pieces.push_back({file, 0});
+  track.pieces.push_back({file, {}});
   track.uncompressed = true;
   track.language = planned.language;
   track.flags = planned.flags;

@@ -6,7 +6,6 @@
 #include "base/paths.h"
 #include "base/time_text.h"
 #include "disc/clip_cut.h"
-#include "disc/title_listing.h"
 #include "model/boxes.h"
 #include "playlist/stream_label.h"
 
@@ -123,10 +122,10 @@ std::vector<ClipPiece> planClips(RunContext ctx, const DiscTitle& title) {
     piece.streamOutput.fill(-1);
     for (int slot = 0; slot < kVideoSlotCount; ++slot) piece.streamOutput[static_cast<std::size_t>(slot)] = slot;
     for (const TrackKind& kind : kTrackKinds) mapStreams(title, k, kind, piece, window);
-    if (playsWholeEvo(clip.evoPath, clip.clipBeginNs, clip.durationNs())) continue;
+    if (playsWholeEvo(clip.evoPath, clip.clipBegin, clip.duration())) continue;
     const std::string name = fileNamePart(clip.evoPath);
     window.slog("Finding the cut of " + name, 0);
-    const ClipCut cut = findClipCut(clip.evoPath, clip.clipBeginNs, clip.durationNs(),
+    const ClipCut cut = findClipCut(clip.evoPath, clip.clipBegin, clip.duration(),
                                     [&](std::int64_t at, std::int64_t size) {
                                       window.slog(std::to_string(wholeMbytes(at)) + "/" +
                                                       std::to_string(wholeMbytes(size)) + " Mbytes",
@@ -135,7 +134,7 @@ std::vector<ClipPiece> planClips(RunContext ctx, const DiscTitle& title) {
                                     });
     window.log(cutLogLine(name, cut));
     piece.piece.bytes = SourcePiece::Bytes{cut.beginByte, cut.endByte};
-    piece.leadInNs = cut.leadInNs;
+    piece.leadIn = cut.leadIn;
   }
   return pieces;
 }
@@ -144,7 +143,7 @@ PlaylistTitle describedTitle(const DiscTitle& title) {
   PlaylistTitle described;
   described.found = true;
   described.name = title.name();
-  described.durationNs = title.durationNs;
+  described.duration = title.duration;
   const auto describe = [](const std::vector<TitleTrack>& tracks, const char* word, auto& languages,
                             auto& descriptions, auto& flags) {
     for (std::size_t k = 0; k < tracks.size() && k < languages.size(); ++k) {
@@ -164,28 +163,28 @@ PlaylistTitle describedTitle(const DiscTitle& title) {
   return described;
 }
 
-std::vector<ChapterMark> titleChapters(const DiscTitle& title, std::span<const std::int64_t> clipStartsNs,
+std::vector<ChapterMark> titleChapters(const DiscTitle& title, std::span<const std::optional<MediaTime>> clipStarts,
                                        LogSink& log) {
   std::vector<ChapterMark> marks;
   for (const ChapterMark& chapter : title.chapters) {
-    const std::string words = "Chapter \"" + chapter.name + "\" at " + preciseTimeText(chapter.nanoseconds);
-    if (chapter.nanoseconds >= title.durationNs) {
+    const std::string words = "Chapter \"" + chapter.name + "\" at " + timeText(chapter.time, {.decimals = 3});
+    if (chapter.time >= title.duration) {
       log.log(words + " passed over: it is not before the title's end");
       continue;
     }
     // The clip playing at the chapter's time; in a gap between clips, the
     // one after it.
     std::size_t k = 0;
-    while (k + 1 < title.clips.size() && chapter.nanoseconds >= title.clips[k].titleEndNs) ++k;
-    if (clipStartsNs[k] < 0) {
+    while (k + 1 < title.clips.size() && chapter.time >= title.clips[k].titleEnd) ++k;
+    if (!clipStarts[k]) {
       log.log(words + " passed over: its clip " + title.clips[k].stem + " is not in the file");
       continue;
     }
-    const std::int64_t into = std::max<std::int64_t>(0, chapter.nanoseconds - title.clips[k].titleBeginNs);
-    marks.push_back({clipStartsNs[k] + into, chapter.name});
+    const MediaTime into = std::max(MediaTime(), chapter.time - title.clips[k].titleBegin);
+    marks.push_back({*clipStarts[k] + into, chapter.name});
   }
   std::stable_sort(marks.begin(), marks.end(),
-                   [](const ChapterMark& a, const ChapterMark& b) { return a.nanoseconds < b.nanoseconds; });
+                   [](const ChapterMark& a, const ChapterMark& b) { return a.time < b.time; });
   return marks;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ void checkTitle(const DiscTitle& title);
 struct ClipPiece {
   SourcePiece piece;
   std::array<int, kOutputCount> streamOutput{};
-  std::int64_t leadInNs = 0;  // pictures read before the clip's first
+  MediaTime leadIn;  // pictures read before the clip's first
 };
 
 // The pieces of the title's clips in order: a clip that starts inside its
@@ -60,11 +61,11 @@ std::vector<ClipPiece> planClips(RunContext ctx, const DiscTitle& title);
 PlaylistTitle describedTitle(const DiscTitle& title);
 
 // The title's chapters on the Matroska file's clock: a chapter inside clip c
-// lies at the clip's first picture (`clipStartsNs[c]`, where that clip's
-// piece starts plus its lead-in; negative: the clip is not in the file) plus
+// lies at the clip's first picture (`clipStarts[c]`, where that clip's
+// piece starts plus its lead-in; none: the clip is not in the file) plus
 // its time into the clip. Chapters past the title's end or in a clip left
 // out are passed over with a log line; the rest are in time order.
-std::vector<ChapterMark> titleChapters(const DiscTitle& title, std::span<const std::int64_t> clipStartsNs,
+std::vector<ChapterMark> titleChapters(const DiscTitle& title, std::span<const std::optional<MediaTime>> clipStarts,
                                        LogSink& log);
 
 }  // namespace kx

@@ -65,15 +65,13 @@ std::vector<std::string> mkvmergeOptions(const MatroskaJob& job) {
       if (t.flags.*f.flag) args.insert(args.end(), {f.option, "0:yes"});
     for (std::size_t i = 0; i < t.pieces.size(); ++i) {
       if (i > 0) args.push_back("+");
-      args.insert(args.end(), {"--sync", "0:" + std::to_string(t.pieces[i].syncMs), t.pieces[i].file});
+      args.insert(args.end(), {"--sync", "0:" + std::to_string(t.pieces[i].sync.ms()), t.pieces[i].file});
     }
   }
   return args;
 }
 
 std::string mkvmergeOptionFile(const MatroskaJob& job) { return jsonStringArray(mkvmergeOptions(job)); }
-
-std::string signedMs(std::int64_t ms) { return (ms >= 0 ? "+" : "") + std::to_string(ms) + " ms"; }
 
 MkvmergeLine parseMkvmergeLine(std::string_view line) {
   constexpr std::string_view kProgress = "#GUI#progress ";

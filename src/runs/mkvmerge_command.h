@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/media_time.h"
 #include "playlist/track_flags.h"
 
 namespace kx {
@@ -12,7 +13,7 @@ namespace kx {
 // One elementary stream of a track, from one part of the source.
 struct TrackPiece {
   std::string file;
-  std::int64_t syncMs = 0;  // the first piece's delay; an appended piece's gap after the one before
+  MediaTime sync;  // whole milliseconds: the first piece's delay; an appended piece's gap after the one before
 };
 
 // One track of the Matroska file: its pieces in part order, each appended
@@ -48,9 +49,6 @@ std::string mkvmergeOptionFile(const MatroskaJob& job);
 // Whether mkvmerge takes `value` for one of the options it looks for
 // wherever they stand ("--help", "-v"...), even as the value of another.
 bool readAsMkvmergeOption(std::string_view value);
-
-// "+90 ms", "-12 ms", "+0 ms".
-std::string signedMs(std::int64_t ms);
 
 // One line of mkvmerge's --gui-mode output, or of what it says before it
 // knows that mode ("Error: ..."). An empty warning or error is Other.

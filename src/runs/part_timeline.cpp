@@ -16,11 +16,11 @@ MediaTime PartTimeline::beginning(int part, const StreamTiming& piece) const {
          video.start();
 }
 
-std::int64_t PartTimeline::Track::syncMs(int part, const StreamTiming& piece) {
+MediaTime PartTimeline::Track::sync(int part, const StreamTiming& piece) {
   const MediaTime begins = timeline_.beginning(part, piece);
   const MediaTime after = started_ ? placedEnd_ : MediaTime();
-  const std::int64_t sync = (begins - after).ms();
-  placedEnd_ = after + MediaTime::fromMs(sync) + piece.end(isVideo_) - piece.start();
+  const MediaTime sync = MediaTime::fromMs((begins - after).ms());
+  placedEnd_ = after + sync + piece.end(isVideo_) - piece.start();
   started_ = true;
   return sync;
 }

@@ -33,9 +33,10 @@ class PartTimeline {
   class Track {
    public:
     Track(const PartTimeline& timeline, bool isVideo) : timeline_(timeline), isVideo_(isVideo) {}
-    // The sync in milliseconds of the track's piece in `part`: its delay for
-    // the track's first piece, the gap since the previous piece's end after.
-    std::int64_t syncMs(int part, const StreamTiming& piece);
+    // The sync of the track's piece in `part`, in whole milliseconds: its
+    // delay for the track's first piece, the gap since the previous piece's
+    // end after.
+    MediaTime sync(int part, const StreamTiming& piece);
 
    private:
     const PartTimeline& timeline_;

@@ -30,11 +30,11 @@ void PacketSpool::take(std::span<const std::uint8_t> run, std::optional<std::uin
   file_.write(run.data(), run.size());
 }
 
-void convertSpool(const std::string& path, std::int64_t shift, std::int64_t nearTo, PgsConversion& conversion) {
+void convertSpool(const std::string& path, MediaTime shift, MediaTime nearTo, PgsConversion& conversion) {
   SourceFile source;
   source.open(path);
   conversion.setShift(shift);
-  std::int64_t position = nearTo;
+  std::int64_t position = nearTo.ticks();
   std::vector<std::uint8_t> bytes;
   std::uint8_t stamped = 0;
   while (source.read(&stamped, 1) == 1) {

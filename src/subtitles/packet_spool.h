@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/files.h"
+#include "base/media_time.h"
 #include "model/subpicture_taker.h"
 
 namespace kx {
@@ -33,6 +34,6 @@ class PacketSpool : public SubpictureTaker {
 // unwrapped to the positions nearest `nearTo` (the part's video start) and one
 // another, then moved by `shift`. Throws kx::Error when the file can not be
 // read or ends inside a packet.
-void convertSpool(const std::string& path, std::int64_t shift, std::int64_t nearTo, PgsConversion& conversion);
+void convertSpool(const std::string& path, MediaTime shift, MediaTime nearTo, PgsConversion& conversion);
 
 }  // namespace kx

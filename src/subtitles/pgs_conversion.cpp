@@ -10,16 +10,6 @@
 
 namespace kx {
 
-std::string captionTimeText(std::int64_t ticks) {
-  const bool negative = ticks < 0;
-  const std::int64_t ms = (negative ? -ticks : ticks) / 90;
-  char text[40];
-  std::snprintf(text, sizeof text, "%s%lld:%02lld:%02lld.%03lld", negative ? "-" : "",
-                static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
-                static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
-  return text;
-}
-
 PgsConversion::PgsConversion(const std::string& output, std::string stream, LogSink& log, PictureSize canvas)
     : path_(output), stream_(std::move(stream)), log_(log), writer_(canvas.width, canvas.height) {
   file_.create(output);
@@ -29,19 +19,19 @@ void PgsConversion::take(std::span<const std::uint8_t> payload, std::optional<st
   units_.push(payload, pts);
 }
 
-void PgsConversion::add(const std::string& recordFile, std::int64_t shift, std::optional<std::int64_t> nearTo) {
+void PgsConversion::add(const std::string& recordFile, MediaTime shift, std::optional<MediaTime> nearTo) {
   setShift(shift);
   SourceFile source;
   source.open(recordFile);
-  SpRecordReader records(units_, nearTo);
+  SpRecordReader records(units_, nearTo ? std::optional(nearTo->ticks()) : std::nullopt);
   std::vector<std::uint8_t> block(kReadBufferSize);
   while (const std::size_t got = source.read(block.data(), block.size())) records.push({block.data(), got});
   records.finish();
   records_ += records.records();
 }
 
-void PgsConversion::finish(std::optional<std::int64_t> videoEnd) {
-  writer_.finish(videoEnd, out_);
+void PgsConversion::finish(std::optional<MediaTime> videoEnd) {
+  writer_.finish(videoEnd ? std::optional(videoEnd->ticks()) : std::nullopt, out_);
   flushOut();
   file_.close();
 }
@@ -62,7 +52,8 @@ void PgsConversion::flushOut() {
 }
 
 void PgsConversion::tell(std::int64_t time, const std::string& what) {
-  log_.log(stream_ + ": caption " + std::to_string(number_) + " at " + captionTimeText(time) + what);
+  log_.log(stream_ + ": caption " + std::to_string(number_) + " at " +
+           timeText(MediaTime::fromTicks(time), {.decimals = 3, .rounding = TimeForm::Rounding::TowardZero}) + what);
 }
 
 void PgsConversion::skip(std::int64_t time, std::string_view why) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/media_time.h"
 #include "model/log_sink.h"
 #include "model/picture_size.h"
 #include "subtitles/pgs_writer.h"
@@ -23,22 +24,22 @@ class PgsConversion : private UnitSink {
   // is the video's picture, on which the captions are placed.
   PgsConversion(const std::string& output, std::string stream, LogSink& log, PictureSize canvas);
 
-  // Times from here on are moved by `shift` (90 kHz ticks, either way): a
-  // caption that then ends before 0 is left out, one that begins before 0
-  // begins at 0.
-  void setShift(std::int64_t shift) { shift_ = shift; }
+  // Times from here on are moved by `shift` (either way, to the nearest
+  // 90 kHz tick): a caption that then ends before 0 is left out, one that
+  // begins before 0 begins at 0.
+  void setShift(MediaTime shift) { shift_ = shift.ticks(); }
   // A packet's payload after its sub-stream id, with its time stamp if it
   // has one: a 90 kHz position unwrapped to 64 bits.
   void take(std::span<const std::uint8_t> payload, std::optional<std::int64_t> pts);
   // The end of one stream given by take(): a unit not complete is reported.
   void endStream() { units_.finish(); }
   // Appends the captions of one record file, with setShift(shift); their
-  // 32-bit stamps are read as the positions nearest `nearTo` (90 kHz, e.g.
-  // the part's video start) and one another.
-  void add(const std::string& recordFile, std::int64_t shift = 0, std::optional<std::int64_t> nearTo = std::nullopt);
+  // 32-bit stamps are read as the positions nearest `nearTo` (e.g. the
+  // part's video start) and one another.
+  void add(const std::string& recordFile, MediaTime shift = {}, std::optional<MediaTime> nearTo = std::nullopt);
   // Writes the last caption's end and closes the file. `videoEnd`, on the
   // captions' clock, ends a last caption that has no end of its own.
-  void finish(std::optional<std::int64_t> videoEnd = std::nullopt);
+  void finish(std::optional<MediaTime> videoEnd = std::nullopt);
   // Closes the file and removes it, for a conversion that is not wanted.
   void discard() noexcept;
 
@@ -61,7 +62,7 @@ class PgsConversion : private UnitSink {
   UnitAssembler units_{*this};
   DecodedUnit decoded_;
   std::vector<std::uint8_t> out_;  // display sets not yet written, reused
-  std::int64_t shift_ = 0;
+  std::int64_t shift_ = 0;  // 90 kHz ticks, as the stamps of the units
   std::int64_t lastStart_ = -1;
   std::uint64_t records_ = 0;
   int number_ = 0;  // of the caption being looked at, from 1
@@ -75,8 +76,5 @@ class PgsConversion : private UnitSink {
 // decodes, or when `output` is not a file (a folder, a device).
 void convertRecordFile(const std::string& input, const std::string& output, LogSink& log,
                        PictureSize canvas = kHdPicture);
-
-// A time on the 90 kHz clock as the log shows caption times: 0:01:02.345.
-std::string captionTimeText(std::int64_t ticks);
 
 }  // namespace kx

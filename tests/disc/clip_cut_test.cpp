@@ -63,7 +63,7 @@ struct EvobuSource {
 };
 
 constexpr std::int64_t frames(int n) { return n * static_cast<std::int64_t>(kFrame); }
-constexpr std::int64_t nsOfFrames(int n) { return frames(n) * 100000 / 9; }
+constexpr MediaTime timeOfFrames(int n) { return MediaTime::fromTicks(frames(n)); }
 
 TEST(EvobuIndex, FindsEachNavigationPackAndItsEarliestPicture) {
   const EvobuSource evo(5);
@@ -100,15 +100,15 @@ TEST(ClipCut, TakesWholeEvobusFromTheFirstPictureToTheLast) {
       {"the last picture alone", 18, 1, 4, 4, evo.navOffsets[4], evo.size(), 3, 0},
   };
   for (const auto& c : cases) {
-    const ClipCut cut = cutOf(index, evo.size(), nsOfFrames(c.from), nsOfFrames(c.frameCount), "CUT.EVO");
+    const ClipCut cut = cutOf(index, evo.size(), timeOfFrames(c.from), timeOfFrames(c.frameCount), "CUT.EVO");
     EXPECT_EQ(cut.firstEvobu, c.first) << c.what;
     EXPECT_EQ(cut.lastEvobu, c.last) << c.what;
     EXPECT_EQ(cut.beginByte, c.beginByte) << c.what;
     EXPECT_EQ(cut.endByte, c.endByte) << c.what;
-    EXPECT_NEAR(static_cast<double>(cut.leadInNs), static_cast<double>(nsOfFrames(c.leadIn)), 20000) << c.what;
-    EXPECT_NEAR(static_cast<double>(cut.tailNs), static_cast<double>(nsOfFrames(c.tail)), 20000) << c.what;
+    EXPECT_NEAR(static_cast<double>(cut.leadIn.ns()), static_cast<double>(timeOfFrames(c.leadIn).ns()), 20000) << c.what;
+    EXPECT_NEAR(static_cast<double>(cut.tail.ns()), static_cast<double>(timeOfFrames(c.tail).ns()), 20000) << c.what;
   }
-  const ClipCut middle = cutOf(index, evo.size(), nsOfFrames(8), nsOfFrames(4), "CUT.EVO");
+  const ClipCut middle = cutOf(index, evo.size(), timeOfFrames(8), timeOfFrames(4), "CUT.EVO");
   EXPECT_EQ(cutLogLine("CUT.EVO", middle),
             "CUT.EVO cut at EVOBU boundaries: bytes " + std::to_string(evo.navOffsets[2]) + " to " +
                 std::to_string(evo.navOffsets[4]) +
@@ -131,8 +131,8 @@ TEST(ClipCut, CutsAtThePictureShownAtTheClipsTime) {
     const EvobuIndex index = evo.index(262144);
     const std::int64_t stamp = (period * 7).ticks();  // EVOBU 3's first picture, after the file's first stamp
     for (const std::int64_t beside : {-1, 0, 1}) {
-      const std::int64_t at = MediaTime::fromTicks(stamp + beside).ns();
-      const std::int64_t length = (period * 6).ns();
+      const MediaTime at = MediaTime::fromTicks(stamp + beside);
+      const MediaTime length = period * 6;
       const ClipCut from = cutOf(index, evo.size(), at, length, "CUT.EVO");
       const ClipCut before = cutOf(index, evo.size(), at - length, length, "CUT.EVO");
       EXPECT_EQ(from.firstEvobu, 2u) << r.rate << " fps, " << beside << " tick";
@@ -153,7 +153,7 @@ TEST(ClipCut, RefusesAClipOutsideItsEvo) {
   };
   for (const auto& c : cases) {
     try {
-      cutOf(index, evo.size(), nsOfFrames(c.from), nsOfFrames(c.frameCount), "CUT.EVO");
+      cutOf(index, evo.size(), timeOfFrames(c.from), timeOfFrames(c.frameCount), "CUT.EVO");
       ADD_FAILURE() << "no error for " << c.error;
     } catch (const Error& e) {
       EXPECT_EQ(e.what(), c.error);
@@ -167,7 +167,7 @@ TEST(ClipCut, ReadsTheEvoOnlyAsFarAsTheClipsEnd) {
   const std::string path = dir.at("LONG.EVO");
   writeBytes(path, evo.b.bytes());
   std::int64_t readSoFar = 0;
-  const ClipCut cut = findClipCut(path, nsOfFrames(8), nsOfFrames(4), [&](std::int64_t done, std::int64_t size) {
+  const ClipCut cut = findClipCut(path, timeOfFrames(8), timeOfFrames(4), [&](std::int64_t done, std::int64_t size) {
     readSoFar = done;
     EXPECT_EQ(size, evo.size());
   });
@@ -175,7 +175,7 @@ TEST(ClipCut, ReadsTheEvoOnlyAsFarAsTheClipsEnd) {
   EXPECT_EQ(cut.endByte, evo.navOffsets[4]);
   EXPECT_EQ(readSoFar, 262144);
   // A clip to the end reads the whole file.
-  EXPECT_EQ(findClipCut(path, nsOfFrames(1590), nsOfFrames(8)).endByte, evo.size());
+  EXPECT_EQ(findClipCut(path, timeOfFrames(1590), timeOfFrames(8)).endByte, evo.size());
 }
 
 // Whether a clip plays its EVO to the end is told from the file's first
@@ -198,7 +198,7 @@ TEST(ClipCut, AClipToTheEvosLastPictureNeedsNoCut) {
       {"starting at the third EVOBU", 8, all - 8, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(playsWholeEvo(path, nsOfFrames(c.from), nsOfFrames(c.frameCount)), c.whole) << c.what;
+    EXPECT_EQ(playsWholeEvo(path, timeOfFrames(c.from), timeOfFrames(c.frameCount)), c.whole) << c.what;
 }
 
 }  // namespace

@@ -106,22 +106,22 @@ TEST_F(DiscFolder, ClipsFindTheirEvoByTheMapsStemIgnoringCase) {
 // takes; "all" takes the titles with video that last at least the minimum.
 TEST_F(DiscFolder, ATitleListKeepsItsOrderAndAllTakesTheLongTitles) {
   const Disc disc = openDisc(at("DISC"), std::nullopt, log);
-  constexpr std::int64_t kSecond = 1'000'000'000;
+  constexpr MediaTime kSecond = MediaTime::fromSeconds(1);
   const struct {
     const char* list;
-    std::int64_t minLength;
+    MediaTime minLength;
     std::vector<int> titles;
     std::string error;
   } cases[] = {
-      {"2,1", 0, {2, 1}, ""},
-      {"main,Trailer,2", 0, {2, 1}, ""},
-      {"1", 0, {1}, ""},
-      {"all", kDefaultMinLengthNs, {2}, ""},
-      {"all", 30 * kSecond, {1, 2}, ""},
-      {"all", 0, {1, 2}, ""},
-      {"1,,2", 0, {}, "The title list \"1,,2\" has an empty name in it"},
-      {"1,9", 0, {}, "has no title \"9\" (titles 1 to 2, or an id, or main)"},
-      {"all", 7200 * kSecond, {}, "has no title with video that lasts at least 7200 seconds (--min-length)"},
+      {"2,1", {}, {2, 1}, ""},
+      {"main,Trailer,2", {}, {2, 1}, ""},
+      {"1", {}, {1}, ""},
+      {"all", kDefaultMinLength, {2}, ""},
+      {"all", kSecond * 30, {1, 2}, ""},
+      {"all", {}, {1, 2}, ""},
+      {"1,,2", {}, {}, "The title list \"1,,2\" has an empty name in it"},
+      {"1,9", {}, {}, "has no title \"9\" (titles 1 to 2, or an id, or main)"},
+      {"all", kSecond * 7200, {}, "has no title with video that lasts at least 7200 seconds (--min-length)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);

@@ -20,7 +20,7 @@ struct Lines : LogSink {
   std::vector<std::string> lines;
 };
 
-std::string ms(std::int64_t ns) { return std::to_string((ns + 500000) / 1000000); }
+std::string ms(MediaTime time) { return std::to_string(time.ms()); }
 
 std::string streams(char kind, const std::vector<ClipStream>& list) {
   std::string text;
@@ -40,17 +40,17 @@ std::vector<std::string> describe(const PlaylistTitles& playlist) {
   for (const DiscTitle* each : titles) {
     const DiscTitle& t = *each;
     out.push_back("title " + std::to_string(t.number) + " id=" + t.id + " name=" + t.displayName + " " +
-                  ms(t.durationNs) + "ms" + (t.refusal.empty() ? "" : " refused: " + t.refusal));
+                  ms(t.duration) + "ms" + (t.refusal.empty() ? "" : " refused: " + t.refusal));
     for (const TitleClip& c : t.clips)
-      out.push_back("  clip " + c.stem + " " + ms(c.titleBeginNs) + "-" + ms(c.titleEndNs) + " from " +
-                    ms(c.clipBeginNs) + (c.seamless ? " seamless" : "") + (c.hasVideo ? " video" : "") +
+      out.push_back("  clip " + c.stem + " " + ms(c.titleBegin) + "-" + ms(c.titleEnd) + " from " +
+                    ms(c.clipBegin) + (c.seamless ? " seamless" : "") + (c.hasVideo ? " video" : "") +
                     streams('a', c.audio) + streams('s', c.subtitles));
     std::string tracks;
     for (const NavigationTrack& n : t.audioTracks) tracks += " a" + std::to_string(n.track) + "=" + n.langcode;
     for (const NavigationTrack& n : t.subtitleTracks)
       tracks += " s" + std::to_string(n.track) + "=" + n.langcode + (n.forced ? " forced" : "");
     if (!tracks.empty()) out.push_back("  tracks" + tracks);
-    for (const ChapterMark& ch : t.chapters) out.push_back("  chapter " + ms(ch.nanoseconds) + " " + ch.name);
+    for (const ChapterMark& ch : t.chapters) out.push_back("  chapter " + ms(ch.time) + " " + ch.name);
   }
   return out;
 }
@@ -260,13 +260,12 @@ TEST(TitleReader, MainTitleIsTheLongestWithVideo) {
 // or a clip of any title (its EVO's name in any case) plays the EVO on
 // past the clip's end.
 TEST(TitleListing, AClipsRangeShowsWhereItPlaysPartOfItsEvo) {
-  constexpr std::int64_t kSecond = 1000000000;
   const auto clip = [](const std::string& stem, std::int64_t begin, std::int64_t end, bool onDisk = true) {
     TitleClip c;
     c.stem = stem;
     c.evoPath = onDisk ? "DISC/HVDVD_TS/" + stem + ".EVO" : "";
-    c.clipBeginNs = begin * kSecond;
-    c.titleEndNs = (end - begin) * kSecond;
+    c.clipBegin = MediaTime::fromSeconds(begin);
+    c.titleEnd = MediaTime::fromSeconds(end - begin);
     return c;
   };
   const auto title = [](std::vector<TitleClip> clips) {

@@ -52,9 +52,11 @@ TEST(PlaylistClock, Times) {
       {"-1:00:00:00", k60, std::nullopt},
       {"", k50, std::nullopt},
   };
-  for (const auto& c : kCases)
-    EXPECT_EQ(playlistTimeNs(c.text, c.rate), c.ns)
+  for (const auto& c : kCases) {
+    const std::optional<MediaTime> time = playlistTime(c.text, c.rate);
+    EXPECT_EQ(time ? std::optional(time->ns()) : std::nullopt, c.ns)
         << c.text << (c.rate == k60 ? " at 60fps" : " at 50fps");
+  }
 }
 
 }  // namespace

@@ -68,9 +68,9 @@ TEST(PlaylistTitle, TakesNameLanguagesDescriptionsAndChaptersOfTheSourcesTitle) 
   EXPECT_EQ(title.audioDescriptions[1], "Commentary");
   EXPECT_EQ(title.subtitleDescriptions[1], "English");
   ASSERT_EQ(title.chapters.size(), 2u);
-  EXPECT_EQ(title.chapters[0].nanoseconds, 0);
+  EXPECT_EQ(title.chapters[0].time.ns(), 0);
   EXPECT_EQ(title.chapters[1].name, "Caf\xC3\xA9 <3>");
-  EXPECT_EQ(title.chapters[1].nanoseconds, 3723500000000);  // 25 frames at 50fps: half a second
+  EXPECT_EQ(title.chapters[1].time.ns(), 3723500000000);  // 25 frames at 50fps: half a second
   EXPECT_EQ(log.lines, std::vector<std::string>{
                            "Chapter \"Broken\" passed over: its time \"00:10:0x:00\" is not HH:MM:SS:FF"});
 }
@@ -134,7 +134,7 @@ TEST(PlaylistTitle, FoundByTheClipsWholeFileNameWithoutRegardToCase) {
 }
 
 TEST(ChapterFile, MatroskaXmlAndOgmText) {
-  const std::vector<ChapterMark> chapters = {{0, "Opening"}, {3723500000000, "Caf\xC3\xA9 & <3>"}};
+  const std::vector<ChapterMark> chapters = {{MediaTime(), "Opening"}, {MediaTime::fromNs(3723500000000), "Caf\xC3\xA9 & <3>"}};
   EXPECT_EQ(matroskaChaptersXml(chapters),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<!DOCTYPE Chapters SYSTEM \"matroskachapters.dtd\">\n"
@@ -160,14 +160,14 @@ TEST(ChapterFile, MatroskaXmlAndOgmText) {
             "CHAPTER02=01:02:03.500\n"
             "CHAPTER02NAME=Caf\xC3\xA9 & <3>\n");
   // OGM keeps milliseconds: one count of 1001/60000 s is nearer 17 ms than 16.
-  const std::vector<ChapterMark> oneCount = {{16683333, "One count"}};
+  const std::vector<ChapterMark> oneCount = {{MediaTime::fromNs(16683333), "One count"}};
   EXPECT_EQ(ogmChaptersText(oneCount), "CHAPTER01=00:00:00.017\nCHAPTER01NAME=One count\n");
 }
 
 // A line break in a chapter name can not add a line, and so a key, to the
 // OGM form.
 TEST(ChapterFile, LineBreaksInANameStayOnItsLine) {
-  const std::vector<ChapterMark> chapters = {{0, "One\nCHAPTER09=00:00:09.000\r\nTwo"}};
+  const std::vector<ChapterMark> chapters = {{MediaTime(), "One\nCHAPTER09=00:00:09.000\r\nTwo"}};
   EXPECT_EQ(ogmChaptersText(chapters), "CHAPTER01=00:00:00.000\nCHAPTER01NAME=One CHAPTER09=00:00:09.000  Two\n");
 }
 

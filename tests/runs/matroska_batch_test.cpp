@@ -140,7 +140,7 @@ TEST(MatroskaBatch, NeedsRoomForEveryFileAndOneTitlesStreams) {
     for (const std::string& evo : evos) {
       TitleClip clip;
       clip.evoPath = evo;
-      clip.titleEndNs = 1'000'000'000;
+      clip.titleEnd = MediaTime::fromSeconds(1);
       t.clips.push_back(clip);
     }
     return t;

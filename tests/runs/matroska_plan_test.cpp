@@ -73,7 +73,7 @@ std::string lines(const std::vector<std::string>& log) {
 // The pieces of a planned track as "file sync" lines.
 std::string pieces(const MatroskaTrack& track) {
   std::string text;
-  for (const TrackPiece& piece : track.pieces) text += piece.file + " " + std::to_string(piece.syncMs) + "\n";
+  for (const TrackPiece& piece : track.pieces) text += piece.file + " " + std::to_string(piece.sync.ms()) + "\n";
   return text;
 }
 
@@ -102,8 +102,8 @@ TEST(MatroskaPlan, TracksPiecesAndSyncsOfTwoParts) {
   ASSERT_EQ(plan.subtitles[0].pieces.size(), 2u);
   // The records' 32-bit stamps moved to the file's clock: each part's video
   // start to where the part starts.
-  EXPECT_EQ(plan.subtitles[0].pieces[0].shiftTicks, -90000);
-  EXPECT_EQ(plan.subtitles[0].pieces[1].shiftTicks, 90000 - 5000);
+  EXPECT_EQ(plan.subtitles[0].pieces[0].shift.ticks(), -90000);
+  EXPECT_EQ(plan.subtitles[0].pieces[1].shift.ticks(), 90000 - 5000);
   EXPECT_EQ(lines(plan.log),
             "box0: delay +0 ms\nbox0: delay +0 ms in FEATURE_2.EVO\n"
             "box2: delay +90 ms\nbox2: delay -70 ms in FEATURE_2.EVO\n"

@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::int64_t kSecond = 1000000000;
 
+constexpr MediaTime ns(std::int64_t n) { return MediaTime::fromNs(n); }
+
 class CollectedLog : public LogSink {
  public:
   void log(std::string_view text) override { lines += std::string(text) + "\n"; }
@@ -22,14 +24,14 @@ class CollectedLog : public LogSink {
 
 TitleClip clip(std::int64_t begin, std::int64_t end) {
   TitleClip c;
-  c.titleBeginNs = begin;
-  c.titleEndNs = end;
+  c.titleBegin = ns(begin);
+  c.titleEnd = ns(end);
   return c;
 }
 
 std::string marks(const std::vector<ChapterMark>& chapters) {
   std::string text;
-  for (const ChapterMark& c : chapters) text += c.name + "@" + std::to_string(c.nanoseconds) + " ";
+  for (const ChapterMark& c : chapters) text += c.name + "@" + std::to_string(c.time.ns()) + " ";
   return text;
 }
 
@@ -40,22 +42,22 @@ std::string marks(const std::vector<ChapterMark>& chapters) {
 TEST(TitleChapters, EachChapterLiesInItsClipsStretchOfTheFile) {
   DiscTitle title;
   title.number = 1;
-  title.durationNs = 4 * kSecond;
+  title.duration = ns(4 * kSecond);
   title.clips = {clip(0, kSecond), clip(kSecond, 2 * kSecond), clip(5 * kSecond / 2, 4 * kSecond)};
   title.clips[2].stem = "LAST";
-  title.chapters = {{3 * kSecond, "in the third"}, {0, "start"}, {kSecond / 2, "half"},
-                    {6 * kSecond / 5, "second"},    {9 * kSecond / 4, "gap"}, {4 * kSecond, "end"}};
+  title.chapters = {{ns(3 * kSecond), "in the third"}, {ns(0), "start"},        {ns(kSecond / 2), "half"},
+                    {ns(6 * kSecond / 5), "second"},    {ns(9 * kSecond / 4), "gap"}, {ns(4 * kSecond), "end"}};
   const struct {
     const char* what;
-    std::vector<std::int64_t> starts;  // of each clip's first picture in the file; -1: left out
+    std::vector<std::optional<MediaTime>> starts;  // of each clip's first picture in the file; none: left out
     std::string chapters, log;
   } cases[] = {
       {"every clip in the file",
-       {0, 1004000000, 1980000000},
+       {ns(0), ns(1004000000), ns(1980000000)},
        "start@0 half@500000000 second@1204000000 gap@1980000000 in the third@2480000000 ",
        "Chapter \"end\" at 0:00:04.000 passed over: it is not before the title's end\n"},
       {"the third clip left out",
-       {0, kSecond, -1},
+       {ns(0), ns(kSecond), std::nullopt},
        "start@0 half@500000000 second@1200000000 ",
        "Chapter \"in the third\" at 0:00:03.000 passed over: its clip LAST is not in the file\n"
        "Chapter \"gap\" at 0:00:02.250 passed over: its clip LAST is not in the file\n"

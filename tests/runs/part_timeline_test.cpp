@@ -29,20 +29,20 @@ TEST(PartTimeline, EachJoinFollowsTheVideoOfThePartBefore) {
   EXPECT_EQ(timeline.partStart(2).ticks(), 270000);
 
   PartTimeline::Track audio(timeline, false);
-  EXPECT_EQ(audio.syncMs(0, timing(90000 + 8100, 90000 + 180000 - 9000)), 90);
-  EXPECT_EQ(audio.syncMs(1, timing(900000 + 3600, 900000 + 90000 - 9000)), 100 + 40);
-  EXPECT_EQ(audio.syncMs(2, timing(27000 - 1800, 27000 + 270000)), 100 - 20);
+  EXPECT_EQ(audio.sync(0, timing(90000 + 8100, 90000 + 180000 - 9000)).ms(), 90);
+  EXPECT_EQ(audio.sync(1, timing(900000 + 3600, 900000 + 90000 - 9000)).ms(), 100 + 40);
+  EXPECT_EQ(audio.sync(2, timing(27000 - 1800, 27000 + 270000)).ms(), 100 - 20);
 
   PartTimeline::Track video(timeline, true);
-  for (int part = 0; part < 3; ++part) EXPECT_EQ(video.syncMs(part, videos[static_cast<std::size_t>(part)]), 0);
+  for (int part = 0; part < 3; ++part) EXPECT_EQ(video.sync(part, videos[static_cast<std::size_t>(part)]).ms(), 0);
 
   // A track that only the second part holds starts where that part does.
   PartTimeline::Track late(timeline, false);
-  EXPECT_EQ(late.syncMs(1, timing(900000 + 4500, 900000 + 90000)), 2000 + 50);
+  EXPECT_EQ(late.sync(1, timing(900000 + 4500, 900000 + 90000)).ms(), 2000 + 50);
   // and one that skips the second part waits through it.
   PartTimeline::Track gap(timeline, false);
-  EXPECT_EQ(gap.syncMs(0, timing(90000, 90000 + 90000)), 0);
-  EXPECT_EQ(gap.syncMs(2, timing(27000, 27000 + 9000)), 2000);
+  EXPECT_EQ(gap.sync(0, timing(90000, 90000 + 90000)).ms(), 0);
+  EXPECT_EQ(gap.sync(2, timing(27000, 27000 + 9000)).ms(), 2000);
 }
 
 // Stamps on both sides of the 33-bit wrap: audio that starts 50 ms before
@@ -54,13 +54,13 @@ TEST(PartTimeline, DelaysAndSeamsAcrossTheWrap) {
   EXPECT_EQ(timeline.partStart(1).ticks(), 90000);
 
   PartTimeline::Track audio(timeline, false);
-  EXPECT_EQ(audio.syncMs(0, timing(kClock - 45000 + 8100, kClock + 45000 - 9000)), 90);
-  EXPECT_EQ(audio.syncMs(1, timing(1500 + 3600, 1500 + 90000)), 100 + 40);
+  EXPECT_EQ(audio.sync(0, timing(kClock - 45000 + 8100, kClock + 45000 - 9000)).ms(), 90);
+  EXPECT_EQ(audio.sync(1, timing(1500 + 3600, 1500 + 90000)).ms(), 100 + 40);
 
   const std::vector<StreamTiming> afterWrap = {timing(3000, 3000 + 90000)};
   const PartTimeline wrapped(afterWrap);
   PartTimeline::Track early(wrapped, false);
-  EXPECT_EQ(early.syncMs(0, timing(kClock - 1500, 3000 + 90000)), -50);
+  EXPECT_EQ(early.sync(0, timing(kClock - 1500, 3000 + 90000)).ms(), -50);
 }
 
 // Twelve short clips of 23.976 fps video (pictures of 3753.75 ticks, so
@@ -84,7 +84,7 @@ TEST(PartTimeline, JoinsOfManyClipsDoNotDrift) {
   MediaTime placedEnd;
   for (int clip = 0; clip < 12; ++clip) {
     const StreamTiming& piece = audios[static_cast<std::size_t>(clip)];
-    const MediaTime placed = placedEnd + MediaTime::fromMs(audio.syncMs(clip, piece));
+    const MediaTime placed = placedEnd + audio.sync(clip, piece);
     const MediaTime belongs = timeline.partStart(clip) + MediaTime::fromMs(50);
     EXPECT_LE(std::abs((placed - belongs).units()), MediaTime::fromMs(1).units() / 2) << "clip " << clip + 1;
     placedEnd = placed + piece.end(false) - piece.start();

@@ -37,7 +37,7 @@ Converted convert(const std::vector<TimedUnit>& units, PictureSize canvas,
   Lines log;
   PgsConversion conversion(dir.at("s.sup"), "Subpicture.00", log, canvas);
   conversion.add(records);
-  conversion.finish(videoEnd);
+  conversion.finish(videoEnd ? std::optional(MediaTime::fromTicks(*videoEnd)) : std::nullopt);
   return {fixtures::readPgs(fixtures::readBytes(dir.at("s.sup"))), log.lines};
 }
 
@@ -175,7 +175,7 @@ TEST(PgsConversion, SpooledPacketsKeepEveryWholeCaption) {
   Lines log;
   PgsConversion conversion(dir.at("s.sup"), "Subpicture.00", log, kHdPicture);
   const std::int64_t videoStart = static_cast<std::int64_t>(kWrap) - 18000;
-  convertSpool(spool, 90000 - videoStart, videoStart, conversion);
+  convertSpool(spool, MediaTime::fromTicks(90000 - videoStart), MediaTime::fromTicks(videoStart), conversion);
   conversion.finish();
   std::vector<std::uint32_t> shownAt;
   for (const auto& set : fixtures::readPgs(fixtures::readBytes(dir.at("s.sup"))))
