@@ -60,6 +60,8 @@ class MediaTime {
   constexpr std::int64_t ticks() const { return roundedQuotient(units_, kUnitsPerTick); }
   constexpr std::int64_t ms() const { return roundedQuotient(units_, kUnitsPerSecond / 1000); }
   constexpr std::int64_t ns() const { return roundedQuotient(units_ * 1000, 27); }
+  // For comparing with a tool that counts in seconds, never for a sum.
+  constexpr double seconds() const { return static_cast<double>(units_) / kUnitsPerSecond; }
 
   constexpr MediaTime operator+(MediaTime other) const { return MediaTime(units_ + other.units_); }
   constexpr MediaTime operator-(MediaTime other) const { return MediaTime(units_ - other.units_); }
