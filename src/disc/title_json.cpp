@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/json_text.h"
+#include "playlist/track_flags.h"
 
 namespace kx {
 
@@ -30,10 +31,7 @@ void writeTracks(JsonWriter& j, std::string_view name, const std::vector<TitleTr
     j.member("track", t.track);
     j.member("language", t.language);
     j.member("description", t.description);
-    j.member("forced", t.flags.forcedDisplay);
-    j.member("hearingImpaired", t.flags.hearingImpaired);
-    j.member("visuallyImpaired", t.flags.visualImpaired);
-    j.member("commentary", t.flags.commentary);
+    for (const TrackFlagNames& flag : kTrackFlagNames) j.member(flag.jsonKey, t.flags.*flag.member);
     j.close('}');
   }
   j.close(']');

@@ -7,22 +7,16 @@
 
 #include "base/paths.h"
 #include "base/time_text.h"
+#include "playlist/track_flags.h"
 
 namespace kx {
 
 namespace {
 
-constexpr std::pair<bool TrackFlags::*, std::string_view> kFlagWords[] = {
-    {&TrackFlags::forcedDisplay, "forced"},
-    {&TrackFlags::hearingImpaired, "hearing impaired"},
-    {&TrackFlags::visualImpaired, "visually impaired"},
-    {&TrackFlags::commentary, "commentary"},
-};
-
 std::string purposeWords(const TitleTrack& t) {
   std::string words(t.nameWords);
-  for (const auto& [flag, word] : kFlagWords)
-    if (t.flags.*flag) words += (words.empty() ? "" : ", ") + std::string(word);
+  for (const TrackFlagNames& flag : kTrackFlagNames)
+    if (t.flags.*flag.member) words += (words.empty() ? "" : ", ") + std::string(flag.word);
   return words;
 }
 
