@@ -23,8 +23,8 @@
 #include "model/boxes.h"
 #include "base/error.h"
 #include "base/files.h"
+#include "base/output_refusal.h"
 #include "model/source_selection.h"
-#include "base/files.h"
 #include "base/paths.h"
 
 namespace kx::cli {
@@ -72,12 +72,6 @@ Error nothingToWrite(const CliOptions& o, RunContext ctx, const std::string& wha
   return Error("No stream was found in " + name + so);
 }
 
-// An output of `xpl` must not be the playlist it reads, nor the source.
-void refuseReadFile(const std::string& output, const std::string& read, const char* what) {
-  if (output == read || sameFile(output, read))
-    throw Error("Cannot create file \"" + output + "\". It is the " + what + " being read.");
-}
-
 void chooseSource(RunContext ctx, const std::string& path) {
   ctx.window.setEditText(Edit::EvoFile, path);
   sourcePathChanged(ctx);
@@ -115,8 +109,7 @@ std::string pgsOutputFor(const std::string& input) {
 void convertToPgs(const CliOptions& o, CliWindow& w) {
   const std::string output = o.output.value_or(pgsOutputFor(o.input));
   if (fileNamePart(output).empty()) throw Error("Cannot create file \"" + output + "\". It names a folder.");
-  if (output == o.input || sameFile(o.input, output))
-    throw Error("Cannot create file \"" + output + "\". It is the file being converted.");
+  refuseOutputs({&output, 1}, std::vector<ReadFile>{{o.input, "It is the file being converted."}});
   convertRecordFile(o.input, output, w, o.videoSize.value_or(kHdPicture));
   logRunDone(w);
 }
@@ -229,9 +222,9 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
     case Command::Pgs: convertToPgs(o, w); break;
     case Command::Xpl:
       if (o.chapters) {
-        refuseReadFile(*o.chapters, o.input, "playlist");
-        if (o.source) refuseReadFile(*o.chapters, *o.source, "source");
-        refuseOutputThatIsNoFile(*o.chapters);
+        std::vector<ReadFile> reads = {{o.input, "It is the playlist being read."}};
+        if (o.source) reads.push_back({*o.source, "It is the source being read."});
+        refuseOutputs({&*o.chapters, 1}, reads);
       }
       if (o.source) chooseSource(ctx, *o.source);
       choosePlaylist(ctx, o.input);
