@@ -10,6 +10,7 @@
 #include "disc/disc_folder.h"
 #include "disc/title_json.h"
 #include "disc/title_listing.h"
+#include "disc/title_pick.h"
 #include "playlist/chapter_file.h"
 #include "playlist/playlist_reader.h"
 #include "playlist/playlist_title.h"
@@ -123,6 +124,18 @@ class StandardErrorLog : public LogSink {
 
 std::int64_t minLengthNs(const CliOptions& o) { return std::int64_t{o.minLengthSeconds} * 1'000'000'000; }
 
+// The listing's words for the options that pick titles.
+const PickWords kPickWords{" (--title first)", ": what --title all takes"};
+
+// The titles --title names; "all" that takes none names --min-length.
+std::vector<const DiscTitle*> pickListedTitles(const Disc& disc, std::string_view list, std::int64_t minLength) {
+  try {
+    return pickTitles(disc, list, minLength);
+  } catch (const NoTitleTakenByAll& e) {
+    throw Error(std::string(e.what()) + " (--min-length)");
+  }
+}
+
 void listTitles(const CliOptions& o, CliWindow& w) {
   StandardErrorLog notes;
   LogSink& log = o.json ? static_cast<LogSink&>(notes) : w;
@@ -131,7 +144,7 @@ void listTitles(const CliOptions& o, CliWindow& w) {
     std::cout << titlesJson(disc, minLengthNs(o));
     return;
   }
-  for (const std::string& line : titleListing(disc, minLengthNs(o))) w.log(line);
+  for (const std::string& line : titleListing(disc, minLengthNs(o), kPickWords)) w.log(line);
 }
 
 // Several titles, each its own file in the output folder.
@@ -158,10 +171,10 @@ void makeTitleFile(const CliOptions& o, RunContext ctx, CliWindow& w) {
   if (o.playlist) throw UsageError("--xpl does not apply to a disc: its playlist is read already (--playlist NNN picks another)");
   const Disc disc = openDisc(o.input, o.playlistNumber, w);
   if (!o.title) {
-    for (const std::string& line : titleListing(disc)) w.log(line);
+    for (const std::string& line : titleListing(disc, kDefaultMinLengthNs, kPickWords)) w.log(line);
     throw UsageError("choose the title to make with --title N (its number), --title ID or --title main");
   }
-  const std::vector<const DiscTitle*> titles = pickTitles(disc, *o.title, minLengthNs(o));
+  const std::vector<const DiscTitle*> titles = pickListedTitles(disc, *o.title, minLengthNs(o));
   if (*o.title == "all" || titles.size() > 1) {
     if (!mkvmergeAvailable()) throw Error(kMkvmergeMissing);
     applyOptionsPage(o, w);
