@@ -434,7 +434,14 @@ std::string fileNamedAnyCase(const std::string& path) {
   return found;
 }
 
+std::string absolutePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(nativePath(path.empty() ? "." : path), ec);
+  return ec ? path : utf8Path(absolute.lexically_normal());
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
+  if (a == b || absolutePath(a) == absolutePath(b)) return true;
   std::error_code missing;  // a file that does not exist yet is no other file
   return std::filesystem::equivalent(nativePath(a), nativePath(b), missing);
 }

@@ -151,8 +151,14 @@ std::vector<std::string> namesInFolder(const std::string& folder);
 // it exists; empty when there is none. The folder is taken as written.
 std::string fileNamedAnyCase(const std::string& path);
 
-// True when both names lead to the same file on disk (the same device and
-// inode), so an output can never truncate the file it is about to read.
+// The absolute path, lexically normal: mkvmerge can not read it as an
+// option, and two spellings of one path ("x", "./x") become one.
+std::string absolutePath(const std::string& path);
+
+// True when both names lead to the same file: the same absolute path (a
+// file that is yet to be made), or the same file on disk (the same device
+// and inode: a link, another spelling), so an output can never truncate the
+// file it is about to read, nor another output.
 bool sameFile(const std::string& a, const std::string& b);
 
 }  // namespace kx

@@ -1,4 +1,5 @@
 #pragma once
+#include <concepts>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -41,7 +42,10 @@ class JsonWriter {
     separate();
     out_ += std::to_string(number);
   }
-  void value(bool flag) {
+  // Exactly a bool: a string literal would take a plain bool overload, its
+  // pointer converting to bool before it converts to a string_view.
+  template <std::same_as<bool> Flag>
+  void value(Flag flag) {
     separate();
     out_ += flag ? "true" : "false";
   }

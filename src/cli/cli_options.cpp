@@ -16,14 +16,56 @@ namespace kx::cli {
 
 namespace {
 
-struct CommandName {
+// One command: its name, the word for its input (words joined by '|' where
+// it takes more than one kind; a missing input is named by the first), and
+// its lines in the help, each beside the help's column. In the order the
+// help lists them.
+struct CommandFacts {
   const char* name;
   Command command;
+  const char* input;
+  const char* usage;
 };
-// In the order the help lists them.
-constexpr CommandName kCommands[] = {{"scan", Command::Scan}, {"demux", Command::Demux}, {"rebuild", Command::Rebuild},
-                                     {"xpl", Command::Xpl},   {"mkv", Command::Mkv},     {"pgs", Command::Pgs},
-                                     {"titles", Command::Titles}};
+constexpr CommandFacts kCommands[] = {
+    {"scan", Command::Scan, "SOURCE", "Read EVO: list the streams of an EVO or VOB file."},
+    {"demux", Command::Demux, "SOURCE",
+     "Read EVO, then Demux: one elementary-stream file per checked\n"
+     "stream (all found streams are checked unless --only/--skip;\n"
+     "with none checked there is nothing to demux: exit 1)."},
+    {"rebuild", Command::Rebuild, "SOURCE",
+     "Read EVO, then Rebuild: SOURCE's base name + \".rebuilt.EVO\",\n"
+     "keeping only the packs of the checked streams."},
+    {"xpl", Command::Xpl, "PLAYLIST",
+     "Read XPL: the playlist's tags, the title of the source, its\n"
+     "streams and chapters."},
+    {"mkv", Command::Mkv, "SOURCE|DISC",
+     "Read EVO, then one Matroska file of the checked video and\n"
+     "Dolby, DTS-HD, MLP and LPCM audio streams, made by mkvmerge\n"
+     "(MKVToolNix): languages, track names and chapters from the\n"
+     "playlist, each track's delay from its first time stamp, the\n"
+     "two parts of a feature joined in sync, sub-pictures as PGS\n"
+     "subtitle tracks, LPCM as PCM tracks; what of LPCM can not be\n"
+     "converted is demuxed beside it. On a DISC (as for titles)\n"
+     "with --title: the title's clips in order, each with its\n"
+     "own streams for the title's tracks, cut where a clip plays\n"
+     "only part of its EVO; with several titles (--title 1,3\n"
+     "or --title all) each its own file; without --title the\n"
+     "titles are listed (exit 2)."},
+    {"pgs", Command::Pgs, "INPUT",
+     "Convert a sub-picture file that Demux wrote (\"SP\" records)\n"
+     "into a PGS subtitle file (.sup, as on Blu-ray discs), the\n"
+     "records' time stamps kept; captions that do not decode are\n"
+     "skipped with a line in the log. No record or no decodable\n"
+     "caption: exit 1, and no file is made."},
+    {"titles", Command::Titles, "DISC",
+     "The titles of a disc's playlist: for each its number, name,\n"
+     "duration, clips (the EVO files it plays, the part of the\n"
+     "EVO where it plays only part, \"missing\" where the EVO is\n"
+     "not there), chapters and audio and subtitle tracks; the\n"
+     "longest title with video is the main title. DISC is the\n"
+     "disc folder (holding HVDVD_TS and ADV_OBJ), either of those\n"
+     "two folders, or a playlist file."},
+};
 
 // A set of commands, one bit per Command.
 using Commands = std::uint32_t;
@@ -225,7 +267,7 @@ CliOptions parseOptions(const std::vector<std::string>& args) {
     o.command = Command::Version;
     return o;
   }
-  const auto command = std::ranges::find(kCommands, first, [](const CommandName& c) { return std::string(c.name); });
+  const auto command = std::ranges::find(kCommands, first, [](const CommandFacts& c) { return std::string(c.name); });
   if (command == std::end(kCommands)) throw UsageError("unknown command '" + first + "'");
   o.command = command->command;
 
@@ -262,11 +304,8 @@ CliOptions parseOptions(const std::vector<std::string>& args) {
     option->take(o, attached.value_or(""));
   }
   if (o.input.empty()) {
-    const char* input = o.command == Command::Xpl      ? "PLAYLIST"
-                        : o.command == Command::Pgs    ? "INPUT"
-                        : o.command == Command::Titles ? "DISC"
-                                                       : "SOURCE";
-    throw UsageError(std::string(input) + " is missing");
+    const std::string_view input = command->input;
+    throw UsageError(std::string(input.substr(0, input.find('|'))) + " is missing");
   }
   for (const auto* ext : {&o.videoExt, &o.audioExt, &o.subExt})
     if (*ext && (*ext)->size() > 5) throw UsageError("an extension has at most 5 characters");
@@ -284,39 +323,6 @@ every argument is a file name, even one that begins with "-". The --no-...
 options clear boxes of the Options page, which are all checked otherwise.
 
 Commands:
-  scan SOURCE       Read EVO: list the streams of an EVO or VOB file.
-  demux SOURCE      Read EVO, then Demux: one elementary-stream file per checked
-                    stream (all found streams are checked unless --only/--skip;
-                    with none checked there is nothing to demux: exit 1).
-  rebuild SOURCE    Read EVO, then Rebuild: SOURCE's base name + ".rebuilt.EVO",
-                    keeping only the packs of the checked streams.
-  xpl PLAYLIST      Read XPL: the playlist's tags, the title of the source, its
-                    streams and chapters.
-  mkv SOURCE|DISC   Read EVO, then one Matroska file of the checked video and
-                    Dolby, DTS-HD, MLP and LPCM audio streams, made by mkvmerge
-                    (MKVToolNix): languages, track names and chapters from the
-                    playlist, each track's delay from its first time stamp, the
-                    two parts of a feature joined in sync, sub-pictures as PGS
-                    subtitle tracks, LPCM as PCM tracks; what of LPCM can not be
-                    converted is demuxed beside it. On a DISC (as for titles)
-                    with --title: the title's clips in order, each with its
-                    own streams for the title's tracks, cut where a clip plays
-                    only part of its EVO; with several titles (--title 1,3
-                    or --title all) each its own file; without --title the
-                    titles are listed (exit 2).
-  pgs INPUT         Convert a sub-picture file that Demux wrote ("SP" records)
-                    into a PGS subtitle file (.sup, as on Blu-ray discs), the
-                    records' time stamps kept; captions that do not decode are
-                    skipped with a line in the log. No record or no decodable
-                    caption: exit 1, and no file is made.
-  titles DISC       The titles of a disc's playlist: for each its number, name,
-                    duration, clips (the EVO files it plays, the part of the
-                    EVO where it plays only part, "missing" where the EVO is
-                    not there), chapters and audio and subtitle tracks; the
-                    longest title with video is the main title. DISC is the
-                    disc folder (holding HVDVD_TS and ADV_OBJ), either of those
-                    two folders, or a playlist file.
-
 )";
 
 constexpr const char* kSignals = R"(Progress goes to standard error as a live line when that is a terminal.
@@ -335,28 +341,36 @@ Ctrl-C, 143 by SIGTERM, 129 by SIGHUP.
 std::string heading(Commands set) {
   if (set == kAnyCommand) return "Any command:\n";
   std::vector<std::string> names;
-  for (const CommandName& c : kCommands)
+  for (const CommandFacts& c : kCommands)
     if (takes(set, c.command)) names.emplace_back(c.name);
   std::string text = "Options of " + names.front();
   for (std::size_t k = 1; k < names.size(); ++k) text += (k + 1 == names.size() ? " and " : ", ") + names[k];
   return text + ":\n";
 }
 
-// The name (and value) in a column of its own, the help's lines beside it.
-std::string optionLines(const CliOption& option) {
-  constexpr std::size_t kHelpColumn = 22;
-  std::string name = std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
-  name.resize(std::max(kHelpColumn, name.size() + 1), ' ');
+// `name` in a column of its own, `help`'s lines beside it.
+std::string columnLines(std::string name, const char* help, std::size_t column) {
+  name.resize(std::max(column, name.size() + 1), ' ');
   std::string text = name;
-  for (const char* c = option.help; *c; ++c)
-    text += *c == '\n' ? "\n" + std::string(kHelpColumn, ' ') : std::string(1, *c);
+  for (const char* c = help; *c; ++c) text += *c == '\n' ? "\n" + std::string(column, ' ') : std::string(1, *c);
   return text + "\n";
+}
+
+std::string optionLines(const CliOption& option) {
+  return columnLines(std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : ""),
+                     option.help, 22);
+}
+
+std::string commandLines(const CommandFacts& command) {
+  return columnLines(std::string("  ") + command.name + " " + command.input, command.usage, 20);
 }
 
 }  // namespace
 
 std::string helpText() {
   std::string text = kUsage;
+  for (const CommandFacts& command : kCommands) text += commandLines(command);
+  text += "\n";
   std::vector<Commands> groups;
   for (const CliOption& option : kOptions)
     if (std::ranges::find(groups, option.commands) == groups.end()) groups.push_back(option.commands);

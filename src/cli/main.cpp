@@ -10,6 +10,7 @@
 #include "disc/disc_folder.h"
 #include "disc/title_json.h"
 #include "disc/title_listing.h"
+#include "disc/title_pick.h"
 #include "playlist/chapter_file.h"
 #include "playlist/playlist_reader.h"
 #include "playlist/playlist_title.h"
@@ -23,8 +24,8 @@
 #include "model/boxes.h"
 #include "base/error.h"
 #include "base/files.h"
+#include "base/output_refusal.h"
 #include "model/source_selection.h"
-#include "base/files.h"
 #include "base/paths.h"
 
 namespace kx::cli {
@@ -72,12 +73,6 @@ Error nothingToWrite(const CliOptions& o, RunContext ctx, const std::string& wha
   return Error("No stream was found in " + name + so);
 }
 
-// An output of `xpl` must not be the playlist it reads, nor the source.
-void refuseReadFile(const std::string& output, const std::string& read, const char* what) {
-  if (output == read || sameFile(output, read))
-    throw Error("Cannot create file \"" + output + "\". It is the " + what + " being read.");
-}
-
 void chooseSource(RunContext ctx, const std::string& path) {
   ctx.window.setEditText(Edit::EvoFile, path);
   sourcePathChanged(ctx);
@@ -115,8 +110,7 @@ std::string pgsOutputFor(const std::string& input) {
 void convertToPgs(const CliOptions& o, CliWindow& w) {
   const std::string output = o.output.value_or(pgsOutputFor(o.input));
   if (fileNamePart(output).empty()) throw Error("Cannot create file \"" + output + "\". It names a folder.");
-  if (output == o.input || sameFile(o.input, output))
-    throw Error("Cannot create file \"" + output + "\". It is the file being converted.");
+  refuseOutputs({&output, 1}, std::vector<ReadFile>{{o.input, "It is the file being converted."}});
   convertRecordFile(o.input, output, w, o.videoSize.value_or(kHdPicture));
   logRunDone(w);
 }
@@ -130,6 +124,18 @@ class StandardErrorLog : public LogSink {
 
 MediaTime minLength(const CliOptions& o) { return MediaTime::fromSeconds(o.minLengthSeconds); }
 
+// The listing's words for the options that pick titles.
+const PickWords kPickWords{" (--title first)", ": what --title all takes"};
+
+// The titles --title names; "all" that takes none names --min-length.
+std::vector<const DiscTitle*> pickListedTitles(const Disc& disc, std::string_view list, MediaTime minLength) {
+  try {
+    return pickTitles(disc, list, minLength);
+  } catch (const NoTitleTakenByAll& e) {
+    throw Error(std::string(e.what()) + " (--min-length)");
+  }
+}
+
 void listTitles(const CliOptions& o, CliWindow& w) {
   StandardErrorLog notes;
   LogSink& log = o.json ? static_cast<LogSink&>(notes) : w;
@@ -138,7 +144,7 @@ void listTitles(const CliOptions& o, CliWindow& w) {
     std::cout << titlesJson(disc, minLength(o));
     return;
   }
-  for (const std::string& line : titleListing(disc, minLength(o))) w.log(line);
+  for (const std::string& line : titleListing(disc, minLength(o), kPickWords)) w.log(line);
 }
 
 // Several titles, each its own file in the output folder.
@@ -165,10 +171,10 @@ void makeTitleFile(const CliOptions& o, RunContext ctx, CliWindow& w) {
   if (o.playlist) throw UsageError("--xpl does not apply to a disc: its playlist is read already (--playlist NNN picks another)");
   const Disc disc = openDisc(o.input, o.playlistNumber, w);
   if (!o.title) {
-    for (const std::string& line : titleListing(disc)) w.log(line);
+    for (const std::string& line : titleListing(disc, kDefaultMinLength, kPickWords)) w.log(line);
     throw UsageError("choose the title to make with --title N (its number), --title ID or --title main");
   }
-  const std::vector<const DiscTitle*> titles = pickTitles(disc, *o.title, minLength(o));
+  const std::vector<const DiscTitle*> titles = pickListedTitles(disc, *o.title, minLength(o));
   if (*o.title == "all" || titles.size() > 1) {
     if (!mkvmergeAvailable()) throw Error(kMkvmergeMissing);
     applyOptionsPage(o, w);
@@ -229,9 +235,9 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
     case Command::Pgs: convertToPgs(o, w); break;
     case Command::Xpl:
       if (o.chapters) {
-        refuseReadFile(*o.chapters, o.input, "playlist");
-        if (o.source) refuseReadFile(*o.chapters, *o.source, "source");
-        refuseOutputThatIsNoFile(*o.chapters);
+        std::vector<ReadFile> reads = {{o.input, "It is the playlist being read."}};
+        if (o.source) reads.push_back({*o.source, "It is the source being read."});
+        refuseOutputs({&*o.chapters, 1}, reads);
       }
       if (o.source) chooseSource(ctx, *o.source);
       choosePlaylist(ctx, o.input);

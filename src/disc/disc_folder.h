@@ -40,17 +40,6 @@ struct Disc {
 // title.
 Disc openDisc(const std::string& path, std::optional<int> playlistNumber, LogSink& log);
 
-// The title named by `selector`: its number, its id, "main" for the
-// longest title with video, or "first" for the first play title. Throws kx::Error naming the playlist when no
-// title answers.
-const DiscTitle& pickTitle(const Disc& disc, std::string_view selector);
-
-// The titles a list names, each as pickTitle() takes it, joined by commas
-// ("1,3,main"), in the list's order and each once; or "all": every title
-// that takenByAll() with `minLength`. Throws kx::Error for a name that no
-// title answers, an empty name, or "all" that takes none.
-std::vector<const DiscTitle*> pickTitles(const Disc& disc, std::string_view list, MediaTime minLength);
-
 // The name in `names` that is `wanted`, else one that differs from it only
 // in the case of ASCII letters; nullopt when none.
 std::optional<std::string> nameIgnoringCase(const std::vector<std::string>& names, std::string_view wanted);

@@ -65,6 +65,10 @@ std::string DiscTitle::name() const {
   return "Title_" + std::string(number < 10 ? "0" : "") + std::to_string(number);
 }
 
+std::string titleWords(const DiscTitle& title) {
+  return "Title " + std::to_string(title.number) + " (\"" + title.name() + "\")";
+}
+
 std::size_t mainTitleIndex(const std::vector<DiscTitle>& titles) {
   std::size_t best = titles.size();
   for (std::size_t k = 0; k < titles.size(); ++k)

@@ -50,6 +50,9 @@ struct PlaylistTitles {
   std::vector<DiscTitle> titles;
 };
 
+// "Title N ("name")", as messages name a title.
+std::string titleWords(const DiscTitle& title);
+
 // What `--title all` takes by default: shorter titles are logos, warnings
 // and menu loops.
 inline constexpr MediaTime kDefaultMinLength = MediaTime::fromSeconds(120);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/json_text.h"
+#include "playlist/track_flags.h"
 
 namespace kx {
 
@@ -13,10 +14,10 @@ void writeStreams(JsonWriter& j, std::string_view name, const std::vector<ClipSt
   j.open('[');
   for (const ClipStream& s : streams) {
     j.open('{');
-    j.member("track", std::int64_t{s.track});
-    j.member("streamNumber", std::int64_t{s.streamNumber});
-    j.member("description", std::string_view(s.description));
-    j.member("langcode", std::string_view(s.langcode));
+    j.member("track", s.track);
+    j.member("streamNumber", s.streamNumber);
+    j.member("description", s.description);
+    j.member("langcode", s.langcode);
     j.close('}');
   }
   j.close(']');
@@ -27,13 +28,10 @@ void writeTracks(JsonWriter& j, std::string_view name, const std::vector<TitleTr
   j.open('[');
   for (const TitleTrack& t : tracks) {
     j.open('{');
-    j.member("track", std::int64_t{t.track});
-    j.member("language", std::string_view(t.language));
-    j.member("description", std::string_view(t.description));
-    j.member("forced", t.flags.forcedDisplay);
-    j.member("hearingImpaired", t.flags.hearingImpaired);
-    j.member("visuallyImpaired", t.flags.visualImpaired);
-    j.member("commentary", t.flags.commentary);
+    j.member("track", t.track);
+    j.member("language", t.language);
+    j.member("description", t.description);
+    for (const TrackFlagNames& flag : kTrackFlagNames) j.member(flag.jsonKey, t.flags.*flag.member);
     j.close('}');
   }
   j.close(']');
@@ -41,12 +39,12 @@ void writeTracks(JsonWriter& j, std::string_view name, const std::vector<TitleTr
 
 void writeClip(JsonWriter& j, const TitleClip& clip) {
   j.open('{');
-  j.member("src", std::string_view(clip.src));
+  j.member("src", clip.src);
   j.key("evo");
   if (clip.evoPath.empty())
     j.null();
   else
-    j.value(std::string_view(clip.evoPath));
+    j.value(clip.evoPath);
   j.member("missing", clip.evoPath.empty());
   j.member("titleTimeBeginNs", clip.titleBegin.ns());
   j.member("titleTimeEndNs", clip.titleEnd.ns());
@@ -60,14 +58,14 @@ void writeClip(JsonWriter& j, const TitleClip& clip) {
 
 void writeTitle(JsonWriter& j, const DiscTitle& title, bool isMain, bool inAll) {
   j.open('{');
-  j.member("number", std::int64_t{title.number});
-  j.member("id", std::string_view(title.id));
-  j.member("displayName", std::string_view(title.displayName));
-  j.member("name", std::string_view(title.name()));
+  j.member("number", title.number);
+  j.member("id", title.id);
+  j.member("displayName", title.displayName);
+  j.member("name", title.name());
   j.member("durationNs", title.duration.ns());
   j.member("main", isMain);
   j.member("takenByAll", inAll);
-  j.member("refusal", std::string_view(title.refusal));
+  j.member("refusal", title.refusal);
   j.key("clips");
   j.open('[');
   for (const TitleClip& clip : title.clips) writeClip(j, clip);
@@ -79,7 +77,7 @@ void writeTitle(JsonWriter& j, const DiscTitle& title, bool isMain, bool inAll) 
   for (const ChapterMark& chapter : title.chapters) {
     j.open('{');
     j.member("timeNs", chapter.time.ns());
-    j.member("name", std::string_view(chapter.name));
+    j.member("name", chapter.name);
     j.close('}');
   }
   j.close(']');
@@ -93,13 +91,13 @@ std::string titlesJson(const Disc& disc, MediaTime minLength) {
   const std::size_t main = mainTitleIndex(titles);
   JsonWriter j;
   j.open('{');
-  j.member("disc", std::string_view(disc.location.root));
-  j.member("playlist", std::string_view(disc.location.playlist));
+  j.member("disc", disc.location.root);
+  j.member("playlist", disc.location.playlist);
   j.key("playlists");
   j.open('[');
-  for (const std::string& name : disc.location.playlists) j.value(std::string_view(name));
+  for (const std::string& name : disc.location.playlists) j.value(name);
   j.close(']');
-  j.member("timeBase", std::string_view(disc.playlist.timeBase));
+  j.member("timeBase", disc.playlist.timeBase);
   j.key("firstPlayTitle");
   if (disc.playlist.firstPlayTitle)
     writeTitle(j, *disc.playlist.firstPlayTitle, false, false);
@@ -107,7 +105,7 @@ std::string titlesJson(const Disc& disc, MediaTime minLength) {
     j.null();
   j.key("mainTitle");
   if (main < titles.size())
-    j.value(std::int64_t{titles[main].number});
+    j.value(titles[main].number);
   else
     j.null();
   j.member("minLengthNs", minLength.ns());

@@ -6,22 +6,16 @@
 
 #include "base/paths.h"
 #include "base/time_text.h"
+#include "playlist/track_flags.h"
 
 namespace kx {
 
 namespace {
 
-constexpr std::pair<bool TrackFlags::*, std::string_view> kFlagWords[] = {
-    {&TrackFlags::forcedDisplay, "forced"},
-    {&TrackFlags::hearingImpaired, "hearing impaired"},
-    {&TrackFlags::visualImpaired, "visually impaired"},
-    {&TrackFlags::commentary, "commentary"},
-};
-
 std::string purposeWords(const TitleTrack& t) {
   std::string words(t.nameWords);
-  for (const auto& [flag, word] : kFlagWords)
-    if (t.flags.*flag) words += (words.empty() ? "" : ", ") + std::string(word);
+  for (const TrackFlagNames& flag : kTrackFlagNames)
+    if (t.flags.*flag.member) words += (words.empty() ? "" : ", ") + std::string(flag.word);
   return words;
 }
 
@@ -63,8 +57,8 @@ std::string clipsTextWith(const DiscTitle& title, const EvoEnds& evoEnds) {
   return text;
 }
 
-std::string titleHead(const DiscTitle& title, bool isMain) {
-  if (title.firstPlay) return "First play title (--title first)";
+std::string titleHead(const DiscTitle& title, bool isMain, const PickWords& words) {
+  if (title.firstPlay) return "First play title" + words.firstPlay;
   std::string head = "Title " + std::to_string(title.number) + ": " + title.name();
   if (!title.id.empty() && title.name() != title.id) head += " (id " + title.id + ")";
   if (isMain) head += ", main title";
@@ -87,7 +81,7 @@ std::string clipsText(const DiscTitle& title) {
   return clipsTextWith(title, ends);
 }
 
-std::vector<std::string> titleListing(const Disc& disc, MediaTime minLength) {
+std::vector<std::string> titleListing(const Disc& disc, MediaTime minLength, const PickWords& words) {
   const std::vector<DiscTitle>& titles = disc.playlist.titles;
   const std::size_t main = mainTitleIndex(titles);
   std::vector<std::string> lines;
@@ -101,16 +95,15 @@ std::vector<std::string> titleListing(const Disc& disc, MediaTime minLength) {
   std::string all;
   for (const DiscTitle& title : titles)
     if (takenByAll(title, minLength)) all += (all.empty() ? "titles " : ", ") + std::to_string(title.number);
-  lines.push_back("All        " + (all.empty() ? std::string("none") : all) +
-                  ": what --title all takes (with video, at least " + std::to_string(minLength.ms() / 1000) +
-                  " s long)");
+  lines.push_back("All        " + (all.empty() ? std::string("none") : all) + words.all + " (with video, at least " +
+                  std::to_string(minLength.ms() / 1000) + " s long)");
   std::vector<const DiscTitle*> listed;
   if (disc.playlist.firstPlayTitle) listed.push_back(&*disc.playlist.firstPlayTitle);
   for (const DiscTitle& title : titles) listed.push_back(&title);
   for (const DiscTitle* each : listed) {
     const DiscTitle& title = *each;
     lines.emplace_back();
-    lines.push_back(titleHead(title, main < titles.size() && &title == &titles[main]));
+    lines.push_back(titleHead(title, main < titles.size() && &title == &titles[main], words));
     lines.push_back("  Duration   " + timeText(title.duration));
     lines.push_back("  Clips      " + clipsText(title, disc.playlist));
     lines.push_back("  Chapters   " + std::to_string(title.chapters.size()));

@@ -128,7 +128,7 @@ void TitleReader::openTitle(const XmlTag& tag) {
   const std::string duration = text(tag, "titleDuration");
   const std::optional<MediaTime> time = playlistTime(duration, *rate_);
   title_->duration = time.value_or(kNoDuration);
-  if (!time) log_.log(titleWords() + ": titleDuration \"" + duration + "\" is not HH:MM:SS:FF; the end of its last clip is taken");
+  if (!time) log_.log(titleBeingRead() + ": titleDuration \"" + duration + "\" is not HH:MM:SS:FF; the end of its last clip is taken");
   inClip_ = false;
   list_ = List::None;
 }
@@ -141,7 +141,7 @@ void TitleReader::takeTitleChild(const XmlTag& tag) {
     takeClipChild(tag);
   } else if (isOneOf(tag, kOtherClips) || isOneOf(tag, kPassedOver)) {
     if (isOneOf(tag, kOtherClips) && tag.opens())
-      log_.log(titleWords() + ": " + std::string(tag.name) + " passed over: Kestrix reads primary clips only");
+      log_.log(titleBeingRead() + ": " + std::string(tag.name) + " passed over: Kestrix reads primary clips only");
     if (tag.kind == XmlTag::Kind::Open) skipDepth_ = 1;
   } else if (tag.is("ChapterList") || tag.is("TrackNavigationList")) {
     const bool chapters = tag.is("ChapterList");
@@ -156,7 +156,7 @@ void TitleReader::takeTitleChild(const XmlTag& tag) {
     if (at)
       title_->chapters.push_back({*at, std::move(name)});
     else
-      log_.log(titleWords() + ": chapter \"" + name + "\" passed over: its time \"" + time + "\" is not HH:MM:SS:FF");
+      log_.log(titleBeingRead() + ": chapter \"" + name + "\" passed over: its time \"" + time + "\" is not HH:MM:SS:FF");
   } else if ((tag.is("AudioTrack") || tag.is("SubtitleTrack")) && tag.opens() && list_ == List::Navigation) {
     auto& tracks = tag.is("AudioTrack") ? title_->audioTracks : title_->subtitleTracks;
     tracks.push_back({number(tag, "track", 0), text(tag, "langcode"), text(tag, "description"), flag(tag, "forced")});
@@ -206,7 +206,8 @@ void TitleReader::closeTitle() {
   list_ = List::None;
 }
 
-std::string TitleReader::titleWords() const {
+// By its number alone: these lines come before the title is whole.
+std::string TitleReader::titleBeingRead() const {
   if (title_ && title_->firstPlay) return "The first play title";
   return "Title " + std::to_string(title_ ? title_->number : 0);
 }

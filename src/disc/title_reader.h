@@ -33,7 +33,7 @@ class TitleReader {
   void closeTitle();
   void takeAttributeItem(const XmlTag& tag);
   void nameCodecs(DiscTitle& title) const;
-  std::string titleWords() const;
+  std::string titleBeingRead() const;
 
   std::string fileName_;
   LogSink& log_;

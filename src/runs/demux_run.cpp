@@ -10,8 +10,8 @@
 #include "scan/read_evo_run.h"
 #include "scan/source_parts.h"
 #include "model/boxes.h"
-#include "base/error.h"
 #include "base/files.h"
+#include "base/output_refusal.h"
 
 namespace kx {
 
@@ -46,17 +46,13 @@ std::vector<PlannedOutput> planOutputs(const RunSelection& selection, bool wav, 
 // overwrite a file the run reads, another output of the same run, or
 // something that is not a file (a device, a pipe, a folder).
 void checkOutputNames(const std::vector<PlannedOutput>& planned, const SourceParts& parts) {
-  std::vector<const std::string*> names;
+  std::vector<std::string> names;
   for (const auto& output : planned)
     for (const std::string* name : {&output.name, &output.wavName})
-      if (!name->empty()) names.push_back(name);
-  for (auto it = names.begin(); it != names.end(); ++it) {
-    const std::string& name = **it;
-    if (!parts.partThatIs(name).empty()) throw Error("Cannot create file \"" + name + "\". It is the source being read.");
-    refuseOutputThatIsNoFile(name);
-    for (auto other = names.begin(); other != it; ++other)
-      if (**other == name) throw Error("Cannot create file \"" + name + "\". Two streams would be written to it.");
-  }
+      if (!name->empty()) names.push_back(*name);
+  std::vector<ReadFile> reads;
+  for (const std::string& part : parts.paths()) reads.push_back({part, "It is the source being read."});
+  refuseOutputs(names, reads, "Two streams would be written to it.");
 }
 
 // An audio output that may become a WAV creates its file when its stream's

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/error.h"
+#include "base/files.h"
 #include "base/paths.h"
 #include "base/time_text.h"
 #include "disc/clip_cut.h"

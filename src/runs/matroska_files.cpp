@@ -20,15 +20,7 @@ std::string numbered(const std::string& name, int number) {
   return number == 1 ? name : name + "-" + std::to_string(number);
 }
 
-bool sameOutput(const std::string& a, const std::string& b) {
-  return absolutePath(a) == absolutePath(b) || sameFile(a, b);
-}
-
 std::string mbytes(std::int64_t bytes) { return std::to_string(wholeMbytes(bytes)) + " Mbytes"; }
-
-[[noreturn]] void refuse(const std::string& file, const char* why) {
-  throw Error("Cannot create file \"" + file + "\". " + why);
-}
 
 }  // namespace
 
@@ -40,25 +32,12 @@ std::int64_t freeBytes(const std::string& folder) {
   return ec ? -1 : static_cast<std::int64_t>(info.available);
 }
 
-std::string absolutePath(const std::string& path) {
-  std::error_code ec;
-  const fs::path absolute = fs::absolute(nativePath(path.empty() ? "." : path), ec);
-  return ec ? path : utf8Path(absolute.lexically_normal());
-}
-
-void MatroskaFiles::prepare(const std::string& output, const std::vector<std::string>& besideFiles, const Reads& reads,
-                            std::int64_t writeBytes) {
+void MatroskaFiles::prepare(const std::string& output, const std::vector<std::string>& besideFiles,
+                            std::span<const ReadFile> reads, std::int64_t writeBytes) {
   output_ = output;
   std::vector<std::string> outputs = besideFiles;
   outputs.insert(outputs.begin(), output_);
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    const std::string& file = outputs[i];
-    if (reads.isSource(file)) refuse(file, "It is the source being read.");
-    if (!reads.playlist.empty() && sameOutput(file, reads.playlist)) refuse(file, "It is the playlist being read.");
-    refuseOutputThatIsNoFile(file);
-    for (std::size_t j = 0; j < i; ++j)
-      if (sameOutput(file, outputs[j])) refuse(file, "It is another output of this run.");
-  }
+  refuseOutputs(outputs, reads);
   const std::int64_t available = freeBytes(absolutePath(folderPart(output_)));
   if (available >= 0 && available < writeBytes)
     throw DiskFullError("Not enough free space for \"" + output_ + "\": the run writes up to " + mbytes(writeBytes) +

@@ -1,10 +1,11 @@
 #pragma once
 #include <cstdint>
-#include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/output_refusal.h"
 #include "model/log_sink.h"
 
 namespace kx {
@@ -15,19 +16,13 @@ namespace kx {
 // file, the files beside it and, when they are to be kept, the streams.
 class MatroskaFiles {
  public:
-  // What the run reads, which no output may be.
-  struct Reads {
-    std::function<bool(const std::string&)> isSource;
-    std::string playlist;  // empty: none
-  };
-
   // Checks the Matroska file `output` and every file that may go beside it
   // (none may be a file the run reads, a folder, a device or a named pipe,
   // or another output), and the free space for
   // `writeBytes`; then makes the work folder, named after `output`. Throws
   // kx::Error naming the file, DiskFullError when the space is short.
-  void prepare(const std::string& output, const std::vector<std::string>& besideFiles, const Reads& reads,
-               std::int64_t writeBytes);
+  void prepare(const std::string& output, const std::vector<std::string>& besideFiles,
+               std::span<const ReadFile> reads, std::int64_t writeBytes);
 
   const std::string& output() const { return output_; }
   // Where mkvmerge writes, to be renamed to output() once it succeeded.
@@ -58,8 +53,5 @@ class MatroskaFiles {
 // The free space where `folder` is or will be made (that of the nearest
 // folder that exists); -1 when it can not be told.
 std::int64_t freeBytes(const std::string& folder);
-
-// The absolute path, so that mkvmerge can not read it as an option.
-std::string absolutePath(const std::string& path);
 
 }  // namespace kx

@@ -67,7 +67,7 @@ class MatroskaRun {
   std::string takeSource();
   std::string takeTitle();
   void nameForClips();
-  bool readsFile(const std::string& file) const;
+  std::vector<ReadFile> readFiles() const;
   void checkVideo() const;
   std::vector<std::string> possibleBesideFiles() const;
   std::string besideFileName(int output) const;
@@ -115,8 +115,7 @@ void MatroskaRun::prepare() {
   // The streams can not hold more than the source, and the Matroska file
   // holds about what the streams do.
   const std::int64_t writes = 2 * sourceBytes();
-  files_.prepare(output, possibleBesideFiles(), {[this](const std::string& file) { return readsFile(file); }, playlist_},
-                 writes);
+  files_.prepare(output, possibleBesideFiles(), readFiles(), writes);
 }
 
 // The sources are opened here so that a missing one fails before anything
@@ -190,12 +189,14 @@ void MatroskaRun::nameForClips() {
   title_.name += " (" + clips + ")";
 }
 
-// Whether `file` is one that the run reads.
-bool MatroskaRun::readsFile(const std::string& file) const {
-  if (!parts_.partThatIs(file).empty()) return true;
-  return std::any_of(clips_.begin(), clips_.end(), [&](const ClipPiece& clip) {
-    return file == clip.piece.path || sameFile(file, clip.piece.path);
-  });
+// The files that the run reads, which no output may be.
+std::vector<ReadFile> MatroskaRun::readFiles() const {
+  std::vector<std::string> sources = parts_.paths();
+  for (const ClipPiece& clip : clips_) sources.push_back(clip.piece.path);
+  std::vector<ReadFile> reads;
+  for (const std::string& source : sources) reads.push_back({source, "It is the source being read."});
+  if (!playlist_.empty()) reads.push_back({playlist_, "It is the playlist being read."});
+  return reads;
 }
 
 // A Matroska file needs a video stream: says whether none is checked or

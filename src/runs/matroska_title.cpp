@@ -71,10 +71,6 @@ void label(WindowOps& window, int box, const std::string& caption, const std::st
 
 }  // namespace
 
-std::string titleWords(const DiscTitle& title) {
-  return "Title " + std::to_string(title.number) + " (\"" + title.name() + "\")";
-}
-
 void requireCheckedTrack(const WindowOps& window) {
   if (!anyBoxDemuxed(window))
     throw Error("No track of the title is checked, so there is nothing to put into a Matroska file.");

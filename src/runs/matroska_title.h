@@ -20,9 +20,6 @@ struct MatroskaTitle {
   DiscTitle title;
 };
 
-// "Title N ("name")", as messages name a title.
-std::string titleWords(const DiscTitle& title);
-
 // Throws kx::Error when no box of the title's tracks is checked: nothing
 // would go into the file.
 void requireCheckedTrack(const WindowOps& window);

@@ -35,17 +35,6 @@ constexpr std::array<MessagePrefix, 4> kMessagePrefixes = {{
     {"Error: ", MkvmergeLine::Kind::Error},
 }};
 
-struct FlagOption {
-  bool TrackFlags::*flag;
-  const char* option;
-};
-constexpr FlagOption kFlagOptions[] = {
-    {&TrackFlags::forcedDisplay, "--forced-display-flag"},
-    {&TrackFlags::hearingImpaired, "--hearing-impaired-flag"},
-    {&TrackFlags::visualImpaired, "--visual-impaired-flag"},
-    {&TrackFlags::commentary, "--commentary-flag"},
-};
-
 }  // namespace
 
 bool readAsMkvmergeOption(std::string_view value) {
@@ -61,8 +50,8 @@ std::vector<std::string> mkvmergeOptions(const MatroskaJob& job) {
     args.insert(args.end(),
                 {"--track-name", "0:" + t.name, "--default-track-flag", std::string("0:") + (t.isDefault ? "yes" : "no")});
     if (t.uncompressed) args.insert(args.end(), {"--compression", "0:none"});
-    for (const FlagOption& f : kFlagOptions)
-      if (t.flags.*f.flag) args.insert(args.end(), {f.option, "0:yes"});
+    for (const TrackFlagNames& flag : kTrackFlagNames)
+      if (t.flags.*flag.member) args.insert(args.end(), {std::string(flag.mkvmergeOption), "0:yes"});
     for (std::size_t i = 0; i < t.pieces.size(); ++i) {
       if (i > 0) args.push_back("+");
       args.insert(args.end(), {"--sync", "0:" + std::to_string(t.pieces[i].sync.ms()), t.pieces[i].file});

@@ -1,11 +1,12 @@
 #include "runs/rebuild_run.h"
 
 #include <string>
+#include <vector>
 
 #include "runs/rebuild_pass.h"
 #include "scan/source_parts.h"
-#include "base/error.h"
 #include "base/files.h"
+#include "base/output_refusal.h"
 
 namespace kx {
 
@@ -14,11 +15,10 @@ namespace {
 // The rebuilt file must never truncate a file that the run is about to
 // read, nor anything that is not a file.
 void refuseToReplace(const std::string& outputName, const SourceParts& parts) {
-  const std::string part = parts.partThatIs(outputName);
-  if (!part.empty())
-    throw Error("Cannot create file \"" + outputName + "\". It is the source file \"" + part +
-                "\"; a rebuilt file never replaces its source.");
-  refuseOutputThatIsNoFile(outputName);
+  std::vector<ReadFile> reads;
+  for (const std::string& part : parts.paths())
+    reads.push_back({part, "It is the source file \"" + part + "\"; a rebuilt file never replaces its source."});
+  refuseOutputs({&outputName, 1}, reads);
 }
 
 }  // namespace

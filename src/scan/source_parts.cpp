@@ -83,10 +83,11 @@ void passOverPart(RunContext ctx, const PartWork& work, int part, const std::str
 
 }  // namespace
 
-std::string SourceParts::partThatIs(const std::string& file) const {
+std::vector<std::string> SourceParts::paths() const {
+  std::vector<std::string> read;
   for (const std::string* part : {&first, &second})
-    if (!part->empty() && (file == *part || sameFile(file, *part))) return *part;
-  return {};
+    if (!part->empty()) read.push_back(*part);
+  return read;
 }
 
 SourceParts sourceParts(RunContext ctx, PartNames names) {

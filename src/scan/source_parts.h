@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/files.h"
 #include "model/run_context.h"
@@ -19,8 +20,8 @@ struct SourceParts {
   std::string outputBase;  // output folder and base name, "_2" added for a pair
 
   bool isPair() const { return !second.empty(); }
-  // The part that `file` is (by name or as a link to it); empty if none.
-  std::string partThatIs(const std::string& file) const;
+  // The parts that are read: the first, and the second of a pair.
+  std::vector<std::string> paths() const;
 };
 
 // How a first part and its second are to be spelled: exactly "_1.EVO" and

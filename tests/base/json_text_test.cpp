@@ -26,5 +26,17 @@ TEST(JsonText, TheWriterSeparatesMembersAndElementsWhereverItStands) {
   EXPECT_EQ(j.take(), R"({"name":"a\"b","list":[-1,{},null],"done":true})");
 }
 
+TEST(JsonText, StringsNumbersAndFlagsEachKeepTheirOwnKind) {
+  // A string literal would convert to bool before it converts to a string.
+  JsonWriter j;
+  j.open('{');
+  j.member("name", "Feature");
+  j.member("text", std::string("a"));
+  j.member("count", 3);
+  j.member("empty", false);
+  j.close('}');
+  EXPECT_EQ(j.take(), R"({"name":"Feature","text":"a","count":3,"empty":false})");
+}
+
 }  // namespace
 }  // namespace kx

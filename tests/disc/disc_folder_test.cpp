@@ -1,4 +1,5 @@
 #include "disc/disc_folder.h"
+#include "disc/title_pick.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ TEST_F(DiscFolder, ATitleListKeepsItsOrderAndAllTakesTheLongTitles) {
       {"all", {}, {1, 2}, ""},
       {"1,,2", {}, {}, "The title list \"1,,2\" has an empty name in it"},
       {"1,9", {}, {}, "has no title \"9\" (titles 1 to 2, or an id, or main)"},
-      {"all", kSecond * 7200, {}, "has no title with video that lasts at least 7200 seconds (--min-length)"},
+      {"all", kSecond * 7200, {}, "has no title with video that lasts at least 7200 seconds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);

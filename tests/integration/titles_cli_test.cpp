@@ -164,6 +164,9 @@ TEST_F(TitlesCli, ErrorsNameTheFileAndWhatIsWrong) {
       {{"titles", "DISC", "--playlist", "one"}, 2,
        "kestrix-cli: --playlist takes the number of VPLSTnnn.XPL, 0 to 999, not 'one'\nTry 'kestrix-cli --help'.\n"},
       {{"titles"}, 2, "kestrix-cli: DISC is missing\nTry 'kestrix-cli --help'.\n"},
+      {{"mkv", "DISC", "--playlist", "0", "--title", "all", "--min-length", "99999"}, 1,
+       "kestrix-cli: The playlist \"DISC/ADV_OBJ/VPLST000.XPL\" has no title with video that lasts at least 99999 "
+       "seconds (--min-length)\n"},
   };
   for (const auto& c : cases) {
     const auto r = runCli(c.args, folder());

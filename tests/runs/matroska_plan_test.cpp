@@ -122,32 +122,83 @@ TEST(MatroskaPlan, WhatGoesBesideTheFileOrIsLeftOut) {
     std::string logged;
   } cases[] = {
       {"LPCM not converted from its start",
-       {part("A.EVO", 90000, {{kAudio, 0xA0, 90000}})}, {kAudio}, 0, ""},
+       {part("A.EVO", 90000, {{kAudio, 0xA0, 90000}})}, {kAudio}, 0,
+       "box0: delay +0 ms\n"  // box2 goes beside with no word of its own here
+       "box3 holds no stream with time stamps in A.EVO; left out.\n"
+       "box4 holds no stream with time stamps in A.EVO; left out.\n"},
       {"LPCM of another format in the second part",
        {part("FEATURE_1.EVO", 90000, {{kAudio, 0xA0, 90000, kStereo48}}),
         part("FEATURE_2.EVO", 90000, {{kAudio, 0xA0, 90000, kStereo96}})},
-       {}, 1, "box2: delay +0 ms\n"},
+       {}, 1,
+       "box0: delay +0 ms\nbox0: delay +0 ms in FEATURE_2.EVO\nbox2: delay +0 ms\n"
+       "box3 holds no stream with time stamps in FEATURE_1.EVO or FEATURE_2.EVO; left out.\n"
+       "box4 holds no stream with time stamps in FEATURE_1.EVO or FEATURE_2.EVO; left out.\n"},
       {"a part without the video",
        {part("FEATURE_1.EVO", 90000, {{kAudio, 0x80, 90000}}), [] {
           PartResult p = part("FEATURE_2.EVO", 90000, {{kAudio, 0x80, 90000}});
           p.timings[kVideo] = {};
           return p;
         }()},
-       {}, 0, "FEATURE_2.EVO holds no box0 with time stamps: it is left out.\n"},
+       {}, 0,
+       "FEATURE_2.EVO holds no box0 with time stamps: it is left out.\nbox0: delay +0 ms\nbox2: delay +0 ms\n"
+       "box3 holds no stream with time stamps in FEATURE_1.EVO; left out.\n"
+       "box4 holds no stream with time stamps in FEATURE_1.EVO; left out.\n"},
       {"MPEG audio",
        {[] {
          PartResult p = part("VTS_01_1.VOB", 90000, {});
          p.mpegAudioStreams = 0b101;
          return p;
        }()},
-       {}, 0, "MPEG audio stream 0xC0 is not taken into the Matroska file: Kestrix does not demux MPEG audio.\n"
-              "MPEG audio stream 0xC2 is not taken into the Matroska file: Kestrix does not demux MPEG audio.\n"},
+       {}, 0,
+       "box0: delay +0 ms\n"
+       "box2 holds no stream with time stamps in VTS_01_1.VOB; left out.\n"
+       "box3 holds no stream with time stamps in VTS_01_1.VOB; left out.\n"
+       "box4 holds no stream with time stamps in VTS_01_1.VOB; left out.\n"
+       "MPEG audio stream 0xC0 is not taken into the Matroska file: Kestrix does not demux MPEG audio.\n"
+       "MPEG audio stream 0xC2 is not taken into the Matroska file: Kestrix does not demux MPEG audio.\n"},
   };
   for (const auto& c : cases) {
     const MatroskaPlan plan = planMatroska(input(c.parts));
     EXPECT_EQ(plan.beside, c.beside) << c.what;
     EXPECT_EQ(plan.besidePieces.size(), c.besidePieces) << c.what;
-    EXPECT_NE(lines(plan.log).find(c.logged), std::string::npos) << c.what << "\n" << lines(plan.log);
+    EXPECT_EQ(lines(plan.log), c.logged) << c.what;
+  }
+}
+
+ChapterMark chapter(std::int64_t seconds, const std::string& name) { return {MediaTime::fromSeconds(seconds), name}; }
+
+TitleClip clip(const std::string& stem, std::int64_t beginSeconds, std::int64_t endSeconds) {
+  TitleClip c;
+  c.stem = stem;
+  c.titleBegin = MediaTime::fromSeconds(beginSeconds);
+  c.titleEnd = MediaTime::fromSeconds(endSeconds);
+  return c;
+}
+
+// The title's chapters inside the parts that go into the file, on its clock.
+TEST(MatroskaPlan, ChaptersOfThePartsRead) {
+  const struct {
+    const char* what;
+    std::vector<std::string> sources;
+    bool titleFound;
+    std::string chapters;  // "ms name" lines
+  } cases[] = {
+      {"no title", {"FEATURE_1.EVO", "FEATURE_2.EVO"}, false, ""},
+      {"both parts of the title", {"FEATURE_1.EVO", "FEATURE_2.EVO"}, true, "0 Start\n1000 One\n3000 Three\n"},
+      {"the second part alone: its own, from its start", {"FEATURE_2.EVO"}, true, "1000 Three\n"},
+      {"a source the title does not name: all of them", {"OTHER.EVO"}, true, "0 Start\n1000 One\n3000 Three\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<PartResult> parts;
+    for (const std::string& source : c.sources) parts.push_back(part(source, 90000, {}));
+    PlanInput in = input(parts);
+    in.title.found = c.titleFound;
+    in.title.clips = {clip("FEATURE_1", 0, 2), clip("FEATURE_2", 2, 4)};
+    in.title.chapters = {chapter(0, "Start"), chapter(1, "One"), chapter(3, "Three")};
+    std::string text;
+    for (const ChapterMark& mark : planMatroska(in).chapters)
+      text += std::to_string(mark.time.ms()) + " " + mark.name + "\n";
+    EXPECT_EQ(text, c.chapters) << c.what;
   }
 }
 
