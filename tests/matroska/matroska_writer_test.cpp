@@ -133,6 +133,13 @@ void writeFile(const std::string& path, const std::vector<MatroskaTrack>& tracks
   mkv.finish();
 }
 
+// How often `what` stands in mkvinfo's listing.
+std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+  return n;
+}
+
 class MatroskaWriterOracles : public fixtures::MediaToolTest {
  protected:
   MatroskaWriterOracles() : MediaToolTest("kestrix_mkv_writer_", fixtures::Tools::FfmpegAndMkvmerge) {}
@@ -204,13 +211,8 @@ TEST_F(MatroskaWriterOracles, ToolsReadTracksFramesChaptersAndCues) {
   EXPECT_EQ(fixtures::readText((dir_.path / "decode.txt").string()), "");
   EXPECT_EQ(fixtures::runTool({"ffmpeg", "-v", "error", "-ss", "0.5", "-i", mkv, "-map", "0:v", "-f", "null", "-"}), 0);
   const std::string info = run({"mkvinfo", "-a", mkv}, "info.txt");
-  const auto count = [&](const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = 0; (at = info.find(what, at)) != std::string::npos; at += what.size()) ++n;
-    return n;
-  };
-  EXPECT_EQ(count("+ Cue point\n"), static_cast<std::size_t>(std::count_if(frames[0].begin(), frames[0].end(), [](const Frame& f) { return f.key; })));
-  EXPECT_EQ(count("+ Cluster\n"), 1u);  // a second of video: one group of pictures ends within it
+  EXPECT_EQ(occurrences(info, "+ Cue point\n"), static_cast<std::size_t>(std::count_if(frames[0].begin(), frames[0].end(), [](const Frame& f) { return f.key; })));
+  EXPECT_EQ(occurrences(info, "+ Cluster\n"), 1u);  // a second of video: one group of pictures ends within it
 }
 
 // A file of audio alone, made of frames of known bytes: no tool needed to
@@ -221,33 +223,36 @@ std::vector<std::vector<Frame>> toneFrames(std::int64_t count) {
   return {frames};
 }
 
-TEST(MatroskaWriter, AudioAloneIsCutIntoClustersOfASecondEachWithACue) {
-  fixtures::ScratchDir dir("kestrix_mkv_audio_");
+std::string writeAudioAlone(const fixtures::ScratchDir& dir) {
   const std::string mkv = dir.at("audio.mkv");
   MatroskaTrack track = trackOf(TrackKind::Audio, kCodecAc3);
   track.defaultDuration = kAc3Frame;
   writeFile(mkv, {track}, toneFrames(110));  // 3.52 s
+  return mkv;
+}
 
-  const Bytes file = fixtures::readBytes(mkv);
+TEST(MatroskaWriter, WritesTheSameFileOnEverySystem) {
+  const fixtures::ScratchDir dir("kestrix_mkv_audio_");
+  const Bytes file = fixtures::readBytes(writeAudioAlone(dir));
   ASSERT_GE(file.size(), 4u);
-  EXPECT_EQ(Bytes(file.begin(), file.begin() + 4), (Bytes{0x1A, 0x45, 0xDF, 0xA3}));
+  EXPECT_EQ(Bytes(file.begin(), file.begin() + 4), (Bytes{0x1A, 0x45, 0xDF, 0xA3}));  // EBML
   EXPECT_EQ(file.size(), 12112u);
+}
+
+TEST(MatroskaWriter, AudioAloneIsCutIntoClustersOfASecondEachWithACue) {
   if (!fixtures::haveMkvmerge()) GTEST_SKIP() << "MKVToolNix not installed";
+  const fixtures::ScratchDir dir("kestrix_mkv_audio_");
+  const std::string mkv = writeAudioAlone(dir);
   const std::string info = (dir.path / "info.txt").string();
   ASSERT_EQ(fixtures::runTool({"mkvinfo", "-a", mkv}, info), 0);
   const std::string text = fixtures::readText(info);
-  const auto count = [&](const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
-    return n;
-  };
-  EXPECT_EQ(count("+ Cluster\n"), 4u) << text;
-  EXPECT_EQ(count("+ Cue point\n"), 4u) << text;
+  EXPECT_EQ(occurrences(text, "+ Cluster\n"), 4u) << text;
+  EXPECT_EQ(occurrences(text, "+ Cue point\n"), 4u) << text;
   EXPECT_NE(text.find("Duration: 00:00:03.520000000"), std::string::npos) << text;
 }
 
-TEST(MatroskaWriter, FailuresNameTheFile) {
-  fixtures::ScratchDir dir("kestrix_mkv_errors_");
+TEST(MatroskaWriter, AFileThatCanNotBeMadeIsNamed) {
+  const fixtures::ScratchDir dir("kestrix_mkv_errors_");
   const MatroskaTrack track = trackOf(TrackKind::Audio, kCodecAc3);
   const std::string missing = dir.at("no such folder/file.mkv");
   try {
@@ -256,9 +261,12 @@ TEST(MatroskaWriter, FailuresNameTheFile) {
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
   }
+}
+
+TEST(MatroskaWriter, AFullDiskEndsInDiskFullError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   try {
-    writeFile("/dev/full", {track}, toneFrames(10));
+    writeFile("/dev/full", {trackOf(TrackKind::Audio, kCodecAc3)}, toneFrames(10));
     FAIL() << "wrote to a full disk";
   } catch (const DiskFullError& e) {
     EXPECT_NE(std::string(e.what()).find("\"/dev/full\""), std::string::npos) << e.what();
