@@ -11,7 +11,9 @@ std::uint32_t EbmlOutput::read(void*, std::size_t) {
 }
 
 void EbmlOutput::setFilePointer(std::int64_t offset, libebml::seek_mode mode) {
-  const std::int64_t from = mode == libebml::seek_beginning ? 0 : mode == libebml::seek_current ? position_ : file_.size();
+  const std::int64_t from = mode == libebml::seek_beginning ? 0
+                            : mode == libebml::seek_current ? position_
+                                                            : file_.size();
   position_ = from + offset;
 }
 

@@ -51,8 +51,8 @@ struct MatroskaTrack {
   std::string languageIetf;      // BCP 47 ("en", "pt-BR"); empty: none written
   std::string name;
   TrackFlags flags;
-  VideoFormat video;  // video tracks
-  AudioFormat audio;  // audio tracks
+  VideoFormat video;                         // video tracks
+  AudioFormat audio;                         // audio tracks
   std::optional<MediaTime> defaultDuration;  // of each frame, when all last alike
 };
 

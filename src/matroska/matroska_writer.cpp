@@ -55,7 +55,7 @@ constexpr std::size_t kClusterBytes = 5 * 1024 * 1024;
 constexpr std::uint64_t kSeekHeadRoom = 160;
 // The segment's size field, written over at the end: 8 bytes take any size.
 constexpr int kSegmentSizeLength = 8;
-constexpr std::uint64_t kMatroskaVersion = 4;  // the IETF language and the accessibility flags
+constexpr std::uint64_t kMatroskaVersion = 4;      // the IETF language and the accessibility flags
 constexpr std::uint64_t kMatroskaReadVersion = 2;  // SimpleBlock
 
 template <typename Element>
@@ -172,8 +172,7 @@ void MatroskaWriter::State::writeHead(const std::string& title) {
   tracks.Render(out);
 }
 
-bool MatroskaWriter::State::needsNewCluster(const Track& track, std::int64_t ticks, std::size_t size,
-                                            bool key) const {
+bool MatroskaWriter::State::needsNewCluster(const Track& track, std::int64_t ticks, std::size_t size, bool key) const {
   if (!cluster) return true;
   const std::int64_t since = ticks - clusterTicks;
   if (since < std::numeric_limits<std::int16_t>::min() || since > std::numeric_limits<std::int16_t>::max()) {
@@ -198,8 +197,8 @@ void MatroskaWriter::State::closeCluster() {
   for (const CueBlock& cue : cueBlocks) {
     auto& point = AddNewChild<KaxCuePoint>(cues);
     point.PositionSet(*cue.block, nullptr, kNsPerTick);
-    child<KaxCueRelativePosition>(child<KaxCueTrackPositions>(point)).SetValue(cue.element->GetElementPosition() -
-                                                                              dataStart);
+    child<KaxCueRelativePosition>(child<KaxCueTrackPositions>(point))
+        .SetValue(cue.element->GetElementPosition() - dataStart);
   }
   cueBlocks.clear();
   cluster.reset();
@@ -232,8 +231,7 @@ KaxInternalBlock& MatroskaWriter::State::addBlock(Track& track, std::int64_t tic
   return child<KaxBlock>(group);
 }
 
-MatroskaWriter::MatroskaWriter(const std::string& path, const std::string& title,
-                               std::span<const MatroskaTrack> tracks)
+MatroskaWriter::MatroskaWriter(const std::string& path, const std::string& title, std::span<const MatroskaTrack> tracks)
     : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.file.create(path);

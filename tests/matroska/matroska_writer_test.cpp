@@ -40,8 +40,8 @@ MatroskaTrack trackOf(TrackKind kind, const char* codecId, const char* name = ""
   return track;
 }
 
-constexpr MediaTime kPicture = MediaTime::fromMs(40);       // 25 pictures a second
-constexpr MediaTime kAc3Frame = MediaTime::fromMs(32);      // 1536 samples at 48 kHz
+constexpr MediaTime kPicture = MediaTime::fromMs(40);   // 25 pictures a second
+constexpr MediaTime kAc3Frame = MediaTime::fromMs(32);  // 1536 samples at 48 kHz
 
 // MPEG-2 pictures, each from the headers before it (sequence, group) to the
 // next: key when an I picture. `sequenceHeader` gets the headers up to the
@@ -66,7 +66,8 @@ std::vector<Frame> mpeg2Pictures(const Bytes& es, Bytes& sequenceHeader) {
   std::vector<Frame> frames;
   for (std::size_t k = 0; k < starts.size(); ++k) {
     const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : es.size();
-    frames.push_back({kPicture * static_cast<std::int64_t>(k), Bytes(es.begin() + starts[k], es.begin() + end), intra[k]});
+    frames.push_back(
+        {kPicture * static_cast<std::int64_t>(k), Bytes(es.begin() + starts[k], es.begin() + end), intra[k]});
   }
   return frames;
 }
@@ -74,11 +75,13 @@ std::vector<Frame> mpeg2Pictures(const Bytes& es, Bytes& sequenceHeader) {
 // AC-3 frames of a CBR stream at 48 kHz: all of the size that the first
 // header's frmsizecod gives (32 ms of the bit rate).
 std::vector<Frame> ac3Frames(const Bytes& es) {
-  constexpr std::size_t kKbps[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640};
+  constexpr std::size_t kKbps[] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
+                                   192, 224, 256, 320, 384, 448, 512, 576, 640};
   const std::size_t size = kKbps[(es.at(4) & 0x3F) >> 1] * 4;
   std::vector<Frame> frames;
   for (std::size_t at = 0; at + size <= es.size(); at += size)
-    frames.push_back({kAc3Frame * static_cast<std::int64_t>(frames.size()), Bytes(es.begin() + at, es.begin() + at + size)});
+    frames.push_back(
+        {kAc3Frame * static_cast<std::int64_t>(frames.size()), Bytes(es.begin() + at, es.begin() + at + size)});
   return frames;
 }
 
@@ -120,7 +123,8 @@ std::vector<TrackFrame> interleaved(const std::vector<std::vector<Frame>>& track
   std::vector<TrackFrame> all;
   for (std::size_t t = 0; t < tracks.size(); ++t)
     for (const Frame& f : tracks[t]) all.push_back({t, &f});
-  std::stable_sort(all.begin(), all.end(), [](const TrackFrame& a, const TrackFrame& b) { return a.frame->time < b.frame->time; });
+  std::stable_sort(all.begin(), all.end(),
+                   [](const TrackFrame& a, const TrackFrame& b) { return a.frame->time < b.frame->time; });
   return all;
 }
 
@@ -147,8 +151,9 @@ class MatroskaWriterOracles : public fixtures::MediaToolTest {
 
 TEST_F(MatroskaWriterOracles, ToolsReadTracksFramesChaptersAndCues) {
   Bytes sequenceHeader;
-  std::vector<std::vector<Frame>> frames{mpeg2Pictures(fixtures::readBytes(fixtures::mediaFile(Media::Mpeg2Video)), sequenceHeader),
-                                         ac3Frames(fixtures::readBytes(fixtures::mediaFile(Media::Ac3))), pgsDisplaySets()};
+  std::vector<std::vector<Frame>> frames{
+      mpeg2Pictures(fixtures::readBytes(fixtures::mediaFile(Media::Mpeg2Video)), sequenceHeader),
+      ac3Frames(fixtures::readBytes(fixtures::mediaFile(Media::Ac3))), pgsDisplaySets()};
   ASSERT_EQ(frames[0].size(), 25u);
   ASSERT_GT(frames[1].size(), 25u);
   ASSERT_EQ(frames[2].size(), 2u);
@@ -168,8 +173,8 @@ TEST_F(MatroskaWriterOracles, ToolsReadTracksFramesChaptersAndCues) {
   tracks[1].defaultDuration = kAc3Frame;
   tracks[2].language = "ger", tracks[2].languageIetf = "de";
   tracks[2].flags.forced = true, tracks[2].flags.hearingImpaired = true;
-  const std::vector<ChapterAtom> chapters{{MediaTime(), "Start", "eng"}, {MediaTime::fromMs(400), "Middle", "eng"},
-                                          {MediaTime::fromMs(800), "End", "eng"}};
+  const std::vector<ChapterAtom> chapters{
+      {MediaTime(), "Start", "eng"}, {MediaTime::fromMs(400), "Middle", "eng"}, {MediaTime::fromMs(800), "End", "eng"}};
   const std::string mkv = out() + "/written.mkv";
   writeFile(mkv, tracks, frames, chapters);
 
@@ -184,17 +189,18 @@ TEST_F(MatroskaWriterOracles, ToolsReadTracksFramesChaptersAndCues) {
     EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
 
   // Per track every frame: its size, its time within a millisecond, its key flag.
-  std::istringstream packets(run({"ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts_time,size,flags",
-                                  "-of", "csv=p=0", mkv},
-                                 "packets.csv"));
+  std::istringstream packets(
+      run({"ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts_time,size,flags", "-of", "csv=p=0", mkv},
+          "packets.csv"));
   std::vector<std::vector<Frame>> read(3);
   for (std::string line; std::getline(packets, line);) {
     std::istringstream fields(line);
     std::string index, time, size, flags;
     std::getline(fields, index, ','), std::getline(fields, time, ','), std::getline(fields, size, ',');
     std::getline(fields, flags, ',');
-    read.at(std::stoul(index)).push_back({MediaTime::fromNs(std::llround(std::stod(time) * 1e9)), Bytes(std::stoul(size)),
-                                          flags.find('K') != std::string::npos});
+    read.at(std::stoul(index))
+        .push_back({MediaTime::fromNs(std::llround(std::stod(time) * 1e9)), Bytes(std::stoul(size)),
+                    flags.find('K') != std::string::npos});
   }
   for (std::size_t t = 0; t < 3; ++t) {
     ASSERT_EQ(read[t].size(), frames[t].size()) << "track " << t;
@@ -207,11 +213,16 @@ TEST_F(MatroskaWriterOracles, ToolsReadTracksFramesChaptersAndCues) {
   }
 
   // Every track decodes (the captions on the pictures); a seek lands through the cues, one per I picture.
-  EXPECT_EQ(fixtures::runTool({"ffmpeg", "-v", "error", "-i", mkv, "-filter_complex", "[0:v][0:s]overlay", "-map", "0:a", "-f", "null", "-"}, (dir_.path / "decode.txt").string()), 0);
+  EXPECT_EQ(fixtures::runTool({"ffmpeg", "-v", "error", "-i", mkv, "-filter_complex", "[0:v][0:s]overlay", "-map",
+                               "0:a", "-f", "null", "-"},
+                              (dir_.path / "decode.txt").string()),
+            0);
   EXPECT_EQ(fixtures::readText((dir_.path / "decode.txt").string()), "");
   EXPECT_EQ(fixtures::runTool({"ffmpeg", "-v", "error", "-ss", "0.5", "-i", mkv, "-map", "0:v", "-f", "null", "-"}), 0);
   const std::string info = run({"mkvinfo", "-a", mkv}, "info.txt");
-  EXPECT_EQ(occurrences(info, "+ Cue point\n"), static_cast<std::size_t>(std::count_if(frames[0].begin(), frames[0].end(), [](const Frame& f) { return f.key; })));
+  EXPECT_EQ(occurrences(info, "+ Cue point\n"),
+            static_cast<std::size_t>(
+                std::count_if(frames[0].begin(), frames[0].end(), [](const Frame& f) { return f.key; })));
   EXPECT_EQ(occurrences(info, "+ Cluster\n"), 1u);  // a second of video: one group of pictures ends within it
 }
 
