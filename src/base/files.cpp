@@ -53,10 +53,16 @@ long long readFileAt(int fd, void* data, std::size_t n, std::int64_t offset) {
   return ::_read(fd, data, static_cast<unsigned>(n));
 }
 long long writeFile(int fd, const void* data, std::size_t n) { return ::_write(fd, data, static_cast<unsigned>(n)); }
-// Only before a close: the file position is left where the write ends.
+// The file position is put back, so that appends go on at the end, as
+// after POSIX's pwrite.
 long long writeFileAt(int fd, const void* data, std::size_t n, std::int64_t offset) {
-  if (::_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
-  return ::_write(fd, data, static_cast<unsigned>(n));
+  const long long at = ::_telli64(fd);
+  if (at < 0 || ::_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+  const long long put = ::_write(fd, data, static_cast<unsigned>(n));
+  const int err = errno;
+  if (::_lseeki64(fd, at, SEEK_SET) < 0) return -1;
+  errno = err;
+  return put;
 }
 // No gathering write: lent bytes are always copied into the buffer.
 constexpr bool kGatherWrites = false;
@@ -308,17 +314,33 @@ void OutputFile::write(const std::uint8_t* data, std::size_t count) {
   }
 }
 
+void OutputFile::writeAllAt(const std::uint8_t* data, std::size_t count, std::int64_t offset) {
+  for (std::size_t done = 0; done < count;) {
+    const long long put = writeFileAt(fd_, data + done, count - done, offset + static_cast<std::int64_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) failWrite(put);
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void OutputFile::writeAt(std::int64_t offset, std::span<const std::uint8_t> bytes) {
+  release();
+  const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
+  if (offset < 0 || end > size()) throw Error("Stream write error: \"" + path_ + "\". A rewrite past the end");
+  // Bytes still in the buffer change there; the rest where the file has them.
+  if (end > written_) {
+    const std::int64_t from = std::max(offset, written_);
+    std::memcpy(buffer_->data() + (from - written_), bytes.data() + (from - offset), static_cast<std::size_t>(end - from));
+  }
+  if (offset < written_) writeAllAt(bytes.data(), static_cast<std::size_t>(std::min(end, written_) - offset), offset);
+}
+
 void OutputFile::closeWithStart(std::span<const std::uint8_t> start) {
   if (fd_ < 0) return;
   try {
     release();
     flush();
-    for (std::size_t done = 0; done < start.size();) {
-      const long long put = writeFileAt(fd_, start.data() + done, start.size() - done, static_cast<std::int64_t>(done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) failWrite(put);
-      done += static_cast<std::size_t>(put);
-    }
+    writeAllAt(start.data(), start.size(), 0);
   } catch (...) {
     closeFile(fd_);
     fd_ = -1;

@@ -83,6 +83,13 @@ class OutputFile {
   // Before lent bytes change: writes them out from where they lie when they
   // are many, else copies them into the buffer.
   void release();
+  // Writes `bytes` over bytes already written from `offset` on (a size or
+  // an index known only later); later writes still append at the end.
+  void writeAt(std::int64_t offset, std::span<const std::uint8_t> bytes);
+  // The bytes written so far, buffered ones too.
+  std::int64_t size() const {
+    return written_ + static_cast<std::int64_t>(buffered_) + static_cast<std::int64_t>(lentBytes_);
+  }
   // Writes what is buffered and closes; throws on a failed write.
   void close();
   // The same, after the file's first bytes are written over with `start`: a
@@ -94,6 +101,7 @@ class OutputFile {
  private:
   void flush();
   void writeAll(const std::uint8_t* data, std::size_t count);
+  void writeAllAt(const std::uint8_t* data, std::size_t count, std::int64_t offset);
   // Throws DiskFullError when the disk has no room left, else Error.
   [[noreturn]] void failWrite(long long put) const;
 

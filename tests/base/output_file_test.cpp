@@ -3,6 +3,7 @@
 // out of it once released: what lay there may change afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,37 @@ TEST(OutputFile, KeepsTheOrderOfCopiedAndLentBytes) {
         out.lend(lent.back().data(), lent.back().size());
       }
     }
+    out.close();
+    EXPECT_TRUE(fixtures::readBytes(path) == expected);
+  }
+}
+
+// A rewrite lands where it is aimed, whether those bytes are already in the
+// file, still in the buffer or both, and the next append goes on at the end.
+TEST(OutputFile, RewritesBytesInTheFileAndInTheBuffer) {
+  constexpr std::int64_t kInFile = OutputFile::kBufferSize;  // the first write fills the buffer and goes out
+  const struct {
+    const char* name;
+    std::int64_t offset;
+  } cases[] = {{"in the file", 10}, {"across the end of the file", kInFile - 3}, {"in the buffer", kInFile + 5}};
+  const fixtures::ScratchDir folder("kestrix-output-");
+  const std::string path = folder.at("out.mkv");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes expected(kInFile + 100);
+    for (std::size_t k = 0; k < expected.size(); ++k) expected[k] = static_cast<std::uint8_t>(k);
+    OutputFile out;
+    out.create(path);
+    out.write(expected.data(), kInFile + 1);
+    out.write(expected.data() + kInFile + 1, 99);
+    const Bytes patch(8, 0xEE);
+    out.writeAt(c.offset, patch);
+    std::copy(patch.begin(), patch.end(), expected.begin() + c.offset);
+    const Bytes tail{1, 2, 3};
+    out.write(tail.data(), tail.size());
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    EXPECT_EQ(out.size(), static_cast<std::int64_t>(expected.size()));
+    EXPECT_THROW(out.writeAt(out.size() - 2, patch), Error);
     out.close();
     EXPECT_TRUE(fixtures::readBytes(path) == expected);
   }
