@@ -99,24 +99,63 @@ void TfMain::guarded(const std::function<void()>& handler) {
   prompts.showError(failure);
 }
 
-void TfMain::startRun(const std::function<void(RunContext)>& run, QWidget& starter) {
-  if (runActive_) return;  // one run at a time: they share the source stream and the buffer
+TfMain::RunEnd TfMain::startRun(const std::function<void(RunContext)>& run, QWidget& starter) {
+  if (runActive_) return RunEnd::NotStarted;  // one run at a time: they share the source stream and the buffer
   runActive_ = true;
   // Off the buttons that are about to be disabled, so that the focus does
   // not fall into a path field with all its text selected.
   c_.PageControl->setFocus(Qt::OtherFocusReason);
   ops_.setRunActive(true);
   QString failure;
+  RunEnd end = RunEnd::Finished;
   try {
     run(ctx());
+  } catch (const DiskFullError& e) {
+    lastFailure_ = e.what();
+    end = RunEnd::DiskFull;
   } catch (const std::exception& e) {
-    failure = errorBoxText(e.what());
+    lastFailure_ = e.what();
+    end = RunEnd::Failed;
   }
+  if (end != RunEnd::Finished) failure = errorBoxText(lastFailure_);
   runActive_ = false;
   ops_.setRunActive(false);
+  showStateAfterRun();
   if (starter.isEnabled()) starter.setFocus(Qt::OtherFocusReason);  // where the user left it
   if (!failure.isEmpty()) prompts.showError(failure);
   if (closePending_) close();
+  return end;
+}
+
+// However the run ended (done, failed, cancelled, the disk full), the
+// buttons and the status bar show what can be done now, not what the run
+// left them at.
+void TfMain::showStateAfterRun() {
+  ops_.slog("Ready", 0);
+  ops_.slog("", 1);
+  ops_.setButtonEnabled(Button::Cancel, false);
+  ops_.setButtonEnabled(Button::Demux, anyBoxChecked(ops_));
+  ops_.setButtonEnabled(Button::Mkv, true);
+  updateMkvButton();
+}
+
+// Demux and Rebuild read the EVO file named in the source field, and so
+// does Matroska without a title; empty when there is one, else what the
+// user has to do first.
+std::string TfMain::missingSource() const {
+  if (!c_.eEVOfile->text().isEmpty()) return {};
+  if (chosenTitle())
+    return "Demux and Rebuild work on EVO files: choose or drop an EVO file first (Matroska makes the picked title)";
+  return "Choose or drop an EVO file first";
+}
+
+// Says what is missing in the log and the status bar; true when something is.
+bool TfMain::sayWhatIsMissing() {
+  const std::string missing = missingSource();
+  if (missing.empty()) return false;
+  ops_.log(missing + ".");
+  ops_.slog(missing, 1);
+  return true;
 }
 
 // Read EVO and Read XPL label the boxes by the source's streams: a title
@@ -130,8 +169,12 @@ void TfMain::bReadXPLClick() {
   c_.lvTitles->clearSelection();
   startRun(&kx::runReadXpl, *c_.bReadXPL);
 }
-void TfMain::bDemuxClick() { startRun(&kx::runDemux, *c_.bDemux); }
-void TfMain::bRebuildClick() { startRun(&kx::runRebuild, *c_.bRebuild); }
+void TfMain::bDemuxClick() {
+  if (!sayWhatIsMissing()) startRun(&kx::runDemux, *c_.bDemux);
+}
+void TfMain::bRebuildClick() {
+  if (!sayWhatIsMissing()) startRun(&kx::runRebuild, *c_.bRebuild);
+}
 // The titles checked on the XPL page, each its own file, else the title
 // picked, else the source. The picked title takes the tracks the boxes show
 // for it; every other title all of its own.
@@ -140,7 +183,7 @@ void TfMain::bMkvClick() {
   const DiscTitle* picked = chosenTitle();
   if (titles.empty() && picked) titles.push_back(picked);
   if (titles.empty()) {
-    startRun([](RunContext ctx) { kx::runMatroska(ctx); }, *c_.bMkv);
+    if (!sayWhatIsMissing()) startRun([](RunContext ctx) { kx::runMatroska(ctx); }, *c_.bMkv);
     return;
   }
   const std::string folder = titleOutputFolder();
@@ -150,7 +193,11 @@ void TfMain::bMkvClick() {
     MatroskaOptions options;
     options.output = matroskaFileIn(folder, title.name());
     options.title = MatroskaTitle{disc_->location.playlist, title};
-    startRun([&options](RunContext ctx) { kx::runMatroska(ctx, options); }, *c_.bMkv);
+    // A title that failed is not offered again; a full disk is no fault of it.
+    if (startRun([&options](RunContext ctx) { kx::runMatroska(ctx, options); }, *c_.bMkv) == RunEnd::Failed) {
+      titleFailures_[title.number] = lastFailure_;
+      updateMkvButton();
+    }
     return;
   }
   MatroskaBatch batch;
@@ -196,24 +243,24 @@ const DiscTitle* TfMain::chosenTitle() const {
   return index < disc_->playlist.titles.size() ? &disc_->playlist.titles[index] : nullptr;
 }
 
-namespace {
-// Why Matroska would refuse the title before reading it; empty when it
-// would not.
-std::string whyNotMakeable(const DiscTitle& title) {
+// Why Matroska would refuse the title before reading it, or why it failed
+// when it was made alone; empty when neither.
+std::string TfMain::whyNotMakeable(const DiscTitle& title) const {
   try {
     checkTitle(title);
   } catch (const Error& e) {
     return e.what();
   }
-  return {};
+  const auto failed = titleFailures_.find(title.number);
+  return failed == titleFailures_.end() ? std::string() : failed->second;
 }
-}  // namespace
 
 // Lists the disc's titles on the XPL page, the main one marked; none is
 // picked, so that a playlist dropped to label a source leaves the Matroska
 // button making that source.
 void TfMain::takeDisc(const std::string& path, bool checkMain) {
   disc_ = openDisc(path, std::nullopt, ops_);
+  titleFailures_.clear();
   const std::vector<DiscTitle>& titles = disc_->playlist.titles;
   const std::size_t main = mainTitleIndex(titles);
   QTreeWidget& list = *c_.lvTitles;

@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,11 +80,17 @@ class TfMain : public QMainWindow {
  private:
   // Runs a handler; an error leaving it ends up in the error box.
   void guarded(const std::function<void()>& handler);
-  void startRun(const std::function<void(RunContext)>& run, QWidget& starter);
+  // How a run ended: a full disk is no fault of the title being made.
+  enum class RunEnd { NotStarted, Finished, Failed, DiskFull };
+  RunEnd startRun(const std::function<void(RunContext)>& run, QWidget& starter);
+  void showStateAfterRun();
+  std::string missingSource() const;
+  bool sayWhatIsMissing();
   void takeDisc(const std::string& path, bool checkMain);
   void forgetDisc();
   void listTitlesOf(const std::string& playlist);
   const DiscTitle* chosenTitle() const;
+  std::string whyNotMakeable(const DiscTitle& title) const;
   std::vector<const DiscTitle*> checkedTitles() const;
   std::string titleOutputFolder() const;
   void updateMkvButton();
@@ -102,6 +109,10 @@ class TfMain : public QMainWindow {
   bool closePending_ = false;
   QString startFile_;
   std::optional<Disc> disc_;  // the disc whose titles the XPL page lists
+  // Why a title of that disc failed when it was made alone, by its number:
+  // the button does not offer it again until another disc is opened.
+  std::map<int, std::string> titleFailures_;
+  std::string lastFailure_;  // the error that ended the last run
 };
 
 }  // namespace kx

@@ -18,17 +18,27 @@
 
 #include "error_box.h"
 #include "fixtures/cli_runner.h"
+#include "fixtures/file_size_limit.h"
 #include "fixtures/noise.h"
 #include "fixtures/ps_builder.h"
 #include "form_harness.h"
 #include "logo_widget.h"
 #include "model/run_flags.h"
 #include "model/source_selection.h"
+#include "runs/matroska_run.h"
 
 using namespace kx;
 using namespace kx::test;
 
 namespace {
+
+// About 5 MB of MPEG-2 video 0xE0 and AC-3 0x80: Demux passes 4 MiB.
+void writeLongTwoStreams(const QString& path) {
+  fixtures::PsBuilder b;
+  fixtures::mux(b, {{fixtures::Kind::Mpeg2Video, 0xE0, fixtures::noiseWithoutStartCodes(4700000, 1)},
+                    {fixtures::Kind::Ac3, 0x80, fixtures::noiseWithoutStartCodes(300000, 2)}});
+  b.save(path.toStdString());
+}
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -584,6 +594,49 @@ class MainFormTest : public QObject {
     QVERIFY(!h.c().bCheck->isEnabled());
     QVERIFY(h.c().bbEVO->isEnabled());
     QVERIFY(!h.form.runActive());
+  }
+
+  // Rebuild at first start has no source to read: it says what it needs,
+  // where the user looks, and leaves every button as it was.
+  void aRunWithoutASourceSaysWhatItNeeds() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    QVERIFY(c.bRebuild->isEnabled() && !c.bDemux->isEnabled());
+    c.bRebuild->click();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QVERIFY(memoLines(*c.mMessage).contains(QStringLiteral("Choose or drop an EVO file first.")));
+    QCOMPARE(c.panels[1]->text(), QStringLiteral(" Choose or drop an EVO file first"));
+    QVERIFY(c.bRebuild->isEnabled() && !c.bDemux->isEnabled() && !c.bCancel->isEnabled());
+    QVERIFY(!memoLines(*c.mMessage).contains(QStringLiteral("Done.")));
+  }
+
+  // A Demux that the disk stops half-way, then a Rebuild: after each the
+  // status bar is back at Ready, Cancel is off, and Demux and Matroska
+  // follow the checked boxes, not what the run left them at.
+  void afterAFailedDemuxAndARebuildTheButtonsFollowTheBoxes() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    const QString source = file(QStringLiteral("full/movie.EVO"));
+    const QString out = file(QStringLiteral("full/out/x")).chopped(1);
+    writeLongTwoStreams(source);
+    h.readEvo(source);
+    c.eWorkdir->setText(out);
+    {
+      const fixtures::FileSizeLimit limit(1000000);
+      c.bDemux->click();
+    }
+    QCOMPARE(h.errors.size(), 1);
+    for (QPushButton* run : {c.bDemux, c.bRebuild}) {
+      QCOMPARE(c.panels[0]->text(), QStringLiteral(" Ready"));
+      QCOMPARE(c.panels[1]->text(), QStringLiteral(" "));
+      QVERIFY(!c.bCancel->isEnabled());
+      QVERIFY(c.bDemux->isEnabled());
+      QCOMPARE(c.bMkv->isEnabled(), mkvmergeAvailable());
+      if (run == c.bDemux) c.bRebuild->click();
+    }
+    QCOMPARE(h.errors.size(), 1);
   }
 
   // A source of 4 MiB and one pack: the pass lets events run once, at 4 MiB.

@@ -200,6 +200,40 @@ class MatroskaButtonTest : public QObject {
     QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("Title 2 \"Cut Scene\": not made. Cancelled.")));
   }
 
+  // With a disc's title picked and no EVO file, Demux says that it works
+  // on EVO files and leaves the buttons alone; a batch with a title that
+  // fails leaves Matroska on for the next try and the status bar at Ready.
+  void aTitlePickedAndAFailedBatchLeaveTheButtonsUsable() {
+    if (!fixtures::haveFfmpeg()) QSKIP("ffmpeg not installed");
+    if (!mkvmergeAvailable()) QSKIP("mkvmerge not installed");
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    QVERIFY(QDir().mkpath(files_.filePath(QStringLiteral("picked/out"))));
+    const auto disc = fixtures::writeTitleDisc(files_.filePath(QStringLiteral("picked")).toStdString());
+    h.drop({QString::fromStdString(disc.root)});
+    c.eWorkdir->setText(files_.filePath(QStringLiteral("picked/out")));
+    QVERIFY(c.bDemux->isEnabled() && c.bMkv->isEnabled());
+    for (QPushButton* run : {c.bDemux, c.bRebuild}) {
+      run->click();
+      QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+      QVERIFY(c.panels[1]->text().startsWith(QStringLiteral(" Demux and Rebuild work on EVO files")));
+      QVERIFY(c.bDemux->isEnabled() && c.bRebuild->isEnabled() && c.bMkv->isEnabled());
+    }
+    QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("Demux and Rebuild work on EVO files: choose or drop")));
+
+    c.lvTitles->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    c.lvTitles->topLevelItem(5)->setCheckState(0, Qt::Checked);  // "Late" fails
+    c.lvTitles->topLevelItem(6)->setCheckState(0, Qt::Checked);
+    c.bMkv->click();
+    QCOMPARE(h.errors.size(), 1);
+    QVERIFY(h.errors.first().contains(QStringLiteral("\"Late\"")));
+    QVERIFY(c.bMkv->isEnabled() && c.bDemux->isEnabled());
+    QCOMPARE(c.panels[0]->text(), QStringLiteral(" Ready"));
+    QCOMPARE(c.panels[1]->text(), QStringLiteral(" "));
+    QVERIFY(QFileInfo::exists(files_.filePath(QStringLiteral("picked/out/Early Scene.mkv"))));
+  }
+
   // A window the desktop has not activated yet: a title picked first thing
   // survives the first activation's reset of the boxes, and is made.
   void aTitlePickedBeforeTheFirstActivationIsMade() {
