@@ -639,6 +639,44 @@ class MainFormTest : public QObject {
     QCOMPARE(h.errors.size(), 1);
   }
 
+  // Cancel, and Yes, at Demux's and Rebuild's first progress point: each
+  // keeps its files as far as they were written, and its log ends saying
+  // so, never "Done.".
+  void aCancelledDemuxOrRebuildKeepsItsFilesAndSaysSo() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    const QString source = file(QStringLiteral("cut/movie.EVO"));
+    const QString out = file(QStringLiteral("cut/out/x")).chopped(1);
+    writeLongTwoStreams(source);
+    h.readEvo(source);
+    c.eWorkdir->setText(out);
+    h.answerYes = true;
+    const QStringList video{QStringLiteral("movie.MPEG-2.stream.0.mpv")};
+    const QStringList rebuilt{QStringLiteral("movie.rebuilt.EVO")};
+    for (const auto& [run, names] : {std::pair{c.bDemux, video + QStringList{"movie.DD.stream.00.mpa"}},
+                                     std::pair{c.bRebuild, rebuilt}}) {
+      const qsizetype linesBefore = memoLines(*c.mMessage).size();
+      QTimer::singleShot(0, [&] { c.bCancel->click(); });
+      run->click();
+      QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+      const QStringList lines = memoLines(*c.mMessage).mid(linesBefore);
+      QCOMPARE(lines.mid(lines.size() - 2), (QStringList{"Cancelled.", ""}));
+      QVERIFY(!lines.contains(QStringLiteral("Done.")));
+      for (const QString& name : names) {
+        const QFileInfo written(QDir(out).filePath(name));
+        QVERIFY2(written.exists(), qPrintable(name));
+        QVERIFY(written.size() < QFileInfo(source).size());
+        const QString sizeText = written.size() >= 1048576 ? QStringLiteral("%1 Mbytes").arg(written.size() / 1048576)
+                                                           : QStringLiteral("%1 bytes").arg(written.size());
+        QVERIFY2(lines.contains(QStringLiteral("Cut short: %1 (%2)").arg(written.filePath(), sizeText)),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+      }
+      QCOMPARE(c.panels[0]->text(), QStringLiteral(" Ready"));
+    }
+    QCOMPARE(h.questions, 2);
+  }
+
   // A source of 4 MiB and one pack: the pass lets events run once, at 4 MiB.
   void closingDuringARunCancelsItAndClosesAfterwards() {
     Harness h;
