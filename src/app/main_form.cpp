@@ -45,7 +45,8 @@ QIcon applicationIcon() {
   return QIcon::fromTheme(QStringLiteral("kestrix"), builtIn);
 }
 
-TfMain::TfMain(QWidget* parent) : QMainWindow(parent), c_(buildForm(*this)), ops_(*this, c_) {
+TfMain::TfMain(QWidget* parent)
+    : QMainWindow(parent), c_(buildForm(*this)), ops_(*this, c_), cancelQuestion_(QString::fromLatin1(kCancelQuestion)) {
   setObjectName(QStringLiteral("fMain"));
   setWindowTitle(QStringLiteral("Kestrix " KESTRIX_VERSION " (based on Varnholt's demux 0.6)"));
   setWindowIcon(applicationIcon());
@@ -58,7 +59,7 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), c_(buildForm(*this)), ops
 
   prompts.confirmCancel = [this] {
     QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle),
-                    QString::fromLatin1(kCancelQuestion), QMessageBox::Yes | QMessageBox::No, this);
+                    cancelQuestion_, QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
   };
@@ -102,6 +103,7 @@ void TfMain::guarded(const std::function<void()>& handler) {
 TfMain::RunEnd TfMain::startRun(const std::function<void(RunContext)>& run, QWidget& starter) {
   if (runActive_) return RunEnd::NotStarted;  // one run at a time: they share the source stream and the buffer
   runActive_ = true;
+  cancelQuestion_ = QString::fromLatin1(&starter == c_.bMkv ? kMatroskaCancelQuestion : kCancelQuestion);
   // Off the buttons that are about to be disabled, so that the focus does
   // not fall into a path field with all its text selected.
   c_.PageControl->setFocus(Qt::OtherFocusReason);

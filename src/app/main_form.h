@@ -43,6 +43,8 @@ class TfMain : public QMainWindow {
   ProgramState& state() { return state_; }
   RunContext ctx() { return {state_, ops_}; }
   bool runActive() const { return runActive_; }
+  // What Cancel asks during the running run's writing passes.
+  QString cancelQuestion() const { return cancelQuestion_; }
 
   // Width of the playlist tree, kept also while its page was never shown.
   int treeWidth() const { return treeWidth_; }
@@ -108,6 +110,7 @@ class TfMain : public QMainWindow {
   bool runActive_ = false;
   bool closePending_ = false;
   QString startFile_;
+  QString cancelQuestion_;
   std::optional<Disc> disc_;  // the disc whose titles the XPL page lists
   // Why a title of that disc failed when it was made alone, by its number:
   // the button does not offer it again until another disc is opened.

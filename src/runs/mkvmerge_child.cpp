@@ -16,6 +16,12 @@ bool runMkvmergeChild(RunContext ctx, const std::vector<std::string>& command, c
   state.askBeforeCancel = true;
   window.setButtonEnabled(Button::Cancel, true);
   ChildProcess child(command);
+  // mkvmerge must not run on to its end while Cancel's question is open.
+  state.holdOutsideWork = [&child](bool hold) { hold ? child.pause() : child.resume(); };
+  struct LetGo {
+    ProgramState& state;
+    ~LetGo() { state.holdOutsideWork = nullptr; }
+  } letGo{state};
   std::vector<std::string> lines, errors;
   bool running = true;
   // A child that closed its output may run on, and Cancel must still end it.

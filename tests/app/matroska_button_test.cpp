@@ -12,13 +12,18 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QProgressBar>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "fixtures/feature_pair.h"
 #include "fixtures/ffmpeg_media.h"
 #include "form_harness.h"
 #include "runs/matroska_run.h"
 #include "model/boxes.h"
+#include "model/run_flags.h"
 #include "model/window_ops.h"
 
 using namespace kx;
@@ -33,6 +38,24 @@ struct SearchPath {
   ~SearchPath() { qputenv("PATH", saved_); }
   QByteArray saved_;
 };
+
+// The state letter of this process's child named `name` (R, S, T for
+// stopped, Z), from Linux's /proc; '?' when there is none.
+char childState(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code failed;
+  for (const auto& task : fs::directory_iterator("/proc/self/task", failed)) {
+    std::ifstream children(task.path() / "children");
+    for (std::string pid; children >> pid;) {
+      std::ifstream stat("/proc/" + pid + "/stat");
+      const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const auto open = line.find('('), close = line.rfind(')');
+      if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size()) continue;
+      if (line.substr(open + 1, close - open - 1) == name) return line[close + 2];
+    }
+  }
+  return '?';
+}
 
 }  // namespace
 
@@ -232,6 +255,50 @@ class MatroskaButtonTest : public QObject {
     QCOMPARE(c.panels[0]->text(), QStringLiteral(" Ready"));
     QCOMPARE(c.panels[1]->text(), QStringLiteral(" "));
     QVERIFY(QFileInfo::exists(files_.filePath(QStringLiteral("picked/out/Early Scene.mkv"))));
+  }
+
+  // Cancel while mkvmerge makes the file: the question names the run, and
+  // mkvmerge stands still while it is open (not running on to its end);
+  // after No it goes on and the file is made.
+  void theCancelQuestionNamesTheRunAndHoldsMkvmerge() {
+#ifndef __linux__
+    QSKIP("reads the child's state from /proc");
+#endif
+    if (!fixtures::haveFfmpeg()) QSKIP("ffmpeg not installed");
+    if (!mkvmergeAvailable()) QSKIP("mkvmerge not installed");
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    QVERIFY(QDir().mkpath(files_.filePath(QStringLiteral("held/out"))));
+    const auto pair = fixtures::writeFeaturePair(files_.filePath(QStringLiteral("held")).toStdString());
+    h.drop({QString::fromStdString(pair.part1)});
+    h.drop({QString::fromStdString(pair.playlist)});
+    c.eWorkdir->setText(files_.filePath(QStringLiteral("held/out")));
+    c.bCheck->click();
+    c.bReadXPL->click();
+    QString asked;
+    char whileAsked = '?';
+    h.form.prompts.confirmCancel = [&] {
+      ++h.questions;
+      asked = h.form.cancelQuestion();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      whileAsked = childState("mkvmerge");
+      return false;
+    };
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+      if (h.questions == 0 && c.panels[0]->text().startsWith(QStringLiteral(" Muxing")) && c.bCancel->isEnabled())
+        c.bCancel->click();
+    });
+    watch.start(0);
+    c.bMkv->click();
+    watch.stop();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(h.questions, 1);
+    QCOMPARE(asked, QString::fromLatin1(kMatroskaCancelQuestion));
+    QCOMPARE(whileAsked, 'T');
+    QCOMPARE(childState("mkvmerge"), '?');
+    QVERIFY(QFileInfo::exists(files_.filePath(QStringLiteral("held/out/Test Feature.mkv"))));
   }
 
   // A window the desktop has not activated yet: a title picked first thing
