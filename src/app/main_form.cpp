@@ -63,6 +63,25 @@ TfMain::TfMain(QWidget* parent)
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
   };
+  prompts.confirmReplace = [this](const QString& file) {
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle),
+                    QStringLiteral("%1 is there already. Replace it?").arg(file), QMessageBox::Yes | QMessageBox::No,
+                    this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+  };
+  prompts.askExisting = [this](const QStringList& files) {
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle),
+                    QStringLiteral("These Matroska files are there already:\n%1").arg(files.join(QLatin1Char('\n'))),
+                    QMessageBox::NoButton, this);
+    QPushButton* replace = box.addButton(QStringLiteral("&Replace all"), QMessageBox::DestructiveRole);
+    QPushButton* skip = box.addButton(QStringLiteral("&Skip existing"), QMessageBox::AcceptRole);
+    box.setEscapeButton(box.addButton(QStringLiteral("S&top"), QMessageBox::RejectRole));
+    box.setDefaultButton(skip);
+    box.exec();
+    if (box.clickedButton() == replace) return ExistingFiles::ReplaceAll;
+    return box.clickedButton() == skip ? ExistingFiles::SkipExisting : ExistingFiles::Stop;
+  };
   prompts.showError = [this](const QString& text) { showErrorBox(this, text); };
   prompts.runFileDialog = [](QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
 
@@ -184,15 +203,16 @@ void TfMain::bMkvClick() {
   std::vector<const DiscTitle*> titles = checkedTitles();
   const DiscTitle* picked = chosenTitle();
   if (titles.empty() && picked) titles.push_back(picked);
+  MatroskaOptions options;
+  options.mayReplace = [this](const std::string& file) { return prompts.confirmReplace(QString::fromUtf8(file)); };
   if (titles.empty()) {
-    if (!sayWhatIsMissing()) startRun([](RunContext ctx) { kx::runMatroska(ctx); }, *c_.bMkv);
+    if (!sayWhatIsMissing()) startRun([&options](RunContext ctx) { kx::runMatroska(ctx, options); }, *c_.bMkv);
     return;
   }
   const std::string folder = titleOutputFolder();
   if (titles.size() == 1) {
     const DiscTitle& title = *titles.front();
     if (&title != picked) showTitleTracks(ctx(), title);
-    MatroskaOptions options;
     options.output = matroskaFileIn(folder, title.name());
     options.title = MatroskaTitle{disc_->location.playlist, title};
     // A title that failed is not offered again; a full disk is no fault of it.
@@ -206,6 +226,7 @@ void TfMain::bMkvClick() {
   batch.playlist = disc_->location.playlist;
   for (const DiscTitle* title : titles) batch.titles.push_back(*title);
   batch.outputFolder = folder;
+  if (!askAboutExistingFiles(batch)) return;
   std::array<bool, kBoxCount> pickedTracks{};
   for (int box = 0; box < kBoxCount; ++box) pickedTracks[static_cast<std::size_t>(box)] = ops_.boxChecked(box);
   const int pickedNumber = picked ? picked->number : -1;
@@ -217,6 +238,22 @@ void TfMain::bMkvClick() {
   startRun([&batch](RunContext ctx) { kx::runMatroskaBatch(ctx, batch); }, *c_.bMkv);
   // The boxes show the picked title again, as the user left them.
   if (picked) guarded([&] { batch.chooseTracks(ctx(), *picked); });
+}
+
+// Asks once about the batch's files that are there already; false when the
+// user stops the batch before it begins.
+bool TfMain::askAboutExistingFiles(MatroskaBatch& batch) {
+  QStringList existing;
+  for (const std::string& file : batchOutputs(batch))
+    if (fileExists(file)) existing << QString::fromUtf8(file);
+  if (existing.isEmpty()) return true;
+  switch (prompts.askExisting(existing)) {
+    case ExistingFiles::ReplaceAll: return true;
+    case ExistingFiles::SkipExisting: batch.skipExisting = true; return true;
+    case ExistingFiles::Stop: break;
+  }
+  ops_.log("No title is made: the Matroska files there already are kept.");
+  return false;
 }
 
 std::vector<const DiscTitle*> TfMain::checkedTitles() const {

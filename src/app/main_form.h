@@ -12,6 +12,7 @@
 #include "qt_window_ops.h"
 #include "model/program_state.h"
 #include "model/run_context.h"
+#include "runs/matroska_batch.h"
 
 class QFileDialog;
 class QIcon;
@@ -30,10 +31,15 @@ class TfMain : public QMainWindow {
  public:
   explicit TfMain(QWidget* parent = nullptr);
 
+  // What to do with a batch's Matroska files that are there already.
+  enum class ExistingFiles { ReplaceAll, SkipExisting, Stop };
+
   // The boxes the window puts in front of the user; replaceable so that a
   // test can answer them.
   struct Prompts {
     std::function<bool()> confirmCancel;             // true for Yes
+    std::function<bool(const QString& file)> confirmReplace;  // true: replace the file there
+    std::function<ExistingFiles(const QStringList& files)> askExisting;
     std::function<void(const QString&)> showError;   // the error box
     std::function<bool(QFileDialog&)> runFileDialog;  // true when a file was chosen
   } prompts;
@@ -94,6 +100,7 @@ class TfMain : public QMainWindow {
   const DiscTitle* chosenTitle() const;
   std::string whyNotMakeable(const DiscTitle& title) const;
   std::vector<const DiscTitle*> checkedTitles() const;
+  bool askAboutExistingFiles(MatroskaBatch& batch);
   std::string titleOutputFolder() const;
   void updateMkvButton();
   void fitMinimumSize();

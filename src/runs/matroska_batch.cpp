@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/error.h"
+#include "base/files.h"
 #include "base/paths.h"
 #include "base/time_text.h"
 #include "disc/clip_cut.h"
@@ -64,7 +65,7 @@ void logOutcomes(WindowOps& window, const std::vector<BatchTitleOutcome>& outcom
   window.log(std::to_string(made) + " of " + std::to_string(count) + " titles made:");
   for (const BatchTitleOutcome& o : outcomes)
     window.log("  Title " + std::to_string(o.number) + " \"" + o.name + "\": " +
-               (o.failure.empty() ? o.file : "not made. " + o.failure));
+               (o.failure.empty() ? o.file + (o.kept ? " (there already, kept)" : "") : "not made. " + o.failure));
 }
 
 }  // namespace
@@ -112,6 +113,12 @@ std::vector<BatchTitleOutcome> runMatroskaBatch(RunContext ctx, const MatroskaBa
       continue;
     }
     const std::string& output = outputs[static_cast<std::size_t>(k)];
+    if (batch.skipExisting && fileExists(output)) {
+      outcome.file = absolutePath(output);
+      outcome.kept = true;
+      window.log(titleWords(title) + " is not made: " + outcome.file + " is there already and is kept.");
+      continue;
+    }
     window.showBatchProgress(k + 1, count);
     window.log("Making " + titleWords(title) + ", " + std::to_string(k + 1) + " of " + std::to_string(count) +
                ", into " + absolutePath(output));

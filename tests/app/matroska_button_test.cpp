@@ -2,6 +2,7 @@
 // and hint, with and without mkvmerge, and a click that makes the file.
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -299,6 +300,63 @@ class MatroskaButtonTest : public QObject {
     QCOMPARE(whileAsked, 'T');
     QCOMPARE(childState("mkvmerge"), '?');
     QVERIFY(QFileInfo::exists(files_.filePath(QStringLiteral("held/out/Test Feature.mkv"))));
+  }
+
+  // A title's file that is there already: the window asks before
+  // replacing it (No keeps it, Yes replaces it, the log says "Replaced");
+  // for a batch it asks once, and Stop makes nothing while Skip existing
+  // makes only the titles whose files are not there.
+  void anExistingFileIsReplacedOnlyWhenTheUserSaysSo() {
+    if (!fixtures::haveFfmpeg()) QSKIP("ffmpeg not installed");
+    if (!mkvmergeAvailable()) QSKIP("mkvmerge not installed");
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    const QString out = files_.filePath(QStringLiteral("again/out"));
+    QVERIFY(QDir().mkpath(out));
+    const auto disc = fixtures::writeTitleDisc(files_.filePath(QStringLiteral("again")).toStdString());
+    h.drop({QString::fromStdString(disc.root)});
+    c.eWorkdir->setText(out);
+    c.lvTitles->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    c.lvTitles->clearSelection();
+    c.lvTitles->topLevelItem(6)->setSelected(true);  // "Early Scene"
+    const QString early = QDir(out).filePath(QStringLiteral("Early Scene.mkv"));
+    const QString cut = QDir(out).filePath(QStringLiteral("Cut Scene.mkv"));
+    const auto contents = [](const QString& path) {
+      QFile f(path);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+      QFile older(early);
+      QVERIFY(older.open(QIODevice::WriteOnly));
+      older.write("older");
+    }
+
+    c.bMkv->click();  // No
+    QCOMPARE(h.replaceAsked, QStringList{early});
+    QCOMPARE(contents(early), QByteArray("older"));
+    QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("Kept %1: it is there already").arg(early)));
+    h.answerReplace = true;
+    c.bMkv->click();  // Yes
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QVERIFY(contents(early).startsWith("\x1A\x45\xDF\xA3"));  // a Matroska file now
+    QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("Replaced %1").arg(early)));
+
+    const QByteArray made = contents(early);
+    c.lvTitles->topLevelItem(1)->setCheckState(0, Qt::Checked);  // "Cut Scene"
+    c.lvTitles->topLevelItem(6)->setCheckState(0, Qt::Checked);
+    h.replaceAsked.clear();
+    h.existingAnswer = TfMain::ExistingFiles::Stop;
+    c.bMkv->click();
+    QCOMPARE(h.replaceAsked, QStringList{early});
+    QVERIFY(!QFileInfo::exists(cut));
+    h.existingAnswer = TfMain::ExistingFiles::SkipExisting;
+    c.bMkv->click();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(h.replaceAsked, (QStringList{early, early}));
+    QVERIFY(QFileInfo::exists(cut));
+    QCOMPARE(contents(early), made);
+    QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("%1 (there already, kept)").arg(early)));
   }
 
   // A window the desktop has not activated yet: a title picked first thing
