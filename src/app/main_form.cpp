@@ -85,6 +85,11 @@ TfMain::TfMain(QWidget* parent)
   prompts.showError = [this](const QString& text) { showErrorBox(this, text); };
   prompts.runFileDialog = [](QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
 
+  // A close asked for during a run cancels every phase that is left of it,
+  // also those that clear the flag as they begin: as Ctrl-C does in the CLI.
+  ops_.afterEvents = [this] {
+    if (closePending_) state_.cancelRequested = true;
+  };
   connect(c_.bbEVO, &QToolButton::clicked, this, &TfMain::bbEVOClick);
   connect(c_.bbXPL, &QToolButton::clicked, this, &TfMain::bbXPLClick);
   connect(c_.bCheck, &QPushButton::clicked, this, &TfMain::bCheckClick);
@@ -511,8 +516,8 @@ void TfMain::resizeEvent(QResizeEvent* event) {
   FormResize();
 }
 
-// Closing during a run cancels the pass; the window closes once the run has
-// returned and closed its files.
+// Closing during a run cancels it (a batch with it); the window closes once
+// the run has returned and closed its files.
 void TfMain::closeEvent(QCloseEvent* event) {
   if (runActive_) {
     state_.cancelRequested = true;

@@ -199,6 +199,9 @@ void QtWindowOps::setPlaylistDialogFolder(std::string_view folder) { playlistDia
 void QtWindowOps::setPlaylistDialogFileName(std::string_view name) { playlistDialog.fileName = fromCore(name); }
 
 void QtWindowOps::repaintWindow() { window_.repaint(); }
-void QtWindowOps::processEvents() { QCoreApplication::processEvents(); }
+void QtWindowOps::processEvents() {
+  QCoreApplication::processEvents();
+  if (afterEvents) afterEvents();
+}
 
 }  // namespace kx

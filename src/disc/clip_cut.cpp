@@ -104,7 +104,8 @@ ClipCut cutOf(const EvobuIndex& index, std::int64_t fileSize, std::int64_t clipB
 }
 
 ClipCut findClipCut(const std::string& path, std::int64_t clipBeginNs, std::int64_t durationNs,
-                    const std::function<void(std::int64_t, std::int64_t)>& progress) {
+                    const std::function<void(std::int64_t, std::int64_t)>& progress,
+                    const std::function<bool()>& stopped) {
   SourceFile file;
   file.open(path);
   EvobuIndex index;
@@ -115,6 +116,7 @@ ClipCut findClipCut(const std::string& path, std::int64_t clipBeginNs, std::int6
     if (got == 0) break;
     index.feed({block.data(), got});
     if (progress) progress(file.position(), file.size());
+    if (stopped && stopped()) return {};
   }
   return cutOf(index, file.size(), clipBeginNs, durationNs, path);
 }

@@ -29,9 +29,12 @@ ClipCut cutOf(const EvobuIndex& index, std::int64_t fileSize, std::int64_t clipB
               const std::string& evoName);
 
 // Reads the EVO at `path` as far as the clip's end needs and cuts it.
-// `progress` hears the bytes read so far and the file's size every block.
+// `progress` hears the bytes read so far and the file's size every block;
+// when `stopped` then says true (a Cancel), the reading ends and the cut is
+// an empty one.
 ClipCut findClipCut(const std::string& path, std::int64_t clipBeginNs, std::int64_t durationNs,
-                    const std::function<void(std::int64_t, std::int64_t)>& progress = {});
+                    const std::function<void(std::int64_t, std::int64_t)>& progress = {},
+                    const std::function<bool()>& stopped = {});
 
 // Whether a clip from `clipBeginNs` lasting `durationNs` plays the EVO at
 // `path` from its first picture to its last, told from the file's first

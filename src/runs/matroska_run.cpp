@@ -111,6 +111,7 @@ void MatroskaRun::prepare() {
   checkVideo();
 
   const std::string base = options_.title ? takeTitle() : takeSource();
+  if (ctx_.state.cancelRequested) return;  // in the cut search
   const std::string name = title_.found && !title_.name.empty() ? title_.name : nameLessExtension(parts_.first);
   const std::string output = options_.output.empty() ? matroskaFileIn(selection_.outputFolder, name) : options_.output;
   replacing_ = fileExists(output);
@@ -489,10 +490,12 @@ void MatroskaRun::run() {
   window.setButtonEnabled(Button::Mkv, false);
   window.showPage(kStatusPage);
   state.frameCounts = {};
+  state.cancelRequested = false;
   try {
     prepare();
-    if (keptOutput_.empty()) demuxParts();
-    bool complete = keptOutput_.empty() && !state.cancelRequested;
+    const bool goesOn = keptOutput_.empty() && !state.cancelRequested;
+    if (goesOn) demuxParts();
+    bool complete = goesOn && !state.cancelRequested;
     if (complete) {
       PlanInput input{results_, {}, title_, options_.title ? &options_.title->title : nullptr};
       for (int output = 0; output < kOutputCount; ++output) input.captions[static_cast<std::size_t>(output)] = caption(output);

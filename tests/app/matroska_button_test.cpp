@@ -359,6 +359,55 @@ class MatroskaButtonTest : public QObject {
     QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("%1 (there already, kept)").arg(early)));
   }
 
+  // A batch whose first title is being cut ("Finding the cut"): Cancel is
+  // on then, and a click on it, or closing the window, ends the search, the
+  // title and the batch at once after Yes, no title made; a closed window
+  // then closes, without a question.
+  void theCutSearchEndsAtCancelOrClose_data() {
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("close") << true;
+  }
+  void theCutSearchEndsAtCancelOrClose() {
+    QFETCH(bool, closes);
+    if (!fixtures::haveFfmpeg()) QSKIP("ffmpeg not installed");
+    if (!mkvmergeAvailable()) QSKIP("mkvmerge not installed");
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    const QString out = files_.filePath(closes ? QStringLiteral("closed/out") : QStringLiteral("stopped/out"));
+    QVERIFY(QDir().mkpath(out));
+    const auto disc = fixtures::writeTitleDisc(QFileInfo(out).path().toStdString());
+    h.drop({QString::fromStdString(disc.root)});
+    c.eWorkdir->setText(out);
+    c.lvTitles->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    c.lvTitles->topLevelItem(1)->setCheckState(0, Qt::Checked);  // "Cut Scene": cut out of SCENES.EVO
+    c.lvTitles->topLevelItem(6)->setCheckState(0, Qt::Checked);
+    h.answerYes = true;
+    bool stopped = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+      if (stopped || !c.panels[0]->text().startsWith(QStringLiteral(" Finding the cut")) || !c.bCancel->isEnabled())
+        return;
+      stopped = true;
+      if (closes)
+        h.form.close();
+      else
+        c.bCancel->click();
+    });
+    watch.start(0);
+    c.bMkv->click();
+    watch.stop();
+    QVERIFY(stopped);
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(h.questions, closes ? 0 : 1);
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("Title 2 \"Cut Scene\": not made. Cancelled.")));
+    QVERIFY(!c.mMessage->toPlainText().contains(QStringLiteral("SCENES.EVO cut at")));
+    QCOMPARE(h.form.isVisible(), !closes);
+    QVERIFY(!c.bCancel->isEnabled());
+  }
+
   // A window the desktop has not activated yet: a title picked first thing
   // survives the first activation's reset of the boxes, and is made.
   void aTitlePickedBeforeTheFirstActivationIsMade() {
