@@ -302,6 +302,7 @@ QTabWidget* pages(FormControls& c) {
   statusLayout->setContentsMargins(0, 0, 0, 0);
   c.mMessage = memo("mMessage");
   c.mMessage->setReadOnly(true);
+  c.mMessage->setLineWrapMode(QPlainTextEdit::WidgetWidth);  // a long error line is read whole
   statusLayout->addWidget(c.mMessage);
 
   tabs->addTab(status, QStringLiteral("Status"));

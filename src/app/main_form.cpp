@@ -1,5 +1,6 @@
 #include "main_form.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTimer>
@@ -90,6 +92,16 @@ TfMain::TfMain(QWidget* parent)
   ops_.afterEvents = [this] {
     if (closePending_) state_.cancelRequested = true;
   };
+  // Esc is Cancel during a run; Enter presses the focused button as Space
+  // does (a main window has no default button to take it).
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+    if (c_.bCancel->isEnabled()) c_.bCancel->click();
+  });
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+    connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, [this] {
+      auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+      if (button && button->isEnabled()) button->click();
+    });
   connect(c_.bbEVO, &QToolButton::clicked, this, &TfMain::bbEVOClick);
   connect(c_.bbXPL, &QToolButton::clicked, this, &TfMain::bbXPLClick);
   connect(c_.bCheck, &QPushButton::clicked, this, &TfMain::bCheckClick);

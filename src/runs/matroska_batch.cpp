@@ -133,11 +133,13 @@ std::vector<BatchTitleOutcome> runMatroskaBatch(RunContext ctx, const MatroskaBa
   }
   logOutcomes(window, outcomes, batch.titles.size());
   if (ctx.state.cancelRequested) return outcomes;
+  // Each title with the first line of its reason: the error box says why
+  // without sending the user to the log.
   std::string failed;
   for (const BatchTitleOutcome& o : outcomes)
     if (!o.failure.empty())
-      failed += (failed.empty() ? "" : ", ") + ("title " + std::to_string(o.number) + " (\"" + o.name + "\")");
-  if (!failed.empty()) throw Error("Not made (the log says why): " + failed + ".");
+      failed += "\ntitle " + std::to_string(o.number) + " (\"" + o.name + "\"): " + o.failure.substr(0, o.failure.find('\n'));
+  if (!failed.empty()) throw Error("Not made:" + failed);
   logRunDone(window);
   return outcomes;
 }

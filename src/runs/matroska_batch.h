@@ -51,7 +51,7 @@ std::int64_t batchWriteBytes(const MatroskaBatch& batch);
 // on; a full disk or Cancel ends it, the title in progress removed and the
 // ones made kept. The end of the batch lists each title with its file or
 // its reason; then, when any title was not made (not for Cancel), throws
-// kx::Error naming them.
+// kx::Error naming them, each with the first line of its reason.
 std::vector<BatchTitleOutcome> runMatroskaBatch(RunContext ctx, const MatroskaBatch& batch);
 
 }  // namespace kx

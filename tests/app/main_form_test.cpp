@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -261,6 +262,32 @@ class MainFormTest : public QObject {
     });
     QVERIFY(!form.prompts.confirmCancel());
     QCOMPARE(asked, QString::fromLatin1(kCancelQuestion));
+  }
+
+  // The logo is drawn in the window's colours: on a dark palette its
+  // "DVD" is light, not dark on dark.
+  void theLogoFollowsThePalette() {
+    LogoWidget logo;
+    QPalette dark = logo.palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    logo.setPalette(dark);
+    const QImage image = logo.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int light = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = image.width() * 52 / 125; x < image.width(); ++x)  // "DVD" and its disc
+        if (const QRgb pixel = image.pixel(x, y); qAlpha(pixel) > 200 && qGray(pixel) > 200) ++light;
+    QVERIFY2(light > 20, qPrintable(QString::number(light)));
+  }
+
+  // A long line in the log wraps at the memo's edge: an error's reason is
+  // read whole without scrolling sideways.
+  void theLogWrapsLongLines() {
+    Harness h;
+    QVERIFY(h.activate());
+    h.form.ops().log(std::string(400, 'x'));
+    QCoreApplication::processEvents();
+    QCOMPARE(h.c().mMessage->horizontalScrollBar()->maximum(), 0);
   }
 
   void logoKeepsItsPlaceRule_data() {
@@ -675,6 +702,29 @@ class MainFormTest : public QObject {
       QCOMPARE(c.panels[0]->text(), QStringLiteral(" Ready"));
     }
     QCOMPARE(h.questions, 2);
+  }
+
+  // By keyboard: Enter presses the focused button (Rebuild, which says
+  // what it needs), and Esc during a run is Cancel.
+  void enterPressesTheFocusedButtonAndEscCancels() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    c.bRebuild->setFocus();
+    QTest::keyClick(&h.form, Qt::Key_Return);
+    QVERIFY(memoLines(*c.mMessage).contains(QStringLiteral("Choose or drop an EVO file first.")));
+
+    const QString source = file(QStringLiteral("keys/long.EVO"));
+    writeLongTwoStreams(source);
+    h.drop({source});
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+      pressed = c.bCancel->isEnabled();
+      QTest::keyClick(&h.form, Qt::Key_Escape);
+    });
+    c.bCheck->click();
+    QVERIFY(pressed);
+    QVERIFY(h.form.state().cancelRequested);
   }
 
   // A source of 4 MiB and one pack: the pass lets events run once, at 4 MiB.

@@ -251,7 +251,8 @@ class MatroskaButtonTest : public QObject {
     c.lvTitles->topLevelItem(6)->setCheckState(0, Qt::Checked);
     c.bMkv->click();
     QCOMPARE(h.errors.size(), 1);
-    QVERIFY(h.errors.first().contains(QStringLiteral("\"Late\"")));
+    QVERIFY(h.errors.first().startsWith(QStringLiteral("Not made:\ntitle 6 (\"Late\"): ")));
+    QVERIFY(h.errors.first().contains(QStringLiteral("SCENES.EVO")));  // the reason itself
     QVERIFY(c.bMkv->isEnabled() && c.bDemux->isEnabled());
     QCOMPARE(c.panels[0]->text(), QStringLiteral(" Ready"));
     QCOMPARE(c.panels[1]->text(), QStringLiteral(" "));
