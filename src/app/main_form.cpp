@@ -328,11 +328,16 @@ void TfMain::takeDisc(const std::string& path, bool checkMain) {
       auto* item = new QTreeWidgetItem(QStringList{
           QString::number(title.number), QString::fromUtf8(title.name() + (i == main ? " (main)" : "")),
           QString::fromUtf8(titleDurationText(title.durationNs)), QString::fromUtf8(clipsText(title, disc_->playlist))});
-      // A title that can not be made can not be checked; its tooltip says why.
+      // A title that can not be made can not be checked: it is greyed, and
+      // its last column and tooltip say why.
       if (const std::string why = whyNotMakeable(title); !why.empty()) {
+        item->setText(4, QString::fromUtf8(why));
         item->setToolTip(1, QString::fromUtf8(why));
         item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        for (int column = 0; column < list.columnCount(); ++column)
+          item->setForeground(column, list.palette().brush(QPalette::Disabled, QPalette::Text));
       } else {
+        item->setToolTip(1, item->text(1));  // whole, where the column elides it
         item->setCheckState(0, checkMain && i == main ? Qt::Checked : Qt::Unchecked);
       }
       list.addTopLevelItem(item);

@@ -76,7 +76,7 @@ struct ProgramState {
   // A demux or rebuild pass is writing: Cancel asks the user first.
   bool askBeforeCancel = false;
   // Work of the run that goes on outside its thread (a child process), held
-  // (true) while Cancel's question is open and let go on (false) after it;
+  // (true) while Cancel's question is open and let go on (false) after No;
   // none when empty.
   std::function<void(bool hold)> holdOutsideWork;
 

@@ -7,11 +7,12 @@ void requestCancel(ProgramState& state, const std::function<bool()>& confirm) {
     state.cancelRequested = true;
     return;
   }
-  // The run waits in the question; what it started outside waits with it.
+  // The run waits in the question; what it started outside waits with it,
+  // and after Yes stays held until the run ends it.
   if (state.holdOutsideWork) state.holdOutsideWork(true);
   const bool yes = confirm();
-  if (state.holdOutsideWork) state.holdOutsideWork(false);
   if (yes) state.cancelRequested = true;
+  else if (state.holdOutsideWork) state.holdOutsideWork(false);
 }
 
 }  // namespace kx

@@ -41,7 +41,7 @@ bool runMkvmergeChild(RunContext ctx, const std::vector<std::string>& command, c
   }
   if (state.cancelRequested) child.kill();
   const int status = child.wait();
-  window.processEvents();  // a Ctrl-C reaches mkvmerge too; it is a cancel, not a failure
+  window.processEvents();  // a Ctrl-C that came as mkvmerge ended is a cancel, not a failure
   window.setButtonEnabled(Button::Cancel, false);
   if (state.cancelRequested) return false;
   if (status == 1) window.log("mkvmerge finished with warnings; the Matroska file is kept.");

@@ -166,6 +166,10 @@ class MatroskaButtonTest : public QObject {
     c.lvTitles->topLevelItem(3)->setSelected(true);  // "Angles"
     QVERIFY(!c.bMkv->isEnabled());
     QVERIFY(c.lvTitles->topLevelItem(3)->toolTip(1).contains(QStringLiteral("is an angle block")));
+    QVERIFY(c.lvTitles->topLevelItem(3)->text(4).contains(QStringLiteral("is an angle block")));  // greyed, the reason beside
+    QCOMPARE(c.lvTitles->topLevelItem(3)->foreground(1).color(),
+             c.lvTitles->palette().color(QPalette::Disabled, QPalette::Text));
+    QVERIFY(c.lvTitles->topLevelItem(0)->text(4).isEmpty());
     QVERIFY(c.lvTitles->topLevelItem(2)->toolTip(1).contains(QStringLiteral("\"GONE.EVO\" is missing")));
     c.lvTitles->clearSelection();
     c.lvTitles->topLevelItem(5)->setSelected(true);  // "Late": its clip lies after its EVO's last picture
