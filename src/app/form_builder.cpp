@@ -175,7 +175,8 @@ QWidget* boxPage(FormControls& c, const char* pageName, int firstBox, int count,
 QTreeWidget* titleList() {
   auto* list = named(new QTreeWidget, "lvTitles");
   list->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Title"), QStringLiteral("Duration"),
-                         QStringLiteral("Clips")});
+                         QStringLiteral("Clips"), QStringLiteral("Not made because")});
+  list->setTextElideMode(Qt::ElideMiddle);  // a long title keeps its start and end
   list->setRootIsDecorated(false);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setMinimumHeight(40);
@@ -302,6 +303,7 @@ QTabWidget* pages(FormControls& c) {
   statusLayout->setContentsMargins(0, 0, 0, 0);
   c.mMessage = memo("mMessage");
   c.mMessage->setReadOnly(true);
+  c.mMessage->setLineWrapMode(QPlainTextEdit::WidgetWidth);  // a long error line is read whole
   statusLayout->addWidget(c.mMessage);
 
   tabs->addTab(status, QStringLiteral("Status"));

@@ -13,9 +13,11 @@ LogoWidget::LogoWidget(QWidget* parent) : QWidget(parent) {
 void LogoWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor ink(24, 24, 24);
+  // The window's own colours, so that the logo reads on a dark palette too.
+  const QColor ink = palette().color(QPalette::WindowText);
+  const QColor paper = palette().color(QPalette::Window);
 
-  // "HD" in white on a dark slanted block.
+  // "HD" in the window's colour on a block of its text's.
   QPainterPath block;
   block.addRoundedRect(QRectF(2, 3, 44, 25), 4, 4);
   p.fillPath(block, ink);
@@ -25,10 +27,10 @@ void LogoWidget::paintEvent(QPaintEvent*) {
   letters.setItalic(true);
   letters.setPixelSize(19);
   p.setFont(letters);
-  p.setPen(Qt::white);
+  p.setPen(paper);
   p.drawText(QRectF(2, 3, 44, 25), Qt::AlignCenter, QStringLiteral("HD"));
 
-  // "DVD" in dark letters over a flat disc.
+  // "DVD" in the text's colour over a flat disc.
   p.setPen(QPen(ink, 2));
   p.setBrush(Qt::NoBrush);
   p.drawEllipse(QRectF(52, 20, 70, 9));

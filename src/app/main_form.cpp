@@ -1,5 +1,6 @@
 #include "main_form.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTimer>
@@ -46,7 +48,8 @@ QIcon applicationIcon() {
   return QIcon::fromTheme(QStringLiteral("kestrix"), builtIn);
 }
 
-TfMain::TfMain(QWidget* parent) : QMainWindow(parent), c_(buildForm(*this)), ops_(*this, c_) {
+TfMain::TfMain(QWidget* parent)
+    : QMainWindow(parent), c_(buildForm(*this)), ops_(*this, c_), cancelQuestion_(QString::fromLatin1(kCancelQuestion)) {
   setObjectName(QStringLiteral("fMain"));
   setWindowTitle(QStringLiteral("Kestrix " KESTRIX_VERSION " (based on Varnholt's demux 0.6)"));
   setWindowIcon(applicationIcon());
@@ -59,13 +62,47 @@ TfMain::TfMain(QWidget* parent) : QMainWindow(parent), c_(buildForm(*this)), ops
 
   prompts.confirmCancel = [this] {
     QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle),
-                    QString::fromLatin1(kCancelQuestion), QMessageBox::Yes | QMessageBox::No, this);
+                    cancelQuestion_, QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+  };
+  prompts.confirmReplace = [this](const QString& file) {
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle),
+                    QStringLiteral("%1 is there already. Replace it?").arg(file), QMessageBox::Yes | QMessageBox::No,
+                    this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+  };
+  prompts.askExisting = [this](const QStringList& files) {
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle),
+                    QStringLiteral("These Matroska files are there already:\n%1").arg(files.join(QLatin1Char('\n'))),
+                    QMessageBox::NoButton, this);
+    QPushButton* replace = box.addButton(QStringLiteral("&Replace all"), QMessageBox::DestructiveRole);
+    QPushButton* skip = box.addButton(QStringLiteral("&Skip existing"), QMessageBox::AcceptRole);
+    box.setEscapeButton(box.addButton(QStringLiteral("S&top"), QMessageBox::RejectRole));
+    box.setDefaultButton(skip);
+    box.exec();
+    if (box.clickedButton() == replace) return ExistingFiles::ReplaceAll;
+    return box.clickedButton() == skip ? ExistingFiles::SkipExisting : ExistingFiles::Stop;
   };
   prompts.showError = [this](const QString& text) { showErrorBox(this, text); };
   prompts.runFileDialog = [](QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
 
+  // A close asked for during a run cancels every phase that is left of it,
+  // also those that clear the flag as they begin: as Ctrl-C does in the CLI.
+  ops_.afterEvents = [this] {
+    if (closePending_) state_.cancelRequested = true;
+  };
+  // Esc is Cancel during a run; Enter presses the focused button as Space
+  // does (a main window has no default button to take it).
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+    if (c_.bCancel->isEnabled()) c_.bCancel->click();
+  });
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+    connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, [this] {
+      auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+      if (button && button->isEnabled()) button->click();
+    });
   connect(c_.bbEVO, &QToolButton::clicked, this, &TfMain::bbEVOClick);
   connect(c_.bbXPL, &QToolButton::clicked, this, &TfMain::bbXPLClick);
   connect(c_.bCheck, &QPushButton::clicked, this, &TfMain::bCheckClick);
@@ -100,24 +137,66 @@ void TfMain::guarded(const std::function<void()>& handler) {
   prompts.showError(failure);
 }
 
-void TfMain::startRun(const std::function<void(RunContext)>& run, QWidget& starter) {
-  if (runActive_) return;  // one run at a time: they share the source stream and the buffer
+TfMain::RunEnd TfMain::startRun(const std::function<void(RunContext)>& run, QWidget& starter) {
+  if (runActive_) return RunEnd::NotStarted;  // one run at a time: they share the source stream and the buffer
   runActive_ = true;
+  cancelQuestion_ = QString::fromLatin1(&starter == c_.bMkv ? kMatroskaCancelQuestion : kCancelQuestion);
   // Off the buttons that are about to be disabled, so that the focus does
   // not fall into a path field with all its text selected.
   c_.PageControl->setFocus(Qt::OtherFocusReason);
   ops_.setRunActive(true);
   QString failure;
+  RunEnd end = RunEnd::Finished;
   try {
     run(ctx());
+  } catch (const DiskFullError& e) {
+    lastFailure_ = e.what();
+    end = RunEnd::DiskFull;
   } catch (const std::exception& e) {
-    failure = errorBoxText(e.what());
+    lastFailure_ = e.what();
+    end = RunEnd::Failed;
   }
+  if (end != RunEnd::Finished) failure = errorBoxText(lastFailure_);
   runActive_ = false;
   ops_.setRunActive(false);
+  showStateAfterRun(starter, end);
   if (starter.isEnabled()) starter.setFocus(Qt::OtherFocusReason);  // where the user left it
   if (!failure.isEmpty()) prompts.showError(failure);
   if (closePending_) close();
+  return end;
+}
+
+// However the run ended (done, failed, cancelled, the disk full), the
+// buttons and the status bar show what can be done now, not what the run
+// left them at. Demux keeps its old rule: after a Rebuild or a failed Demux
+// it waits for a click on a stream box.
+void TfMain::showStateAfterRun(const QWidget& starter, RunEnd end) {
+  ops_.slog("Ready", 0);
+  ops_.slog("", 1);
+  ops_.setButtonEnabled(Button::Cancel, false);
+  const bool demuxWaits = &starter == c_.bRebuild || (&starter == c_.bDemux && end != RunEnd::Finished);
+  ops_.setButtonEnabled(Button::Demux, !demuxWaits && anyBoxChecked(ops_));
+  ops_.setButtonEnabled(Button::Mkv, true);
+  updateMkvButton();
+}
+
+// Demux and Rebuild read the EVO file named in the source field, and so
+// does Matroska without a title; empty when there is one, else what the
+// user has to do first.
+std::string TfMain::missingSource() const {
+  if (!c_.eEVOfile->text().isEmpty()) return {};
+  if (chosenTitle())
+    return "Demux and Rebuild work on EVO files: choose or drop an EVO file first (Matroska makes the picked title)";
+  return "Choose or drop an EVO file first";
+}
+
+// Says what is missing in the log and the status bar; true when something is.
+bool TfMain::sayWhatIsMissing() {
+  const std::string missing = missingSource();
+  if (missing.empty()) return false;
+  ops_.log(missing + ".");
+  ops_.slog(missing, 1);
+  return true;
 }
 
 // Read EVO and Read XPL label the boxes by the source's streams: a title
@@ -131,8 +210,12 @@ void TfMain::bReadXPLClick() {
   c_.lvTitles->clearSelection();
   startRun(&kx::runReadXpl, *c_.bReadXPL);
 }
-void TfMain::bDemuxClick() { startRun(&kx::runDemux, *c_.bDemux); }
-void TfMain::bRebuildClick() { startRun(&kx::runRebuild, *c_.bRebuild); }
+void TfMain::bDemuxClick() {
+  if (!sayWhatIsMissing()) startRun(&kx::runDemux, *c_.bDemux);
+}
+void TfMain::bRebuildClick() {
+  if (!sayWhatIsMissing()) startRun(&kx::runRebuild, *c_.bRebuild);
+}
 // The titles checked on the XPL page, each its own file, else the title
 // picked, else the source. The picked title takes the tracks the boxes show
 // for it; every other title all of its own.
@@ -140,24 +223,30 @@ void TfMain::bMkvClick() {
   std::vector<const DiscTitle*> titles = checkedTitles();
   const DiscTitle* picked = chosenTitle();
   if (titles.empty() && picked) titles.push_back(picked);
+  MatroskaOptions options;
+  options.mayReplace = [this](const std::string& file) { return prompts.confirmReplace(QString::fromUtf8(file)); };
   if (titles.empty()) {
-    startRun([](RunContext ctx) { kx::runMatroska(ctx); }, *c_.bMkv);
+    if (!sayWhatIsMissing()) startRun([&options](RunContext ctx) { kx::runMatroska(ctx, options); }, *c_.bMkv);
     return;
   }
   const std::string folder = titleOutputFolder();
   if (titles.size() == 1) {
     const DiscTitle& title = *titles.front();
     if (&title != picked) showTitleTracks(ctx(), title);
-    MatroskaOptions options;
     options.output = matroskaFileIn(folder, title.name());
     options.title = MatroskaTitle{disc_->location.playlist, title};
-    startRun([&options](RunContext ctx) { kx::runMatroska(ctx, options); }, *c_.bMkv);
+    // A title that failed is not offered again; a full disk is no fault of it.
+    if (startRun([&options](RunContext ctx) { kx::runMatroska(ctx, options); }, *c_.bMkv) == RunEnd::Failed) {
+      titleFailures_[title.number] = lastFailure_;
+      updateMkvButton();
+    }
     return;
   }
   MatroskaBatch batch;
   batch.playlist = disc_->location.playlist;
   for (const DiscTitle* title : titles) batch.titles.push_back(*title);
   batch.outputFolder = folder;
+  if (!askAboutExistingFiles(batch)) return;
   std::array<bool, kBoxCount> pickedTracks{};
   for (int box = 0; box < kBoxCount; ++box) pickedTracks[static_cast<std::size_t>(box)] = ops_.boxChecked(box);
   const int pickedNumber = picked ? picked->number : -1;
@@ -169,6 +258,22 @@ void TfMain::bMkvClick() {
   startRun([&batch](RunContext ctx) { kx::runMatroskaBatch(ctx, batch); }, *c_.bMkv);
   // The boxes show the picked title again, as the user left them.
   if (picked) guarded([&] { batch.chooseTracks(ctx(), *picked); });
+}
+
+// Asks once about the batch's files that are there already; false when the
+// user stops the batch before it begins.
+bool TfMain::askAboutExistingFiles(MatroskaBatch& batch) {
+  QStringList existing;
+  for (const std::string& file : batchOutputs(batch))
+    if (fileExists(file)) existing << QString::fromUtf8(file);
+  if (existing.isEmpty()) return true;
+  switch (prompts.askExisting(existing)) {
+    case ExistingFiles::ReplaceAll: return true;
+    case ExistingFiles::SkipExisting: batch.skipExisting = true; return true;
+    case ExistingFiles::Stop: break;
+  }
+  ops_.log("No title is made: the Matroska files there already are kept.");
+  return false;
 }
 
 std::vector<const DiscTitle*> TfMain::checkedTitles() const {
@@ -197,24 +302,24 @@ const DiscTitle* TfMain::chosenTitle() const {
   return index < disc_->playlist.titles.size() ? &disc_->playlist.titles[index] : nullptr;
 }
 
-namespace {
-// Why Matroska would refuse the title before reading it; empty when it
-// would not.
-std::string whyNotMakeable(const DiscTitle& title) {
+// Why Matroska would refuse the title before reading it, or why it failed
+// when it was made alone; empty when neither.
+std::string TfMain::whyNotMakeable(const DiscTitle& title) const {
   try {
     checkTitle(title);
   } catch (const Error& e) {
     return e.what();
   }
-  return {};
+  const auto failed = titleFailures_.find(title.number);
+  return failed == titleFailures_.end() ? std::string() : failed->second;
 }
-}  // namespace
 
 // Lists the disc's titles on the XPL page, the main one marked; none is
 // picked, so that a playlist dropped to label a source leaves the Matroska
 // button making that source.
 void TfMain::takeDisc(const std::string& path, bool checkMain) {
   disc_ = openDisc(path, std::nullopt, ops_);
+  titleFailures_.clear();
   const std::vector<DiscTitle>& titles = disc_->playlist.titles;
   const std::size_t main = mainTitleIndex(titles);
   QTreeWidget& list = *c_.lvTitles;
@@ -226,11 +331,16 @@ void TfMain::takeDisc(const std::string& path, bool checkMain) {
       auto* item = new QTreeWidgetItem(QStringList{
           QString::number(title.number), QString::fromUtf8(title.name() + (i == main ? " (main)" : "")),
           QString::fromUtf8(timeText(title.duration)), QString::fromUtf8(clipsText(title, disc_->playlist))});
-      // A title that can not be made can not be checked; its tooltip says why.
+      // A title that can not be made can not be checked: it is greyed, and
+      // its last column and tooltip say why.
       if (const std::string why = whyNotMakeable(title); !why.empty()) {
+        item->setText(4, QString::fromUtf8(why));
         item->setToolTip(1, QString::fromUtf8(why));
         item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        for (int column = 0; column < list.columnCount(); ++column)
+          item->setForeground(column, list.palette().brush(QPalette::Disabled, QPalette::Text));
       } else {
+        item->setToolTip(1, item->text(1));  // whole, where the column elides it
         item->setCheckState(0, checkMain && i == main ? Qt::Checked : Qt::Unchecked);
       }
       list.addTopLevelItem(item);
@@ -426,8 +536,8 @@ void TfMain::resizeEvent(QResizeEvent* event) {
   FormResize();
 }
 
-// Closing during a run cancels the pass; the window closes once the run has
-// returned and closed its files.
+// Closing during a run cancels it (a batch with it); the window closes once
+// the run has returned and closed its files.
 void TfMain::closeEvent(QCloseEvent* event) {
   if (runActive_) {
     state_.cancelRequested = true;

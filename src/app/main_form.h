@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "qt_window_ops.h"
 #include "model/program_state.h"
 #include "model/run_context.h"
+#include "runs/matroska_batch.h"
 
 class QFileDialog;
 class QIcon;
@@ -29,10 +31,15 @@ class TfMain : public QMainWindow {
  public:
   explicit TfMain(QWidget* parent = nullptr);
 
+  // What to do with a batch's Matroska files that are there already.
+  enum class ExistingFiles { ReplaceAll, SkipExisting, Stop };
+
   // The boxes the window puts in front of the user; replaceable so that a
   // test can answer them.
   struct Prompts {
     std::function<bool()> confirmCancel;             // true for Yes
+    std::function<bool(const QString& file)> confirmReplace;  // true: replace the file there
+    std::function<ExistingFiles(const QStringList& files)> askExisting;
     std::function<void(const QString&)> showError;   // the error box
     std::function<bool(QFileDialog&)> runFileDialog;  // true when a file was chosen
   } prompts;
@@ -42,6 +49,8 @@ class TfMain : public QMainWindow {
   ProgramState& state() { return state_; }
   RunContext ctx() { return {state_, ops_}; }
   bool runActive() const { return runActive_; }
+  // What Cancel asks during the running run's writing passes.
+  QString cancelQuestion() const { return cancelQuestion_; }
 
   // Width of the playlist tree, kept also while its page was never shown.
   int treeWidth() const { return treeWidth_; }
@@ -79,12 +88,19 @@ class TfMain : public QMainWindow {
  private:
   // Runs a handler; an error leaving it ends up in the error box.
   void guarded(const std::function<void()>& handler);
-  void startRun(const std::function<void(RunContext)>& run, QWidget& starter);
+  // How a run ended: a full disk is no fault of the title being made.
+  enum class RunEnd { NotStarted, Finished, Failed, DiskFull };
+  RunEnd startRun(const std::function<void(RunContext)>& run, QWidget& starter);
+  void showStateAfterRun(const QWidget& starter, RunEnd end);
+  std::string missingSource() const;
+  bool sayWhatIsMissing();
   void takeDisc(const std::string& path, bool checkMain);
   void forgetDisc();
   void listTitlesOf(const std::string& playlist);
   const DiscTitle* chosenTitle() const;
+  std::string whyNotMakeable(const DiscTitle& title) const;
   std::vector<const DiscTitle*> checkedTitles() const;
+  bool askAboutExistingFiles(MatroskaBatch& batch);
   std::string titleOutputFolder() const;
   void updateMkvButton();
   void fitMinimumSize();
@@ -101,7 +117,12 @@ class TfMain : public QMainWindow {
   bool runActive_ = false;
   bool closePending_ = false;
   QString startFile_;
+  QString cancelQuestion_;
   std::optional<Disc> disc_;  // the disc whose titles the XPL page lists
+  // Why a title of that disc failed when it was made alone, by its number:
+  // the button does not offer it again until another disc is opened.
+  std::map<int, std::string> titleFailures_;
+  std::string lastFailure_;  // the error that ended the last run
 };
 
 }  // namespace kx

@@ -138,7 +138,8 @@ QWidget* QtWindowOps::buttonWidget(Button button) const {
 void QtWindowOps::applyButton(Button button) {
   const bool startsWork = button != Button::Cancel;
   bool wanted = wanted_[static_cast<std::size_t>(button)];
-  if (button == Button::Mkv) wanted = wanted && mkvmergeFound_ && wanted_[static_cast<std::size_t>(Button::Demux)];
+  // The boxes, not the Demux button, which a Rebuild leaves off.
+  if (button == Button::Mkv) wanted = wanted && mkvmergeFound_ && anyBoxChecked(*this);
   buttonWidget(button)->setEnabled(wanted && !(runActive_ && startsWork));
 }
 
@@ -198,6 +199,9 @@ void QtWindowOps::setPlaylistDialogFolder(std::string_view folder) { playlistDia
 void QtWindowOps::setPlaylistDialogFileName(std::string_view name) { playlistDialog.fileName = fromCore(name); }
 
 void QtWindowOps::repaintWindow() { window_.repaint(); }
-void QtWindowOps::processEvents() { QCoreApplication::processEvents(); }
+void QtWindowOps::processEvents() {
+  QCoreApplication::processEvents();
+  if (afterEvents) afterEvents();
+}
 
 }  // namespace kx

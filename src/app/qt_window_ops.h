@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,8 @@ class QtWindowOps : public WindowOps {
 
   FileDialogMemory sourceDialog;
   FileDialogMemory playlistDialog;
+  // Runs after the events that processEvents() let through.
+  std::function<void()> afterEvents;
 
  private:
   QWidget* buttonWidget(Button button) const;

@@ -27,6 +27,11 @@ class ChildProcess {
   int wait();
   // Ends the child at once, whatever it is doing.
   void kill();
+  // Holds the child still (on POSIX systems its process group), and lets it
+  // go on: while the user is asked whether to end it, it must not run to
+  // its end.
+  void pause();
+  void resume();
 
  private:
   struct Handle;

@@ -36,10 +36,16 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) : handle_(new H
   ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
   ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+  // A process group of its own, which pause() holds whole.
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  ::posix_spawnattr_setpgroup(&attributes, 0);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  const int failed = ::posix_spawn(&handle_->pid, args[0], &actions, nullptr, args.data(), environ);
+  const int failed = ::posix_spawn(&handle_->pid, args[0], &actions, &attributes, args.data(), environ);
+  ::posix_spawnattr_destroy(&attributes);
   ::posix_spawn_file_actions_destroy(&actions);
   ::close(pipeEnds[1]);
   if (failed != 0) {
@@ -131,6 +137,14 @@ int ChildProcess::wait() {
 
 void ChildProcess::kill() {
   if (!handle_->waited) ::kill(handle_->pid, SIGKILL);
+}
+
+void ChildProcess::pause() {
+  if (!handle_->waited) ::killpg(handle_->pid, SIGSTOP);
+}
+
+void ChildProcess::resume() {
+  if (!handle_->waited) ::killpg(handle_->pid, SIGCONT);
 }
 
 std::optional<std::string> findProgram(const std::string& name) {

@@ -250,6 +250,28 @@ int ChildProcess::wait() {
   return h.status;
 }
 
+namespace {
+// NtSuspendProcess and NtResumeProcess hold and release every thread of a
+// process; ntdll has them on every Windows Kestrix runs on, though no
+// header declares them.
+using ProcessCall = LONG(NTAPI*)(HANDLE);
+ProcessCall ntdllCall(const char* name) {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  FARPROC found = ntdll ? ::GetProcAddress(ntdll, name) : nullptr;
+  return reinterpret_cast<ProcessCall>(reinterpret_cast<void*>(found));
+}
+}  // namespace
+
+void ChildProcess::pause() {
+  if (handle_->waited) return;
+  if (const ProcessCall hold = ntdllCall("NtSuspendProcess")) hold(handle_->process.get());
+}
+
+void ChildProcess::resume() {
+  if (handle_->waited) return;
+  if (const ProcessCall release = ntdllCall("NtResumeProcess")) release(handle_->process.get());
+}
+
 void ChildProcess::kill() {
   Handle& h = *handle_;
   if (h.waited) return;

@@ -99,7 +99,8 @@ ClipCut cutOf(const EvobuIndex& index, std::int64_t fileSize, MediaTime clipBegi
 }
 
 ClipCut findClipCut(const std::string& path, MediaTime clipBegin, MediaTime duration,
-                    const std::function<void(std::int64_t, std::int64_t)>& progress) {
+                    const std::function<void(std::int64_t, std::int64_t)>& progress,
+                    const std::function<bool()>& stopped) {
   SourceFile file;
   file.open(path);
   EvobuIndex index;
@@ -110,6 +111,7 @@ ClipCut findClipCut(const std::string& path, MediaTime clipBegin, MediaTime dura
     if (got == 0) break;
     index.feed({block.data(), got});
     if (progress) progress(file.position(), file.size());
+    if (stopped && stopped()) return {};
   }
   return cutOf(index, file.size(), clipBegin, duration, path);
 }

@@ -29,9 +29,12 @@ ClipCut cutOf(const EvobuIndex& index, std::int64_t fileSize, MediaTime clipBegi
               const std::string& evoName);
 
 // Reads the EVO at `path` as far as the clip's end needs and cuts it.
-// `progress` hears the bytes read so far and the file's size every block.
+// `progress` hears the bytes read so far and the file's size every block;
+// when `stopped` then says true (a Cancel), the reading ends and the cut is
+// an empty one.
 ClipCut findClipCut(const std::string& path, MediaTime clipBegin, MediaTime duration,
-                    const std::function<void(std::int64_t, std::int64_t)>& progress = {});
+                    const std::function<void(std::int64_t, std::int64_t)>& progress = {},
+                    const std::function<bool()>& stopped = {});
 
 // Whether a clip from `clipBegin` lasting `duration` plays the EVO at
 // `path` from its first picture to its last, told from the file's first

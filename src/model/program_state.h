@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -74,6 +75,10 @@ struct ProgramState {
   bool cancelRequested = false;
   // A demux or rebuild pass is writing: Cancel asks the user first.
   bool askBeforeCancel = false;
+  // Work of the run that goes on outside its thread (a child process), held
+  // (true) while Cancel's question is open and let go on (false) after No;
+  // none when empty.
+  std::function<void(bool hold)> holdOutsideWork;
 
   std::array<std::unique_ptr<OutputFile>, kOutputCount> outputs;
   // The box whose check in the selection keeps an output written during a

@@ -10,6 +10,8 @@
 #include "scan/read_evo_run.h"
 #include "scan/source_parts.h"
 #include "model/boxes.h"
+#include "model/run_end.h"
+#include "base/error.h"
 #include "base/files.h"
 #include "base/output_refusal.h"
 
@@ -83,6 +85,7 @@ void runDemux(RunContext ctx) {
   const SourceParts parts = sourceParts(ctx);
   state.selection = takeSelection(window);
   state.frameCounts = {};
+  std::vector<std::string> files;  // named in the log when a cancel cuts them short
   const PartWork demux{
       .status = [](int, const std::string& name) { return "Demuxing " + name; },
       .prepare =
@@ -91,14 +94,21 @@ void runDemux(RunContext ctx) {
             const auto planned =
                 planOutputs(state.selection, window.optionChecked(OptionBox::LpcmAsWav), parts.outputBase);
             checkOutputNames(planned, parts);
+            for (const auto& output : planned)
+              for (const std::string* name : {&output.wavName, &output.name})
+                if (!name->empty()) files.push_back(*name);
             createOutputs(ctx, planned);
           },
       .pass = [&] { runPass(PassMode::Demux, ctx); },
   };
   passOverParts(ctx, parts, demux);
 
-  logRunDone(window);
-  logFrameCounts(ctx, 23976, 1000);
+  if (state.cancelRequested) {
+    logRunCancelled(window, files);
+  } else {
+    logRunDone(window);
+    logFrameCounts(ctx, 23976, 1000);
+  }
   window.setButtonEnabled(Button::Demux, true);
 }
 

@@ -65,7 +65,7 @@ void logOutcomes(WindowOps& window, const std::vector<BatchTitleOutcome>& outcom
   window.log(std::to_string(made) + " of " + std::to_string(count) + " titles made:");
   for (const BatchTitleOutcome& o : outcomes)
     window.log("  Title " + std::to_string(o.number) + " \"" + o.name + "\": " +
-               (o.failure.empty() ? o.file : "not made. " + o.failure));
+               (o.failure.empty() ? o.file + (o.kept ? " (there already, kept)" : "") : "not made. " + o.failure));
 }
 
 }  // namespace
@@ -113,6 +113,12 @@ std::vector<BatchTitleOutcome> runMatroskaBatch(RunContext ctx, const MatroskaBa
       continue;
     }
     const std::string& output = outputs[static_cast<std::size_t>(k)];
+    if (batch.skipExisting && fileExists(output)) {
+      outcome.file = absolutePath(output);
+      outcome.kept = true;
+      window.log(titleWords(title) + " is not made: " + outcome.file + " is there already and is kept.");
+      continue;
+    }
     window.showBatchProgress(k + 1, count);
     window.log("Making " + titleWords(title) + ", " + std::to_string(k + 1) + " of " + std::to_string(count) +
                ", into " + absolutePath(output));
@@ -127,11 +133,13 @@ std::vector<BatchTitleOutcome> runMatroskaBatch(RunContext ctx, const MatroskaBa
   }
   logOutcomes(window, outcomes, batch.titles.size());
   if (ctx.state.cancelRequested) return outcomes;
+  // Each title with the first line of its reason: the error box says why
+  // without sending the user to the log.
   std::string failed;
   for (const BatchTitleOutcome& o : outcomes)
     if (!o.failure.empty())
-      failed += (failed.empty() ? "" : ", ") + ("title " + std::to_string(o.number) + " (\"" + o.name + "\")");
-  if (!failed.empty()) throw Error("Not made (the log says why): " + failed + ".");
+      failed += "\ntitle " + std::to_string(o.number) + " (\"" + o.name + "\"): " + o.failure.substr(0, o.failure.find('\n'));
+  if (!failed.empty()) throw Error("Not made:" + failed);
   logRunDone(window);
   return outcomes;
 }

@@ -16,6 +16,9 @@ struct MatroskaBatch {
   std::vector<DiscTitle> titles;  // in the order they are made
   std::string outputFolder;       // where the files go; empty: the current folder
   bool keepStreams = false;
+  // A title whose Matroska file is there already is passed over, the file
+  // kept; else it is replaced.
+  bool skipExisting = false;
   // Sets the boxes to the tracks of a title to make: every track of it
   // unless the caller takes fewer (the command line's --only and --skip).
   std::function<void(RunContext, const DiscTitle&)> chooseTracks = showTitleTracks;
@@ -27,7 +30,8 @@ struct MatroskaBatch {
 struct BatchTitleOutcome {
   int number = 0;
   std::string name;
-  std::string file;     // the Matroska file when it was made
+  std::string file;     // the Matroska file when it was made or kept
+  bool kept = false;    // there already, and skipExisting kept it
   std::string failure;  // why not, when it was not
 };
 
@@ -47,7 +51,7 @@ std::int64_t batchWriteBytes(const MatroskaBatch& batch);
 // on; a full disk or Cancel ends it, the title in progress removed and the
 // ones made kept. The end of the batch lists each title with its file or
 // its reason; then, when any title was not made (not for Cancel), throws
-// kx::Error naming them.
+// kx::Error naming them, each with the first line of its reason.
 std::vector<BatchTitleOutcome> runMatroskaBatch(RunContext ctx, const MatroskaBatch& batch);
 
 }  // namespace kx

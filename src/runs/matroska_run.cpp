@@ -100,6 +100,8 @@ class MatroskaRun {
   MatroskaFiles files_;
   std::vector<PartResult> results_;
   bool succeeded_ = false;
+  bool replacing_ = false;   // the Matroska file was there before the run
+  std::string keptOutput_;   // the file there already that the user kept
 };
 
 void MatroskaRun::prepare() {
@@ -109,8 +111,14 @@ void MatroskaRun::prepare() {
   checkVideo();
 
   const std::string base = options_.title ? takeTitle() : takeSource();
+  if (ctx_.state.cancelRequested) return;  // in the cut search
   const std::string name = title_.found && !title_.name.empty() ? title_.name : nameLessExtension(parts_.first);
   const std::string output = options_.output.empty() ? matroskaFileIn(selection_.outputFolder, name) : options_.output;
+  replacing_ = fileExists(output);
+  if (replacing_ && options_.mayReplace && !options_.mayReplace(output)) {
+    keptOutput_ = output;
+    return;
+  }
   sideBase_ = folderPart(output) + base;
   // The streams can not hold more than the source, and the Matroska file
   // holds about what the streams do.
@@ -483,17 +491,23 @@ void MatroskaRun::run() {
   window.setButtonEnabled(Button::Mkv, false);
   window.showPage(kStatusPage);
   state.frameCounts = {};
+  state.cancelRequested = false;
   try {
     prepare();
-    demuxParts();
-    bool complete = !state.cancelRequested;
+    const bool goesOn = keptOutput_.empty() && !state.cancelRequested;
+    if (goesOn) demuxParts();
+    bool complete = goesOn && !state.cancelRequested;
     if (complete) {
       PlanInput input{results_, {}, title_, options_.title ? &options_.title->title : nullptr};
       for (int output = 0; output < kOutputCount; ++output) input.captions[static_cast<std::size_t>(output)] = caption(output);
       complete = carryOut(planMatroska(input));
     }
     succeeded_ = complete;
-    window.log(complete ? "Created " + files_.output() : "Cancelled: no Matroska file was made.");
+    if (!keptOutput_.empty())
+      window.log("Kept " + keptOutput_ + ": it is there already and was not replaced.");
+    else
+      window.log(complete ? (replacing_ ? "Replaced " : "Created ") + files_.output()
+                          : "Cancelled: no Matroska file was made.");
   } catch (...) {
     files_.cleanUp(false, false, window);
     throw;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,9 @@ struct MatroskaOptions {
   // A disc's title to make, its clips in place of the source: its tracks
   // are those whose boxes are checked after showTitleTracks().
   std::optional<MatroskaTitle> title;
+  // Asked before any work when the Matroska file is there already: false
+  // keeps it and ends the run. None: it is replaced.
+  std::function<bool(const std::string& file)> mayReplace{};
 };
 
 inline constexpr const char* kMkvmergeMissing =

@@ -110,8 +110,18 @@ void checkTitle(const DiscTitle& title) {
 std::vector<ClipPiece> planClips(RunContext ctx, const DiscTitle& title) {
   checkTitle(title);
   auto& window = ctx.window;
+  auto& state = ctx.state;
   std::vector<ClipPiece> pieces;
-  for (std::size_t k = 0; k < title.clips.size(); ++k) {
+  // The search reads up to a whole EVO: Cancel ends it at the next block,
+  // after the question that the rest of the run asks too.
+  state.cancelRequested = false;
+  state.askBeforeCancel = true;
+  window.setButtonEnabled(Button::Cancel, true);
+  struct CancelOff {
+    WindowOps& window;
+    ~CancelOff() { window.setButtonEnabled(Button::Cancel, false); }
+  } cancelOff{window};
+  for (std::size_t k = 0; k < title.clips.size() && !state.cancelRequested; ++k) {
     const TitleClip& clip = title.clips[k];
     ClipPiece& piece = pieces.emplace_back();
     piece.piece.path = clip.evoPath;
@@ -127,7 +137,9 @@ std::vector<ClipPiece> planClips(RunContext ctx, const DiscTitle& title) {
                                                       std::to_string(wholeMbytes(size)) + " Mbytes",
                                                   1);
                                       window.processEvents();
-                                    });
+                                    },
+                                    [&] { return state.cancelRequested; });
+    if (state.cancelRequested) break;
     window.log(cutLogLine(name, cut));
     piece.piece.bytes = SourcePiece::Bytes{cut.beginByte, cut.endByte};
     piece.leadIn = cut.leadIn;

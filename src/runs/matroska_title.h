@@ -50,6 +50,8 @@ struct ClipPiece {
 // log, as is each track a clip lacks (its output fed by none). Throws kx::Error naming the clip when a track's stream has no output
 // or two tracks play one stream, and naming the EVO when the clip's time
 // lies outside it.
+// A Cancel during the cut search ends it with cancelRequested set and the
+// pieces cut so far.
 std::vector<ClipPiece> planClips(RunContext ctx, const DiscTitle& title);
 
 // The title's name, languages, track descriptions and flags by output slot,

@@ -16,6 +16,12 @@ bool runMkvmergeChild(RunContext ctx, const std::vector<std::string>& command, c
   state.askBeforeCancel = true;
   window.setButtonEnabled(Button::Cancel, true);
   ChildProcess child(command);
+  // mkvmerge must not run on to its end while Cancel's question is open.
+  state.holdOutsideWork = [&child](bool hold) { hold ? child.pause() : child.resume(); };
+  struct LetGo {
+    ProgramState& state;
+    ~LetGo() { state.holdOutsideWork = nullptr; }
+  } letGo{state};
   std::vector<std::string> lines, errors;
   bool running = true;
   // A child that closed its output may run on, and Cancel must still end it.
@@ -35,7 +41,7 @@ bool runMkvmergeChild(RunContext ctx, const std::vector<std::string>& command, c
   }
   if (state.cancelRequested) child.kill();
   const int status = child.wait();
-  window.processEvents();  // a Ctrl-C reaches mkvmerge too; it is a cancel, not a failure
+  window.processEvents();  // a Ctrl-C that came as mkvmerge ended is a cancel, not a failure
   window.setButtonEnabled(Button::Cancel, false);
   if (state.cancelRequested) return false;
   if (status == 1) window.log("mkvmerge finished with warnings; the Matroska file is kept.");

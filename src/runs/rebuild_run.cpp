@@ -7,6 +7,7 @@
 #include "scan/source_parts.h"
 #include "base/files.h"
 #include "base/output_refusal.h"
+#include "model/run_end.h"
 
 namespace kx {
 
@@ -47,7 +48,10 @@ void runRebuild(RunContext ctx) {
   };
   passOverParts(ctx, parts, rebuild);
 
-  logRunDone(window);
+  if (ctx.state.cancelRequested)
+    logRunCancelled(window, {&outputName, 1});
+  else
+    logRunDone(window);
   window.setButtonEnabled(Button::Rebuild, true);
 }
 

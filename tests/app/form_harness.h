@@ -21,6 +21,9 @@ struct Harness {
   QStringList errors;       // texts the error box showed
   int questions = 0;        // times the Cancel question was asked
   bool answerYes = false;   // the answer to it
+  QStringList replaceAsked;  // files the window asked to replace, one by one or for a batch
+  bool answerReplace = false;
+  TfMain::ExistingFiles existingAnswer = TfMain::ExistingFiles::Stop;
   std::function<bool(QFileDialog&)> fileDialog = [](QFileDialog&) { return false; };
 
   Harness() {
@@ -30,6 +33,14 @@ struct Harness {
       return answerYes;
     };
     form.prompts.runFileDialog = [this](QFileDialog& dialog) { return fileDialog(dialog); };
+    form.prompts.confirmReplace = [this](const QString& file) {
+      replaceAsked << file;
+      return answerReplace;
+    };
+    form.prompts.askExisting = [this](const QStringList& files) {
+      replaceAsked << files;
+      return existingAnswer;
+    };
   }
 
   // Shows the window and waits for its first activation (settings, resetStreamBoxes).

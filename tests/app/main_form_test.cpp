@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -18,17 +19,27 @@
 
 #include "error_box.h"
 #include "fixtures/cli_runner.h"
+#include "fixtures/file_size_limit.h"
 #include "fixtures/noise.h"
 #include "fixtures/ps_builder.h"
 #include "form_harness.h"
 #include "logo_widget.h"
 #include "model/run_flags.h"
 #include "model/source_selection.h"
+#include "runs/matroska_run.h"
 
 using namespace kx;
 using namespace kx::test;
 
 namespace {
+
+// About 5 MB of MPEG-2 video 0xE0 and AC-3 0x80: Demux passes 4 MiB.
+void writeLongTwoStreams(const QString& path) {
+  fixtures::PsBuilder b;
+  fixtures::mux(b, {{fixtures::Kind::Mpeg2Video, 0xE0, fixtures::noiseWithoutStartCodes(4700000, 1)},
+                    {fixtures::Kind::Ac3, 0x80, fixtures::noiseWithoutStartCodes(300000, 2)}});
+  b.save(path.toStdString());
+}
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -251,6 +262,32 @@ class MainFormTest : public QObject {
     });
     QVERIFY(!form.prompts.confirmCancel());
     QCOMPARE(asked, QString::fromLatin1(kCancelQuestion));
+  }
+
+  // The logo is drawn in the window's colours: on a dark palette its
+  // "DVD" is light, not dark on dark.
+  void theLogoFollowsThePalette() {
+    LogoWidget logo;
+    QPalette dark = logo.palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    logo.setPalette(dark);
+    const QImage image = logo.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int light = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = image.width() * 52 / 125; x < image.width(); ++x)  // "DVD" and its disc
+        if (const QRgb pixel = image.pixel(x, y); qAlpha(pixel) > 200 && qGray(pixel) > 200) ++light;
+    QVERIFY2(light > 20, qPrintable(QString::number(light)));
+  }
+
+  // A long line in the log wraps at the memo's edge: an error's reason is
+  // read whole without scrolling sideways.
+  void theLogWrapsLongLines() {
+    Harness h;
+    QVERIFY(h.activate());
+    h.form.ops().log(std::string(400, 'x'));
+    QCoreApplication::processEvents();
+    QCOMPARE(h.c().mMessage->horizontalScrollBar()->maximum(), 0);
   }
 
   void logoKeepsItsPlaceRule_data() {
@@ -584,6 +621,112 @@ class MainFormTest : public QObject {
     QVERIFY(!h.c().bCheck->isEnabled());
     QVERIFY(h.c().bbEVO->isEnabled());
     QVERIFY(!h.form.runActive());
+  }
+
+  // Rebuild at first start has no source to read: it says what it needs,
+  // where the user looks, and leaves every button as it was.
+  void aRunWithoutASourceSaysWhatItNeeds() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    QVERIFY(c.bRebuild->isEnabled() && !c.bDemux->isEnabled());
+    c.bRebuild->click();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QVERIFY(memoLines(*c.mMessage).contains(QStringLiteral("Choose or drop an EVO file first.")));
+    QCOMPARE(c.panels[1]->text(), QStringLiteral(" Choose or drop an EVO file first"));
+    QVERIFY(c.bRebuild->isEnabled() && !c.bDemux->isEnabled() && !c.bCancel->isEnabled());
+    QVERIFY(!memoLines(*c.mMessage).contains(QStringLiteral("Done.")));
+  }
+
+  // A Demux that the disk stops half-way, then a Rebuild: after each the
+  // status bar is back at Ready, Cancel is off, and Demux and Matroska
+  // follow the checked boxes, not what the run left them at.
+  void afterAFailedDemuxAndARebuildTheButtonsFollowTheBoxes() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    const QString source = file(QStringLiteral("full/movie.EVO"));
+    const QString out = file(QStringLiteral("full/out/x")).chopped(1);
+    writeLongTwoStreams(source);
+    h.readEvo(source);
+    c.eWorkdir->setText(out);
+    {
+      const fixtures::FileSizeLimit limit(1000000);
+      c.bDemux->click();
+    }
+    QCOMPARE(h.errors.size(), 1);
+    for (QPushButton* run : {c.bDemux, c.bRebuild}) {
+      QCOMPARE(c.panels[0]->text(), QStringLiteral(" Ready"));
+      QCOMPARE(c.panels[1]->text(), QStringLiteral(" "));
+      QVERIFY(!c.bCancel->isEnabled());
+      QVERIFY(!c.bDemux->isEnabled());  // until a stream box is clicked, as ever
+      QCOMPARE(c.bMkv->isEnabled(), mkvmergeAvailable());
+      if (run == c.bDemux) c.bRebuild->click();
+    }
+    QCOMPARE(h.errors.size(), 1);
+    for (int click = 0; click < 2; ++click) QTest::mouseClick(c.boxes[audioBox(0)], Qt::LeftButton);
+    QVERIFY(c.bDemux->isEnabled());
+  }
+
+  // Cancel, and Yes, at Demux's and Rebuild's first progress point: each
+  // keeps its files as far as they were written, and its log ends saying
+  // so, never "Done.".
+  void aCancelledDemuxOrRebuildKeepsItsFilesAndSaysSo() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    const QString source = file(QStringLiteral("cut/movie.EVO"));
+    const QString out = file(QStringLiteral("cut/out/x")).chopped(1);
+    writeLongTwoStreams(source);
+    h.readEvo(source);
+    c.eWorkdir->setText(out);
+    h.answerYes = true;
+    const QStringList video{QStringLiteral("movie.MPEG-2.stream.0.mpv")};
+    const QStringList rebuilt{QStringLiteral("movie.rebuilt.EVO")};
+    for (const auto& [run, names] : {std::pair{c.bDemux, video + QStringList{"movie.DD.stream.00.mpa"}},
+                                     std::pair{c.bRebuild, rebuilt}}) {
+      const qsizetype linesBefore = memoLines(*c.mMessage).size();
+      QTimer::singleShot(0, [&] { c.bCancel->click(); });
+      run->click();
+      QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+      const QStringList lines = memoLines(*c.mMessage).mid(linesBefore);
+      QCOMPARE(lines.mid(lines.size() - 2), (QStringList{"Cancelled.", ""}));
+      QVERIFY(!lines.contains(QStringLiteral("Done.")));
+      for (const QString& name : names) {
+        const QFileInfo written(QDir(out).filePath(name));
+        QVERIFY2(written.exists(), qPrintable(name));
+        QVERIFY(written.size() < QFileInfo(source).size());
+        const QString sizeText = written.size() >= 1048576 ? QStringLiteral("%1 Mbytes").arg(written.size() / 1048576)
+                                                           : QStringLiteral("%1 bytes").arg(written.size());
+        QVERIFY2(lines.contains(QStringLiteral("Cut short: %1 (%2)").arg(written.filePath(), sizeText)),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+      }
+      QCOMPARE(c.panels[0]->text(), QStringLiteral(" Ready"));
+    }
+    QCOMPARE(h.questions, 2);
+  }
+
+  // By keyboard: Enter presses the focused button (Rebuild, which says
+  // what it needs), and Esc during a run is Cancel.
+  void enterPressesTheFocusedButtonAndEscCancels() {
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    c.bRebuild->setFocus();
+    QTest::keyClick(&h.form, Qt::Key_Return);
+    QVERIFY(memoLines(*c.mMessage).contains(QStringLiteral("Choose or drop an EVO file first.")));
+
+    const QString source = file(QStringLiteral("keys/long.EVO"));
+    writeLongTwoStreams(source);
+    h.drop({source});
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+      pressed = c.bCancel->isEnabled();
+      QTest::keyClick(&h.form, Qt::Key_Escape);
+    });
+    c.bCheck->click();
+    QVERIFY(pressed);
+    QVERIFY(h.form.state().cancelRequested);
   }
 
   // A source of 4 MiB and one pack: the pass lets events run once, at 4 MiB.

@@ -2,6 +2,7 @@
 // and hint, with and without mkvmerge, and a click that makes the file.
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,13 +13,18 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QProgressBar>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "fixtures/feature_pair.h"
 #include "fixtures/ffmpeg_media.h"
 #include "form_harness.h"
 #include "runs/matroska_run.h"
 #include "model/boxes.h"
+#include "model/run_flags.h"
 #include "model/window_ops.h"
 
 using namespace kx;
@@ -33,6 +39,24 @@ struct SearchPath {
   ~SearchPath() { qputenv("PATH", saved_); }
   QByteArray saved_;
 };
+
+// The state letter of this process's child named `name` (R, S, T for
+// stopped, Z), from Linux's /proc; '?' when there is none.
+char childState(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code failed;
+  for (const auto& task : fs::directory_iterator("/proc/self/task", failed)) {
+    std::ifstream children(task.path() / "children");
+    for (std::string pid; children >> pid;) {
+      std::ifstream stat("/proc/" + pid + "/stat");
+      const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const auto open = line.find('('), close = line.rfind(')');
+      if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size()) continue;
+      if (line.substr(open + 1, close - open - 1) == name) return line[close + 2];
+    }
+  }
+  return '?';
+}
 
 }  // namespace
 
@@ -142,6 +166,10 @@ class MatroskaButtonTest : public QObject {
     c.lvTitles->topLevelItem(3)->setSelected(true);  // "Angles"
     QVERIFY(!c.bMkv->isEnabled());
     QVERIFY(c.lvTitles->topLevelItem(3)->toolTip(1).contains(QStringLiteral("is an angle block")));
+    QVERIFY(c.lvTitles->topLevelItem(3)->text(4).contains(QStringLiteral("is an angle block")));  // greyed, the reason beside
+    QCOMPARE(c.lvTitles->topLevelItem(3)->foreground(1).color(),
+             c.lvTitles->palette().color(QPalette::Disabled, QPalette::Text));
+    QVERIFY(c.lvTitles->topLevelItem(0)->text(4).isEmpty());
     QVERIFY(c.lvTitles->topLevelItem(2)->toolTip(1).contains(QStringLiteral("\"GONE.EVO\" is missing")));
     c.lvTitles->clearSelection();
     c.lvTitles->topLevelItem(5)->setSelected(true);  // "Late": its clip lies after its EVO's last picture
@@ -198,6 +226,191 @@ class MatroskaButtonTest : public QObject {
     QCOMPARE(QDir(beside).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
              (QStringList{"DISC", "Three Clips.mkv"}));
     QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("Title 2 \"Cut Scene\": not made. Cancelled.")));
+  }
+
+  // With a disc's title picked and no EVO file, Demux says that it works
+  // on EVO files and leaves the buttons alone; a batch with a title that
+  // fails leaves Matroska on for the next try and the status bar at Ready.
+  void aTitlePickedAndAFailedBatchLeaveTheButtonsUsable() {
+    if (!fixtures::haveFfmpeg()) QSKIP("ffmpeg not installed");
+    if (!mkvmergeAvailable()) QSKIP("mkvmerge not installed");
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    QVERIFY(QDir().mkpath(files_.filePath(QStringLiteral("picked/out"))));
+    const auto disc = fixtures::writeTitleDisc(files_.filePath(QStringLiteral("picked")).toStdString());
+    h.drop({QString::fromStdString(disc.root)});
+    c.eWorkdir->setText(files_.filePath(QStringLiteral("picked/out")));
+    QVERIFY(c.bDemux->isEnabled() && c.bMkv->isEnabled());
+    for (QPushButton* run : {c.bDemux, c.bRebuild}) {
+      run->click();
+      QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+      QVERIFY(c.panels[1]->text().startsWith(QStringLiteral(" Demux and Rebuild work on EVO files")));
+      QVERIFY(c.bDemux->isEnabled() && c.bRebuild->isEnabled() && c.bMkv->isEnabled());
+    }
+    QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("Demux and Rebuild work on EVO files: choose or drop")));
+
+    c.lvTitles->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    c.lvTitles->topLevelItem(5)->setCheckState(0, Qt::Checked);  // "Late" fails
+    c.lvTitles->topLevelItem(6)->setCheckState(0, Qt::Checked);
+    c.bMkv->click();
+    QCOMPARE(h.errors.size(), 1);
+    QVERIFY(h.errors.first().startsWith(QStringLiteral("Not made:\ntitle 6 (\"Late\"): ")));
+    QVERIFY(h.errors.first().contains(QStringLiteral("SCENES.EVO")));  // the reason itself
+    QVERIFY(c.bMkv->isEnabled() && c.bDemux->isEnabled());
+    QCOMPARE(c.panels[0]->text(), QStringLiteral(" Ready"));
+    QCOMPARE(c.panels[1]->text(), QStringLiteral(" "));
+    QVERIFY(QFileInfo::exists(files_.filePath(QStringLiteral("picked/out/Early Scene.mkv"))));
+  }
+
+  // Cancel while mkvmerge makes the file: the question names the run, and
+  // mkvmerge stands still while it is open (not running on to its end);
+  // after No it goes on and the file is made.
+  void theCancelQuestionNamesTheRunAndHoldsMkvmerge() {
+#ifndef __linux__
+    QSKIP("reads the child's state from /proc");
+#endif
+    if (!fixtures::haveFfmpeg()) QSKIP("ffmpeg not installed");
+    if (!mkvmergeAvailable()) QSKIP("mkvmerge not installed");
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    QVERIFY(QDir().mkpath(files_.filePath(QStringLiteral("held/out"))));
+    const auto pair = fixtures::writeFeaturePair(files_.filePath(QStringLiteral("held")).toStdString());
+    h.drop({QString::fromStdString(pair.part1)});
+    h.drop({QString::fromStdString(pair.playlist)});
+    c.eWorkdir->setText(files_.filePath(QStringLiteral("held/out")));
+    c.bCheck->click();
+    c.bReadXPL->click();
+    QString asked;
+    char whileAsked = '?';
+    h.form.prompts.confirmCancel = [&] {
+      ++h.questions;
+      asked = h.form.cancelQuestion();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      whileAsked = childState("mkvmerge");
+      return false;
+    };
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+      if (h.questions == 0 && c.panels[0]->text().startsWith(QStringLiteral(" Muxing")) && c.bCancel->isEnabled())
+        c.bCancel->click();
+    });
+    watch.start(0);
+    c.bMkv->click();
+    watch.stop();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(h.questions, 1);
+    QCOMPARE(asked, QString::fromLatin1(kMatroskaCancelQuestion));
+    QCOMPARE(whileAsked, 'T');
+    QCOMPARE(childState("mkvmerge"), '?');
+    QVERIFY(QFileInfo::exists(files_.filePath(QStringLiteral("held/out/Test Feature.mkv"))));
+  }
+
+  // A title's file that is there already: the window asks before
+  // replacing it (No keeps it, Yes replaces it, the log says "Replaced");
+  // for a batch it asks once, and Stop makes nothing while Skip existing
+  // makes only the titles whose files are not there.
+  void anExistingFileIsReplacedOnlyWhenTheUserSaysSo() {
+    if (!fixtures::haveFfmpeg()) QSKIP("ffmpeg not installed");
+    if (!mkvmergeAvailable()) QSKIP("mkvmerge not installed");
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    const QString out = files_.filePath(QStringLiteral("again/out"));
+    QVERIFY(QDir().mkpath(out));
+    const auto disc = fixtures::writeTitleDisc(files_.filePath(QStringLiteral("again")).toStdString());
+    h.drop({QString::fromStdString(disc.root)});
+    c.eWorkdir->setText(out);
+    c.lvTitles->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    c.lvTitles->clearSelection();
+    c.lvTitles->topLevelItem(6)->setSelected(true);  // "Early Scene"
+    const QString early = QDir(out).filePath(QStringLiteral("Early Scene.mkv"));
+    const QString cut = QDir(out).filePath(QStringLiteral("Cut Scene.mkv"));
+    const auto contents = [](const QString& path) {
+      QFile f(path);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+      QFile older(early);
+      QVERIFY(older.open(QIODevice::WriteOnly));
+      older.write("older");
+    }
+
+    c.bMkv->click();  // No
+    QCOMPARE(h.replaceAsked, QStringList{early});
+    QCOMPARE(contents(early), QByteArray("older"));
+    QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("Kept %1: it is there already").arg(early)));
+    h.answerReplace = true;
+    c.bMkv->click();  // Yes
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QVERIFY(contents(early).startsWith("\x1A\x45\xDF\xA3"));  // a Matroska file now
+    QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("Replaced %1").arg(early)));
+
+    const QByteArray made = contents(early);
+    c.lvTitles->topLevelItem(1)->setCheckState(0, Qt::Checked);  // "Cut Scene"
+    c.lvTitles->topLevelItem(6)->setCheckState(0, Qt::Checked);
+    h.replaceAsked.clear();
+    h.existingAnswer = TfMain::ExistingFiles::Stop;
+    c.bMkv->click();
+    QCOMPARE(h.replaceAsked, QStringList{early});
+    QVERIFY(!QFileInfo::exists(cut));
+    h.existingAnswer = TfMain::ExistingFiles::SkipExisting;
+    c.bMkv->click();
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(h.replaceAsked, (QStringList{early, early}));
+    QVERIFY(QFileInfo::exists(cut));
+    QCOMPARE(contents(early), made);
+    QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("%1 (there already, kept)").arg(early)));
+  }
+
+  // A batch whose first title is being cut ("Finding the cut"): Cancel is
+  // on then, and a click on it, or closing the window, ends the search, the
+  // title and the batch at once after Yes, no title made; a closed window
+  // then closes, without a question.
+  void theCutSearchEndsAtCancelOrClose_data() {
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("close") << true;
+  }
+  void theCutSearchEndsAtCancelOrClose() {
+    QFETCH(bool, closes);
+    if (!fixtures::haveFfmpeg()) QSKIP("ffmpeg not installed");
+    if (!mkvmergeAvailable()) QSKIP("mkvmerge not installed");
+    Harness h;
+    QVERIFY(h.activate());
+    auto& c = h.c();
+    const QString out = files_.filePath(closes ? QStringLiteral("closed/out") : QStringLiteral("stopped/out"));
+    QVERIFY(QDir().mkpath(out));
+    const auto disc = fixtures::writeTitleDisc(QFileInfo(out).path().toStdString());
+    h.drop({QString::fromStdString(disc.root)});
+    c.eWorkdir->setText(out);
+    c.lvTitles->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    c.lvTitles->topLevelItem(1)->setCheckState(0, Qt::Checked);  // "Cut Scene": cut out of SCENES.EVO
+    c.lvTitles->topLevelItem(6)->setCheckState(0, Qt::Checked);
+    h.answerYes = true;
+    bool stopped = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+      if (stopped || !c.panels[0]->text().startsWith(QStringLiteral(" Finding the cut")) || !c.bCancel->isEnabled())
+        return;
+      stopped = true;
+      if (closes)
+        h.form.close();
+      else
+        c.bCancel->click();
+    });
+    watch.start(0);
+    c.bMkv->click();
+    watch.stop();
+    QVERIFY(stopped);
+    QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(h.questions, closes ? 0 : 1);
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("Title 2 \"Cut Scene\": not made. Cancelled.")));
+    QVERIFY(!c.mMessage->toPlainText().contains(QStringLiteral("SCENES.EVO cut at")));
+    QCOMPARE(h.form.isVisible(), !closes);
+    QVERIFY(!c.bCancel->isEnabled());
   }
 
   // A window the desktop has not activated yet: a title picked first thing

@@ -471,7 +471,7 @@ echo partial > "$out"
   std::string savedPath_;
 };
 
-// mkvmerge's endings: success replaces an existing file, warnings are
+// mkvmerge's endings: success replaces an existing file (and says so), warnings are
 // logged and the file kept, an error is reported with mkvmerge's message
 // (in either of its forms) and leaves the older file as it was, and so
 // does a success that wrote nothing. The work folder goes in every case.
@@ -482,7 +482,7 @@ TEST_F(FakeMkvmerge, ExitStatusDecidesWhatIsKept) {
     const char* logged;  // in standard output (or, for an error, standard error)
   };
   const Case kCases[] = {
-      {"echo '#GUI#progress 100%'\necho whole > \"$out\"\nexit 0", 0, "Created "},
+      {"echo '#GUI#progress 100%'\necho whole > \"$out\"\nexit 0", 0, "Replaced "},  // the older file
       {"echo '#GUI#warning Odd frame'\necho '#GUI#warning '\necho whole > \"$out\"\nexit 1", 0,
        "mkvmerge warning: Odd frame\nmkvmerge finished with warnings; the Matroska file is kept.\n"},
       {"echo '#GUI#progress 50%'\necho '#GUI#error No space left on device'\nexit 2", 1,

@@ -309,7 +309,9 @@ TEST_F(MatroskaTitle, SeveralTitlesBecomeOneFileEachAndARefusedOneIsPassedOver) 
   const std::string listOut = (dir_.path / "list").string();
   const CliResult list = runCli({"mkv", disc_.root, "--title", "2,Gone,7", "--output-dir", listOut}, dir_.path.string());
   EXPECT_EQ(list.status, 1) << list.err;
-  EXPECT_NE(list.err.find("Not made (the log says why): title 3 (\"Gone\")."), std::string::npos) << list.err;
+  EXPECT_NE(list.err.find("Not made:\ntitle 3 (\"Gone\"): Title 3 (\"Gone\"), clip 1 (GONE): its EVO \"GONE.EVO\" is missing"),
+            std::string::npos)
+      << list.err;
   EXPECT_NE(list.out.find("  Title 3 \"Gone\": not made. Title 3 (\"Gone\"), clip 1 (GONE): its EVO \"GONE.EVO\" is missing"),
             std::string::npos)
       << list.out;

@@ -278,7 +278,8 @@ TEST(DiskFullError, OnlyAWriteThatFindsNoRoomIsADiskFull) {
 }
 
 // Ctrl-C in the middle of a Demux acts as Cancel: the pass stops, every
-// output is closed with all that was written, and the exit status is 130.
+// output is closed with all that was written (and the log says so), and the
+// exit status is 130.
 TEST(Interrupt, CtrlCDuringDemuxKeepsEveryOutputWhole) {
   ScratchDir dir;
   const MuxedSource media(300000, 60000);
@@ -299,7 +300,10 @@ TEST(Interrupt, CtrlCDuringDemuxKeepsEveryOutputWhole) {
   EXPECT_EQ(r.status, 130) << r.err;
   const auto lines = linesOf(r.out);
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines.end()[-2], "Done.");  // a cancelled run ends normally, without frame counts
+  // A cancelled run ends normally, without frame counts, naming each file it kept.
+  EXPECT_EQ(lines.end()[-2], "Cancelled.");
+  EXPECT_NE(r.out.find("movie" + std::string(kVideoOutput) + " ("), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Cut short: "), std::string::npos) << r.out;
   EXPECT_EQ(readBytes(video), media.video);
   EXPECT_EQ(readBytes(dir.at("out/movie") + kAudioOutput), media.audio);
 }

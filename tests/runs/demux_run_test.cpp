@@ -296,9 +296,12 @@ TEST_F(DemuxRun, CancelSkipsTheSecondPartAndTheFrameCounts) {
 
   runDemux(ctx);
 
+  // The file is kept as far as it was written, and the log says so.
   EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file FEATURE_1.EVO", "File size: 4 Mbytes.",
-                                                    "Creating " + dir.at("FEATURE_1_2.MPEG-2.stream.0.mpv"), "Done.",
-                                                    ""}));
+                                                    "Creating " + dir.at("FEATURE_1_2.MPEG-2.stream.0.mpv"),
+                                                    "Cut short: " + dir.at("FEATURE_1_2.MPEG-2.stream.0.mpv") +
+                                                        " (3 Mbytes)",
+                                                    "Cancelled.", ""}));
   EXPECT_EQ(fs::file_size(dir.at("FEATURE_1_2.MPEG-2.stream.0.mpv")), 2048u * body.size());
   EXPECT_EQ(state.frameCounts, (std::array<std::int32_t, 2>{0, 0}));
   EXPECT_TRUE(window.buttonEnabled(Button::Demux));

@@ -231,7 +231,9 @@ TEST_F(RebuildRun, CancelStopsAfterThePackInHandAndSkipsTheSecondPart) {
   EXPECT_EQ(std::filesystem::file_size(dir.at("FEATURE_1_2.rebuilt.EVO")), 4194304u);
   EXPECT_EQ(window.eventRounds, 1);
   EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file FEATURE_1.EVO", "File size: 4 Mbytes.",
-                                                    "Creating " + dir.at("FEATURE_1_2.rebuilt.EVO"), "Done.", ""}));
+                                                    "Creating " + dir.at("FEATURE_1_2.rebuilt.EVO"),
+                                                    "Cut short: " + dir.at("FEATURE_1_2.rebuilt.EVO") + " (4 Mbytes)",
+                                                    "Cancelled.", ""}));
 }
 
 TEST_F(RebuildRun, ASourceOfExactlyFourMebibytesGivesOneProgressLine) {
