@@ -1,5 +1,10 @@
 #include "codecs/h264_splitter.h"
 
+#include <optional>
+
+#include "codecs/h264_headers.h"
+#include "codecs/start_code_splitter.h"
+
 namespace kx {
 
 namespace {
@@ -27,6 +32,20 @@ bool newPicture(const h264::SliceHeader& last, const h264::SliceHeader& next, co
          (sps.picOrderCntType == 0 && next.picOrderCntLsb != last.picOrderCntLsb);
 }
 }  // namespace
+
+class H264Splitter final : public StartCodeSplitter {
+ public:
+  H264Splitter() : StartCodeSplitter(true) {}
+
+ private:
+  std::size_t unitBegins(std::uint8_t code) override;
+  void unitHeader(std::span<const std::uint8_t> bytes) override;
+  void slice(const h264::SliceHeader& header);
+
+  std::optional<h264::SequenceParameterSet> sps_;
+  // The last slice of the access unit being gathered, once it has one.
+  std::optional<h264::SliceHeader> lastSlice_;
+};
 
 std::size_t H264Splitter::unitBegins(std::uint8_t code) {
   const h264::NalHeader nal = h264::nalHeader(code);
@@ -64,5 +83,7 @@ void H264Splitter::slice(const h264::SliceHeader& header) {
     frame().duration =
         MediaTime::fromPeriods(header.fieldPic ? 1 : 2, sps_->timing->numUnitsInTick, sps_->timing->timeScale);
 }
+
+std::unique_ptr<FrameSplitter> makeH264Splitter() { return std::make_unique<H264Splitter>(); }
 
 }  // namespace kx

@@ -1,8 +1,11 @@
 #include "codecs/mpeg2_splitter.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "codecs/frame_rate.h"
 #include "codecs/mpeg2_headers.h"
+#include "codecs/start_code_splitter.h"
 
 namespace kx {
 
@@ -15,6 +18,25 @@ bool leadsPicture(std::uint8_t code) {
   return code == mpeg2::kSequenceCode || code == mpeg2::kGroupCode || code == mpeg2::kPictureCode;
 }
 }  // namespace
+
+class Mpeg2Splitter final : public StartCodeSplitter {
+ public:
+  Mpeg2Splitter() : StartCodeSplitter(false) {}
+
+ private:
+  std::size_t unitBegins(std::uint8_t code) override;
+  void unitHeader(std::span<const std::uint8_t> bytes) override;
+  void openFrame();
+  void pictureCoding(std::span<const std::uint8_t> bytes);
+
+  std::optional<FrameRate> rate_;
+  bool progressiveSequence_ = false;
+  // The open frame's pictures: whether the last has had its slices,
+  // whether it is a first field that waits for its second, and how many
+  // fields those before it and it show.
+  bool sliced_ = false, secondFieldDue_ = false, secondField_ = false;
+  int fieldsBefore_ = 0, pictureFields_ = 0;
+};
 
 std::size_t Mpeg2Splitter::unitBegins(std::uint8_t code) {
   if (isSlice(code)) {
@@ -80,5 +102,7 @@ void Mpeg2Splitter::pictureCoding(std::span<const std::uint8_t> body) {
   pictureFields_ = coding->shownFields(progressiveSequence_);
   if (!coding->framePicture() && !secondField_) secondFieldDue_ = true;
 }
+
+std::unique_ptr<FrameSplitter> makeMpeg2Splitter() { return std::make_unique<Mpeg2Splitter>(); }
 
 }  // namespace kx

@@ -9,11 +9,11 @@ namespace kx {
 std::unique_ptr<FrameSplitter> makeVideoSplitter(VideoType type) {
   switch (type) {
     case VideoType::Mpeg2:
-      return std::make_unique<Mpeg2Splitter>();
+      return makeMpeg2Splitter();
     case VideoType::H264:
-      return std::make_unique<H264Splitter>();
+      return makeH264Splitter();
     case VideoType::Vc1:
-      return std::make_unique<Vc1Splitter>();
+      return makeVc1Splitter();
   }
   return nullptr;
 }
