@@ -26,7 +26,7 @@ struct PlannedOutput {
   std::string wavName;  // with "LPCM as WAV": the name the stream takes if it is LPCM
 };
 
-std::vector<PlannedOutput> planOutputs(const RunSelection& selection, bool wav, const std::string& base) {
+std::vector<PlannedOutput> planOutputs(const RunSelection& selection, const std::string& base) {
   std::vector<PlannedOutput> planned;
   for (const StreamGroup group : kOutputGroups) {
     const std::string& extension = selection.extension(group);
@@ -34,7 +34,7 @@ std::vector<PlannedOutput> planOutputs(const RunSelection& selection, bool wav, 
       const int box = groupBox(group, slot);
       if (!selection.demuxes(box)) continue;
       const std::string& caption = selection.caption(box);
-      const bool mayBeWav = wav && group == StreamGroup::Audio;
+      const bool mayBeWav = selection.options.lpcmAsWav && group == StreamGroup::Audio;
       planned.push_back({firstOutput(group) + slot, outputFileName(base, caption, extension),
                          mayBeWav ? outputFileName(base, caption, "wav") : std::string()});
     }
@@ -80,16 +80,15 @@ void runDemux(RunContext ctx) {
   window.setButtonEnabled(Button::Demux, false);
   window.showPage(kStatusPage);
 
-  const SourceParts parts = sourceParts(ctx);
   state.selection = takeSelection(window);
+  const SourceParts parts = sourceParts(ctx);
   state.frameCounts = {};
   const PartWork demux{
       .status = [](int, const std::string& name) { return "Demuxing " + name; },
       .prepare =
           [&](int part) {
             if (part > 1) return;  // the outputs take both parts
-            const auto planned =
-                planOutputs(state.selection, window.optionChecked(OptionBox::LpcmAsWav), parts.outputBase);
+            const auto planned = planOutputs(state.selection, parts.outputBase);
             checkOutputNames(planned, parts);
             createOutputs(ctx, planned);
           },

@@ -486,7 +486,7 @@ void MatroskaRun::run() {
   try {
     prepare();
     demuxParts();
-    bool complete = !state.cancelRequested;
+    bool complete = !ctx_.live().cancelRequested();
     if (complete) {
       PlanInput input{results_, {}, title_, options_.title ? &options_.title->title : nullptr};
       for (int output = 0; output < kOutputCount; ++output) input.captions[static_cast<std::size_t>(output)] = caption(output);

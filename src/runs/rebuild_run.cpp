@@ -28,8 +28,8 @@ void runRebuild(RunContext ctx) {
   window.setButtonEnabled(Button::Demux, false);
   window.showPage(kStatusPage);
 
-  const SourceParts parts = sourceParts(ctx);
   ctx.state.selection = takeSelection(window);
+  const SourceParts parts = sourceParts(ctx);
   const std::string outputName = parts.outputBase + ".rebuilt.EVO";
   Renumbering renumbering;
   OutputFile output;
