@@ -27,6 +27,7 @@ PassResult scanWith(void (*pass)(kx::PassMode, kx::RunContext), const std::strin
   kx::HeadlessWindow window;
   kx::RunContext ctx{state, window};
   state.source.open(path);
+  state.selection = kx::takeSelection(window);
   pass(kx::PassMode::Scan, ctx);
   state.source.close();
   return {window.lines, state.videoIds, state.audioIds, state.subpictureIds, state.frameCounts};

@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.21)
 set(levels
   "base"
   "model"
-  "codecs"
+  "codecs|matroska"
   "reports|audio"
   "scan"
   "playlist|subtitles"

@@ -14,6 +14,10 @@ RunSelection takeSelection(const WindowOps& window) {
   }
   taken.extensions = {window.editText(Edit::VideoExt), window.editText(Edit::AudioExt), window.editText(Edit::SubExt)};
   taken.outputFolder = window.editText(Edit::Workdir);
+  taken.options = {.continueWithSecondPart = window.optionChecked(OptionBox::Continue),
+                   .countFrames = window.optionChecked(OptionBox::CountFrames),
+                   .details = window.optionChecked(OptionBox::Details),
+                   .lpcmAsWav = window.optionChecked(OptionBox::LpcmAsWav)};
   return taken;
 }
 

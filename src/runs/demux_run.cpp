@@ -28,7 +28,7 @@ struct PlannedOutput {
   std::string wavName;  // with "LPCM as WAV": the name the stream takes if it is LPCM
 };
 
-std::vector<PlannedOutput> planOutputs(const RunSelection& selection, bool wav, const std::string& base) {
+std::vector<PlannedOutput> planOutputs(const RunSelection& selection, const std::string& base) {
   std::vector<PlannedOutput> planned;
   for (const StreamGroup group : kOutputGroups) {
     const std::string& extension = selection.extension(group);
@@ -36,7 +36,7 @@ std::vector<PlannedOutput> planOutputs(const RunSelection& selection, bool wav, 
       const int box = groupBox(group, slot);
       if (!selection.demuxes(box)) continue;
       const std::string& caption = selection.caption(box);
-      const bool mayBeWav = wav && group == StreamGroup::Audio;
+      const bool mayBeWav = selection.options.lpcmAsWav && group == StreamGroup::Audio;
       planned.push_back({firstOutput(group) + slot, outputFileName(base, caption, extension),
                          mayBeWav ? outputFileName(base, caption, "wav") : std::string()});
     }
@@ -82,8 +82,8 @@ void runDemux(RunContext ctx) {
   window.setButtonEnabled(Button::Demux, false);
   window.showPage(kStatusPage);
 
-  const SourceParts parts = sourceParts(ctx);
   state.selection = takeSelection(window);
+  const SourceParts parts = sourceParts(ctx);
   state.frameCounts = {};
   std::vector<std::string> files;  // named in the log when a cancel cuts them short
   const PartWork demux{
@@ -91,8 +91,7 @@ void runDemux(RunContext ctx) {
       .prepare =
           [&](int part) {
             if (part > 1) return;  // the outputs take both parts
-            const auto planned =
-                planOutputs(state.selection, window.optionChecked(OptionBox::LpcmAsWav), parts.outputBase);
+            const auto planned = planOutputs(state.selection, parts.outputBase);
             checkOutputNames(planned, parts);
             for (const auto& output : planned)
               for (const std::string* name : {&output.wavName, &output.name})
@@ -103,7 +102,7 @@ void runDemux(RunContext ctx) {
   };
   passOverParts(ctx, parts, demux);
 
-  if (state.cancelRequested) {
+  if (ctx.live().cancelRequested()) {
     logRunCancelled(window, files);
   } else {
     logRunDone(window);

@@ -55,7 +55,7 @@ std::string makeOne(RunContext ctx, const MatroskaBatch& batch, const DiscTitle&
   } catch (const std::exception& e) {
     return e.what();
   }
-  if (!ctx.state.cancelRequested) return {};
+  if (!ctx.live().cancelRequested()) return {};
   endsBatch = true;
   return "Cancelled.";
 }
@@ -132,7 +132,7 @@ std::vector<BatchTitleOutcome> runMatroskaBatch(RunContext ctx, const MatroskaBa
     if (endsBatch) endedBy = "The batch ended before it: " + titleWords(title) + " was not made.";
   }
   logOutcomes(window, outcomes, batch.titles.size());
-  if (ctx.state.cancelRequested) return outcomes;
+  if (ctx.live().cancelRequested()) return outcomes;
   // Each title with the first line of its reason: the error box says why
   // without sending the user to the log.
   std::string failed;

@@ -111,7 +111,7 @@ void MatroskaRun::prepare() {
   checkVideo();
 
   const std::string base = options_.title ? takeTitle() : takeSource();
-  if (ctx_.state.cancelRequested) return;  // in the cut search
+  if (ctx_.live().cancelRequested()) return;  // in the cut search
   const std::string name = title_.found && !title_.name.empty() ? title_.name : nameLessExtension(parts_.first);
   const std::string output = options_.output.empty() ? matroskaFileIn(selection_.outputFolder, name) : options_.output;
   replacing_ = fileExists(output);
@@ -494,9 +494,9 @@ void MatroskaRun::run() {
   state.cancelRequested = false;
   try {
     prepare();
-    const bool goesOn = keptOutput_.empty() && !state.cancelRequested;
+    const bool goesOn = keptOutput_.empty() && !ctx_.live().cancelRequested();
     if (goesOn) demuxParts();
-    bool complete = goesOn && !state.cancelRequested;
+    bool complete = goesOn && !ctx_.live().cancelRequested();
     if (complete) {
       PlanInput input{results_, {}, title_, options_.title ? &options_.title->title : nullptr};
       for (int output = 0; output < kOutputCount; ++output) input.captions[static_cast<std::size_t>(output)] = caption(output);

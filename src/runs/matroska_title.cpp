@@ -138,8 +138,8 @@ std::vector<ClipPiece> planClips(RunContext ctx, const DiscTitle& title) {
                                                   1);
                                       window.processEvents();
                                     },
-                                    [&] { return state.cancelRequested; });
-    if (state.cancelRequested) break;
+                                    [&] { return ctx.live().cancelRequested(); });
+    if (ctx.live().cancelRequested()) break;
     window.log(cutLogLine(name, cut));
     piece.piece.bytes = SourcePiece::Bytes{cut.beginByte, cut.endByte};
     piece.leadIn = cut.leadIn;

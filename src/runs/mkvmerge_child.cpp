@@ -25,7 +25,7 @@ bool runMkvmergeChild(RunContext ctx, const std::vector<std::string>& command, c
   std::vector<std::string> lines, errors;
   bool running = true;
   // A child that closed its output may run on, and Cancel must still end it.
-  while (running && !state.cancelRequested) {
+  while (running && !ctx.live().cancelRequested()) {
     lines.clear();
     running = child.readLines(lines, 100);
     for (const auto& line : lines) {
@@ -39,11 +39,11 @@ bool runMkvmergeChild(RunContext ctx, const std::vector<std::string>& command, c
     }
     window.processEvents();
   }
-  if (state.cancelRequested) child.kill();
+  if (ctx.live().cancelRequested()) child.kill();
   const int status = child.wait();
   window.processEvents();  // a Ctrl-C that came as mkvmerge ended is a cancel, not a failure
   window.setButtonEnabled(Button::Cancel, false);
-  if (state.cancelRequested) return false;
+  if (ctx.live().cancelRequested()) return false;
   if (status == 1) window.log("mkvmerge finished with warnings; the Matroska file is kept.");
   if (status == 0 || status == 1) return true;
   std::string why;

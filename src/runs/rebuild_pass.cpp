@@ -62,7 +62,7 @@ void copyKeptPacks(RunContext ctx, Renumbering& renumbering, OutputFile& output)
         writer.lend(output, {block + keptFrom, at - keptFrom});
         keptFrom = done;
       }
-      stop = state.cancelRequested;
+      stop = ctx.live().cancelRequested();
     }
     writer.lend(output, {block + keptFrom, done - keptFrom});
     writer.handOver(state.readBuffer);

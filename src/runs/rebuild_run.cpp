@@ -29,8 +29,8 @@ void runRebuild(RunContext ctx) {
   window.setButtonEnabled(Button::Demux, false);
   window.showPage(kStatusPage);
 
-  const SourceParts parts = sourceParts(ctx);
   ctx.state.selection = takeSelection(window);
+  const SourceParts parts = sourceParts(ctx);
   const std::string outputName = parts.outputBase + ".rebuilt.EVO";
   Renumbering renumbering;
   OutputFile output;
@@ -48,7 +48,7 @@ void runRebuild(RunContext ctx) {
   };
   passOverParts(ctx, parts, rebuild);
 
-  if (ctx.state.cancelRequested)
+  if (ctx.live().cancelRequested())
     logRunCancelled(window, {&outputName, 1});
   else
     logRunDone(window);

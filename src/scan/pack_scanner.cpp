@@ -103,15 +103,16 @@ void PackScanner::run() {
   // A fast check of a file past its limit ends stopped, and a stopped scan
   // keeps no frame counts: Read EVO's first look at a feature skips the
   // counting it would throw away.
-  s_.countsDropped = scanning() && window.optionChecked(OptionBox::FastCheck) && size > kFastCheckLimit;
+  const LiveControls live = ctx_.live();
+  s_.countsDropped = scanning() && live.fastCheckStops() && size > kFastCheckLimit;
   // A scan that counts frames reads every video byte: bytes read on this
   // core cost it less than bytes brought over from the core that read them,
   // so it reads for itself. One that only walks the pack headers leaves most
   // of the reading to a second thread.
-  const bool countsFrames = window.optionChecked(OptionBox::CountFrames) && !s_.countsDropped;
+  const bool countsFrames = state.selection.options.countFrames && !s_.countsDropped;
   const ReadSplit split =
       scanning() && !countsFrames ? ReadSplit::WorkerReadsTwoOfThree : ReadSplit::CallerReadsAll;
-  while (source.position() < size && !state.cancelRequested) {
+  while (source.position() < size && !live.cancelRequested()) {
     const auto n = static_cast<std::int32_t>(source.readBlock(state.readBuffer, split));
     if (n == 0) break;  // the file shrank under us
     buf_ = state.buffer().data();
@@ -120,7 +121,7 @@ void PackScanner::run() {
       showProgress(position, size);
       window.processEvents();
     }
-    if (scanning() && window.optionChecked(OptionBox::FastCheck) && position > kFastCheckLimit)
+    if (scanning() && live.fastCheckStops() && position > kFastCheckLimit)
       state.cancelRequested = true;
     if (position % kRepaintStep == 0) window.repaintWindow();
     if (scanning() && position == static_cast<std::int64_t>(kReadBufferSize)) logSystemHeader();
@@ -427,7 +428,7 @@ void PackScanner::identifySubpicture(std::uint8_t id) {
     if (scanning()) {
       auto& window = ctx_.window;
       window.log(subpicture->foundWord + std::to_string(s_.subpictureSlot) + " found!");
-      if (normal && window.optionChecked(OptionBox::Details)) window.log("   First PTS = " + hex8(s_.pendingPts));
+      if (normal && ctx_.state.selection.options.details) window.log("   First PTS = " + hex8(s_.pendingPts));
     }
   }
   if (normal && scanning()) s_.clearPendingPts();
@@ -483,7 +484,7 @@ void passOver(PassMode mode, RunContext ctx, bool skipAhead) {
   state.videoSizes = {};
   state.mpegAudioStreams = 0;
   PackScanner(mode, ctx, skipAhead).run();
-  if (state.cancelRequested) state.frameCounts = {};
+  if (ctx.live().cancelRequested()) state.frameCounts = {};
   ctx.window.setButtonEnabled(Button::Cancel, false);
 }
 

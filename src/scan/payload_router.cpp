@@ -62,7 +62,7 @@ void reportVideo(const ScanState& scan, std::span<const std::uint8_t> run, LogSi
 
 void routeScan(std::span<const std::uint8_t> run, ScanState& scan, RunContext ctx) {
   auto& window = ctx.window;
-  if (!window.optionChecked(OptionBox::Details)) return;
+  if (!ctx.state.selection.options.details) return;
   if (scan.kind == PacketKind::Audio) {
     auto& shown = scan.audioPtsShown[static_cast<std::size_t>(scan.audioSlot)];
     if (shown) return;
@@ -194,8 +194,7 @@ void routePayload(std::span<const std::uint8_t> run, PassMode mode, ScanState& s
 
   if (kind == PacketKind::Video) notePictureSize(run, scan, ctx.state);
 
-  auto& window = ctx.window;
-  if (kind == PacketKind::Video && !scan.countsDropped && window.optionChecked(OptionBox::CountFrames) &&
+  if (kind == PacketKind::Video && !scan.countsDropped && ctx.state.selection.options.countFrames &&
       (mode == PassMode::Scan || ctx.state.selection.isChecked(videoBox(scan.videoSlot))))
     countFrames(run, scan.videoSlot, scan.videoType, scan.pictureWindows, ctx.state.frameCounts);
 

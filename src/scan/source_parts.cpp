@@ -95,7 +95,7 @@ SourceParts sourceParts(RunContext ctx, PartNames names) {
   auto& window = ctx.window;
   SourceParts parts;
   parts.first = window.editText(Edit::EvoFile);
-  if (window.optionChecked(OptionBox::Continue)) {
+  if (state.selection.options.continueWithSecondPart) {
     std::string second = secondPartPath(parts.first);
     if (isFirstPart(state.evoFileName) && fileExists(second)) {
       parts.second = std::move(second);
@@ -126,8 +126,8 @@ void passOverParts(RunContext ctx, const SourceParts& parts, const PartWork& wor
   passOverPart(ctx, work, 1, parts.first);
   // Continue may be unchecked, and the second part taken away, while the
   // first part is read.
-  if (parts.isPair() && window.optionChecked(OptionBox::Continue) && !state.cancelRequested &&
-      fileExists(parts.second)) {
+  const LiveControls live = ctx.live();
+  if (parts.isPair() && live.continueWithSecondPart() && !live.cancelRequested() && fileExists(parts.second)) {
     state.source.close();
     state.source.open(parts.second);
     window.log("Continue on " + fileNamePart(parts.second));
@@ -141,7 +141,7 @@ void passOverPieces(RunContext ctx, std::span<const SourcePiece> pieces, const P
   auto& window = ctx.window;
   PartsCloser closer(state, work.output);
   state.cancelRequested = false;  // as a pass clears it; a cancel ends the run after the piece it stopped
-  for (std::size_t k = 0; k < pieces.size() && !state.cancelRequested; ++k) {
+  for (std::size_t k = 0; k < pieces.size() && !ctx.live().cancelRequested(); ++k) {
     const SourcePiece& piece = pieces[k];
     state.source.close();
     window.log("Opening file " + fileNamePart(piece.path));

@@ -28,9 +28,10 @@ struct SourceParts {
 // "_2.EVO" (Read EVO, Demux, Rebuild), or so in any case (the Matroska run).
 enum class PartNames { Exact, AnyCase };
 
-// The parts of the chosen source. The base name is left as the source choice
-// set it: repeating a run must not grow it, and the playlist names the first
-// part, not the pair. A second part that only the other spelling would take
+// The parts of the chosen source, by the Continue option of the run's taken
+// selection: a run takes the selection before it asks. The base name is left
+// as the source choice set it: repeating a run must not grow it, and the
+// playlist names the first part, not the pair. A second part that only the other spelling would take
 // is named in the log either way.
 SourceParts sourceParts(RunContext ctx, PartNames names = PartNames::Exact);
 
@@ -54,7 +55,8 @@ struct PartWork {
 // (what `prepare` makes the outputs from and the passes read; the window is
 // not asked again), opens the first part, logs its name and size, runs the
 // pass over it, then does the same for the second part when Continue is
-// still checked, the run was not cancelled and the part is still there. On
+// still checked (a live control: unticking it during the first part ends the
+// run after it), the run was not cancelled and the part is still there. On
 // every way out the source and the outputs are closed, the outputs keeping
 // what was written; the first failure is the one reported.
 void passOverParts(RunContext ctx, const SourceParts& parts, const PartWork& work);

@@ -79,12 +79,12 @@ PassResult resultOf(Pass pass, PassMode mode, const std::string& source, const S
   RunContext ctx{state, window};
   if (mode == PassMode::Demux) {
     for (int box = 0; box < kBoxCount; ++box) window.setBoxChecked(box, true);
-    state.selection = takeSelection(window);
     for (int output = 0; output < kOutputCount; ++output) {
       state.outputs[static_cast<std::size_t>(output)] = std::make_unique<OutputFile>();
       state.outputs[static_cast<std::size_t>(output)]->create(dir.at("out" + std::to_string(output)));
     }
   }
+  state.selection = takeSelection(window);
   state.source.open(source);
   pass(mode, ctx);
   state.source.close();

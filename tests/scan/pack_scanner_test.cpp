@@ -17,6 +17,7 @@ struct PackScannerTest : ::testing::Test, HeadlessSession {
 
   void scan(const Bytes& bytes, PassMode mode = PassMode::Scan) {
     state.source.open(dir.write("source.EVO", bytes));
+    state.selection = takeSelection(window);
     runPass(mode, ctx);
     state.source.close();
   }
@@ -236,6 +237,7 @@ TEST_F(PackScannerTest, AFastCheckOfALargeFileKeepsNoFrameCounts) {
     };
     state.frameCounts = {};
     state.source.open(path);
+    state.selection = takeSelection(window);
     runPass(PassMode::Scan, ctx);
     EXPECT_EQ(state.source.position(), c.endPosition) << c.fastCheck << c.turnedOffDuringTheScan;
     EXPECT_EQ(state.frameCounts[0], c.frames) << c.fastCheck << c.turnedOffDuringTheScan;
@@ -293,6 +295,7 @@ TEST_F(PackScannerTest, ScrambledWarningNeedsARealPackAndThePesMarkerBits) {
     for (const auto pass : {runPass, runPassByteByByte}) {
       window.lines.clear();
       state.source.open(dir.write("source.EVO", c.source));
+      state.selection = takeSelection(window);
       pass(PassMode::Scan, ctx);
       state.source.close();
       EXPECT_EQ(window.lines, expected) << c.what << (pass == runPass ? "" : ", byte by byte");
@@ -310,6 +313,23 @@ TEST_F(PackScannerTest, FirstPtsLinesFollowTheFoundLines) {
   EXPECT_EQ(window.lines, (std::vector<std::string>{"MPEG-2 video stream 0 found!", "   First PTS = 00ABCDEF",
                                                     "DD audio stream 0 found!", "   First PTS = 00001234",
                                                     "Subpicture stream 2 found!", "   First PTS = 00000099"}));
+}
+
+// The options a pass reads are the run's taken selection: unticking
+// "Detailed info" and "Count frames" while it runs changes nothing of it.
+TEST_F(PackScannerTest, OptionsUntickedDuringAPassHoldForAllOfIt) {
+  Bytes source(4 * 1048576, 0xFF);  // the window's events run once these are read
+  // Two picture headers: 00 00 01 00, temporal_reference 0, picture_coding_type 1 (I).
+  const Bytes pictures = {0, 0, 1, 0, 0x00, 0x08, 0, 0, 1, 0, 0x00, 0x08};
+  const Bytes video = packsOf({pesPacket(0xE0, {.pts = 0xABCD, .dts = 0xABCD}, pictures)});
+  source.insert(source.end(), video.begin(), video.end());
+  window.onProcessEvents = [&] {
+    window.setOption(OptionBox::Details, false);
+    window.setOption(OptionBox::CountFrames, false);
+  };
+  scan(source);
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"MPEG-2 video stream 0 found!", "   First PTS = 0000ABCD"}));
+  EXPECT_EQ(state.frameCounts[0], 2);
 }
 
 // An H.264 stream often opens with a packet stamped by a PTS alone.

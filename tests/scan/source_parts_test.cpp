@@ -19,6 +19,7 @@ SourceParts partsOf(const std::string& path, bool continueChecked, const std::st
   session.chooseSource(path);
   session.window.setOption(OptionBox::Continue, continueChecked);
   session.window.setEditText(Edit::Workdir, workdir);
+  session.state.selection = takeSelection(session.window);
   return sourceParts(session.ctx);
 }
 
@@ -75,6 +76,7 @@ TEST(SourceParts, ASecondPartSpelledInAnotherCaseIsNamedAndReadOnlyInAnyCase) {
       fixtures::HeadlessSession session;
       session.chooseSource(dir.at(c.files[0]));
       session.window.setOption(OptionBox::Continue, true);
+      session.state.selection = takeSelection(session.window);
       const SourceParts parts = sourceParts(session.ctx, names);
       if (exactPair)
         EXPECT_TRUE(sameFile(parts.second, dir.at(c.second))) << c.files[0];
@@ -98,6 +100,40 @@ TEST(SourceParts, TheOutputBaseNeverDoublesTheSeparator) {
   const std::string out = dir.at("out");
   for (const std::string& workdir : {out, out + kPathSeparator})
     EXPECT_EQ(partsOf(dir.at("movie.EVO"), true, workdir).outputBase, out + kPathSeparator + "movie");
+}
+
+// Whether a run looks for a second part is taken as it begins; unticking
+// Continue while the first part is read still ends the run after it.
+TEST(SourceParts, ContinueIsTakenAtTheStartAndMayBeUntickedDuringTheFirstPart) {
+  const struct {
+    bool atStart;
+    bool afterTheFirstPart;
+    int partsRead;
+  } cases[] = {
+      {true, true, 2},
+      {true, false, 1},
+      {false, true, 1},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.write("FEATURE_2.EVO", {});
+    fixtures::HeadlessSession session;
+    session.chooseSource(dir.write("FEATURE_1.EVO", {}));
+    session.window.setOption(OptionBox::Continue, c.atStart);
+    session.state.selection = takeSelection(session.window);
+    int partsRead = 0;
+    const PartWork work{
+        .status = [](int, const std::string& name) { return name; },
+        .pass =
+            [&] {
+              ++partsRead;
+              session.window.setOption(OptionBox::Continue, c.afterTheFirstPart);
+            },
+        .checkKind = false,
+    };
+    passOverParts(session.ctx, sourceParts(session.ctx), work);
+    EXPECT_EQ(partsRead, c.partsRead) << c.atStart << c.afterTheFirstPart;
+  }
 }
 
 }  // namespace

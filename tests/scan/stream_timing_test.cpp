@@ -41,6 +41,7 @@ TEST(StreamTiming, APassMeasuresFirstStampsAndEnds) {
     ProgramState state;
     HeadlessWindow window;
     state.source.open(path);
+    state.selection = takeSelection(window);
     pass(PassMode::Scan, {state, window});
     const StreamTiming& v = state.timings[0];
     const StreamTiming& ac = state.timings[2 + 1];
@@ -81,6 +82,7 @@ TEST(StreamTiming, StampsFollowTheClockAcrossTheWrap) {
   ProgramState state;
   HeadlessWindow window;
   state.source.open(path);
+  state.selection = takeSelection(window);
   runPass(PassMode::Scan, {state, window});
   const StreamTiming& v = state.timings[0];
   const StreamTiming& ac = state.timings[2];
