@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
   for (std::uint32_t k = 0; k < 16; ++k) units.push_back(captionUnit(k));
   Bytes file;
   for (int i = 0; i < count; ++i) {
-    const TimedUnit record{90000 + static_cast<std::uint32_t>(i) * 270000, units[static_cast<std::size_t>(i) % units.size()]};
+    const TimedUnit record{90000 + static_cast<std::uint32_t>(i) * 270000,
+                           units[static_cast<std::size_t>(i) % units.size()]};
     const Bytes bytes = spRecords(std::span(&record, 1));
     file.insert(file.end(), bytes.begin(), bytes.end());
   }

@@ -1,6 +1,7 @@
 // kestrix-bench-source: writes a benchmark EVO shaped like an HD DVD feature.
 //
-//   kestrix-bench-source [--subpicture-every SECONDS] VIDEO.h264 SECONDS AUDIO.eac3 SECONDS AUDIO.dts SECONDS BYTES OUT.EVO
+//   kestrix-bench-source [--subpicture-every SECONDS] VIDEO.h264 SECONDS AUDIO.eac3 SECONDS AUDIO.dts SECONDS BYTES
+//   OUT.EVO
 //
 // The three elementary streams are ffmpeg output, made by bench/run, each
 // with its playing time in seconds. They are repeated with increasing time stamps until OUT.EVO
@@ -130,20 +131,36 @@ Bytes makeSubpictureUnit(std::uint32_t seed, std::uint16_t shownTicks) {
   const auto control = static_cast<std::uint16_t>(spu.size());
   const auto stop = static_cast<std::uint16_t>(control + 24);
   const Bytes commands = {
-      0x00, 0x00, static_cast<std::uint8_t>(stop >> 8), static_cast<std::uint8_t>(stop),  // delay 0, next
-      0x03, 0x01, 0x23,  // colours
-      0x04, 0xFF, 0xF0,  // contrast
-      0x05,              // display area: x1, x2, y1, y2 (12 bits each)
-      static_cast<std::uint8_t>(left >> 4), static_cast<std::uint8_t>((left & 0xF) << 4 | (left + width - 1) >> 8),
-      static_cast<std::uint8_t>(left + width - 1), static_cast<std::uint8_t>(top >> 4),
-      static_cast<std::uint8_t>((top & 0xF) << 4 | (top + height - 1) >> 8), static_cast<std::uint8_t>(top + height - 1),
+      0x00,
+      0x00,
+      static_cast<std::uint8_t>(stop >> 8),
+      static_cast<std::uint8_t>(stop),  // delay 0, next
+      0x03,
+      0x01,
+      0x23,  // colours
+      0x04,
+      0xFF,
+      0xF0,  // contrast
+      0x05,  // display area: x1, x2, y1, y2 (12 bits each)
+      static_cast<std::uint8_t>(left >> 4),
+      static_cast<std::uint8_t>((left & 0xF) << 4 | (left + width - 1) >> 8),
+      static_cast<std::uint8_t>(left + width - 1),
+      static_cast<std::uint8_t>(top >> 4),
+      static_cast<std::uint8_t>((top & 0xF) << 4 | (top + height - 1) >> 8),
+      static_cast<std::uint8_t>(top + height - 1),
       0x06,  // pixel data of the top and the bottom field
-      static_cast<std::uint8_t>(fieldOffset[0] >> 8), static_cast<std::uint8_t>(fieldOffset[0]),
-      static_cast<std::uint8_t>(fieldOffset[1] >> 8), static_cast<std::uint8_t>(fieldOffset[1]),
-      0x01, 0xFF,  // start display, end of sequence
-      static_cast<std::uint8_t>(shownTicks >> 8), static_cast<std::uint8_t>(shownTicks),  // later,
-      static_cast<std::uint8_t>(stop >> 8), static_cast<std::uint8_t>(stop),              // the last sequence
-      0x02, 0xFF,  // stop display
+      static_cast<std::uint8_t>(fieldOffset[0] >> 8),
+      static_cast<std::uint8_t>(fieldOffset[0]),
+      static_cast<std::uint8_t>(fieldOffset[1] >> 8),
+      static_cast<std::uint8_t>(fieldOffset[1]),
+      0x01,
+      0xFF,  // start display, end of sequence
+      static_cast<std::uint8_t>(shownTicks >> 8),
+      static_cast<std::uint8_t>(shownTicks),  // later,
+      static_cast<std::uint8_t>(stop >> 8),
+      static_cast<std::uint8_t>(stop),  // the last sequence
+      0x02,
+      0xFF,  // stop display
   };
   spu.insert(spu.end(), commands.begin(), commands.end());
   if (spu.size() % 2) spu.push_back(0xFF);
@@ -171,7 +188,10 @@ void setScr(std::uint8_t* pack, std::uint64_t base) {
 // the half second.
 Stamps stampsFor(std::uint64_t first, std::size_t bytes, std::size_t perPack, std::uint32_t stampEvery, bool dts) {
   const std::uint64_t packets = std::max<std::uint64_t>(1, (bytes + perPack - 1) / perPack);
-  return {.first = first, .step = std::max<std::uint64_t>(1, kUnitTicks / packets), .every = stampEvery, .dts = dts,
+  return {.first = first,
+          .step = std::max<std::uint64_t>(1, kUnitTicks / packets),
+          .every = stampEvery,
+          .dts = dts,
           .dtsLead = kFrameTicks};
 }
 
@@ -203,8 +223,10 @@ Bytes buildUnit(const Inputs& in, std::uint64_t unit, std::vector<Bytes>& scratc
   const std::uint64_t every = in.subpictureUnits;
   for (std::uint8_t stream = 0; stream < 2; ++stream)
     if (unit % every == (1 + stream * every / 2) % every) {
-      tracks.push_back({Kind::Subpicture, static_cast<std::uint8_t>(0x20 + stream),
-                        in.subpictures[(unit / every + stream) % in.subpictures.size()], {.first = stamp, .every = 0}});
+      tracks.push_back({Kind::Subpicture,
+                        static_cast<std::uint8_t>(0x20 + stream),
+                        in.subpictures[(unit / every + stream) % in.subpictures.size()],
+                        {.first = stamp, .every = 0}});
       ++subpicturesWritten;
     }
 

@@ -12,8 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  constexpr kx::AudioType kTypes[] = {kx::AudioType::Ac3, kx::AudioType::Eac3, kx::AudioType::Dts,
-                                      kx::AudioType::Lpcm, kx::AudioType::Mlp};
+  constexpr kx::AudioType kTypes[] = {kx::AudioType::Ac3, kx::AudioType::Eac3, kx::AudioType::Dts, kx::AudioType::Lpcm,
+                                      kx::AudioType::Mlp};
   const auto type = kTypes[(data[0] & 0x0F) % std::size(kTypes)];
   const std::size_t piece = std::size_t{1} << (data[0] >> 4 & 0x0F);
   const auto splitter = kx::makeAudioSplitter(type, {24, 96000, 6});

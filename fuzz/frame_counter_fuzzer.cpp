@@ -14,10 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t window = 0;
   std::int32_t expected = 0;
   for (std::size_t i = 1; i < size; ++i) expected += (window = (window << 8) | data[i]) == (0x00000100u | code);
-  for (const auto search : {kx::StartCodeSearch::Narrow, kx::StartCodeSearch::Sse2, kx::StartCodeSearch::Avx2,
-                            kx::StartCodeSearch::Avx512})
-    if (kx::searchAvailable(search) &&
-        kx::countStartCodes({data + 1, size - 1}, code, search) != expected)
+  for (const auto search :
+       {kx::StartCodeSearch::Narrow, kx::StartCodeSearch::Sse2, kx::StartCodeSearch::Avx2, kx::StartCodeSearch::Avx512})
+    if (kx::searchAvailable(search) && kx::countStartCodes({data + 1, size - 1}, code, search) != expected)
       std::abort();
   std::uint32_t carried = 0;
   std::int32_t found = 0;

@@ -12,7 +12,8 @@ namespace kx::fuzz {
 
 const std::string& scratchDir() {
   static const std::string dir = [] {
-    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    const std::filesystem::path base =
+        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
     const auto path = base / ("kestrix-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(path);
     return path.string() + "/";

@@ -271,8 +271,8 @@ QWidget* optionsPage(FormControls& c) {
   for (int column = 1; column <= 3; ++column) grid->setColumnStretch(column, 1);
   layout->addWidget(gbFile);
 
-  c.cbContinue = optionBox("cbContinue", "Continue with second  EVO",
-                           "Demux continues with e.g. FEATURE_2.EVO if it exists");
+  c.cbContinue =
+      optionBox("cbContinue", "Continue with second  EVO", "Demux continues with e.g. FEATURE_2.EVO if it exists");
   c.cbFastCheck = optionBox("cbFastCheck", "Fast EVO checking", "Read EVO checks only the first ~300 MB of the file");
   c.cbCountFr = optionBox("cbCountFr", "Count frames", nullptr);
   c.cbDetails = optionBox("cbDetails", "Detailed info", "Detailed information about streams");
@@ -372,16 +372,16 @@ void statusBar(QMainWindow& window, FormControls& c) {
   c.panels[0]->setFixedWidth(std::max(widths[0], metrics.horizontalAdvance(c.panels[0]->text() + QLatin1Char('a'))));
   c.pbBatch = named(new QProgressBar, "pbBatch");
   c.pbBatch->setTextVisible(true);
-  c.pbBatch->setMaximumSize(metrics.horizontalAdvance(QStringLiteral("Title 88 of 88")) + 24, c.StatusBar->height() - 4);
+  c.pbBatch->setMaximumSize(metrics.horizontalAdvance(QStringLiteral("Title 88 of 88")) + 24,
+                            c.StatusBar->height() - 4);
   c.pbBatch->hide();
   c.StatusBar->addPermanentWidget(c.pbBatch);
 }
 
 void focusOrder(const FormControls& c) {
-  QWidget* const order[] = {c.eEVOfile, c.bCheck, c.eXPLfile, c.bDemux, c.PageControl,
-                            c.bReadXPL, c.bCancel, c.bbEVO,    c.bbXPL,  c.bRebuild, c.bMkv};
-  for (std::size_t i = 1; i < std::size(order); ++i)
-    QWidget::setTabOrder(order[i - 1], order[i]);
+  QWidget* const order[] = {c.eEVOfile, c.bCheck, c.eXPLfile, c.bDemux,   c.PageControl, c.bReadXPL,
+                            c.bCancel,  c.bbEVO,  c.bbXPL,    c.bRebuild, c.bMkv};
+  for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 }  // namespace

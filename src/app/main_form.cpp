@@ -49,7 +49,10 @@ QIcon applicationIcon() {
 }
 
 TfMain::TfMain(QWidget* parent)
-    : QMainWindow(parent), c_(buildForm(*this)), ops_(*this, c_), cancelQuestion_(QString::fromLatin1(kCancelQuestion)) {
+    : QMainWindow(parent),
+      c_(buildForm(*this)),
+      ops_(*this, c_),
+      cancelQuestion_(QString::fromLatin1(kCancelQuestion)) {
   setObjectName(QStringLiteral("fMain"));
   setWindowTitle(QStringLiteral("Kestrix " KESTRIX_VERSION " (based on Varnholt's demux 0.6)"));
   setWindowIcon(applicationIcon());
@@ -58,11 +61,11 @@ TfMain::TfMain(QWidget* parent)
   ensurePolished();
   resize(sizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
   setMinimumSize(kMinOuterWidth - 8, kMinOuterHeight - 34);  // until the real frame is known
-  setAcceptDrops(true);  // FormShow: the window takes dropped files
+  setAcceptDrops(true);                                      // FormShow: the window takes dropped files
 
   prompts.confirmCancel = [this] {
-    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle),
-                    cancelQuestion_, QMessageBox::Yes | QMessageBox::No, this);
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle), cancelQuestion_,
+                    QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
   };
@@ -253,7 +256,8 @@ void TfMain::bMkvClick() {
   batch.chooseTracks = [pickedTracks, pickedNumber](RunContext ctx, const DiscTitle& title) {
     showTitleTracks(ctx, title);
     if (title.number != pickedNumber) return;
-    for (int box = 0; box < kBoxCount; ++box) ctx.window.setBoxChecked(box, pickedTracks[static_cast<std::size_t>(box)]);
+    for (int box = 0; box < kBoxCount; ++box)
+      ctx.window.setBoxChecked(box, pickedTracks[static_cast<std::size_t>(box)]);
   };
   startRun([&batch](RunContext ctx) { kx::runMatroskaBatch(ctx, batch); }, *c_.bMkv);
   // The boxes show the picked title again, as the user left them.
@@ -349,7 +353,8 @@ void TfMain::takeDisc(const std::string& path, bool checkMain) {
   }
   list.show();
   ops_.log(std::to_string(titles.size()) + (titles.size() == 1 ? " title" : " titles") + " in " +
-           disc_->location.playlist + ": check those to make on the XPL page, and Matroska makes each into its own file.");
+           disc_->location.playlist +
+           ": check those to make on the XPL page, and Matroska makes each into its own file.");
   // The window shows which disc and playlist its titles come from.
   ops_.setEditText(Edit::XplFile, disc_->location.playlist);
   playlistPathChanged(ctx());

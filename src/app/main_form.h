@@ -37,10 +37,10 @@ class TfMain : public QMainWindow {
   // The boxes the window puts in front of the user; replaceable so that a
   // test can answer them.
   struct Prompts {
-    std::function<bool()> confirmCancel;             // true for Yes
+    std::function<bool()> confirmCancel;                      // true for Yes
     std::function<bool(const QString& file)> confirmReplace;  // true: replace the file there
     std::function<ExistingFiles(const QStringList& files)> askExisting;
-    std::function<void(const QString&)> showError;   // the error box
+    std::function<void(const QString&)> showError;    // the error box
     std::function<bool(QFileDialog&)> runFileDialog;  // true when a file was chosen
   } prompts;
 

@@ -21,9 +21,7 @@
 namespace kx {
 
 namespace {
-QString fromCore(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString fromCore(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 std::string toCore(const QString& text) { return text.toUtf8().toStdString(); }
 }  // namespace
 
@@ -110,8 +108,10 @@ void QtWindowOps::setBoxHint(int box, std::string_view hint) {
 void QtWindowOps::showBoxTip(int box) {
   QCheckBox& checkBox = *c_.boxes.at(static_cast<std::size_t>(box));
   const QString& hint = boxHints_.at(static_cast<std::size_t>(box));
-  if (hint.isEmpty()) checkBox.setToolTip(checkBox.text());
-  else applyHint(checkBox, hint);
+  if (hint.isEmpty())
+    checkBox.setToolTip(checkBox.text());
+  else
+    applyHint(checkBox, hint);
 }
 
 bool QtWindowOps::optionChecked(OptionBox option) const {

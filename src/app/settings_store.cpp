@@ -68,10 +68,8 @@ struct OptionSetting {
   QCheckBox* FormControls::*box;
 };
 constexpr OptionSetting kOptions[] = {
-    {"Continue", &FormControls::cbContinue},
-    {"FastCheck", &FormControls::cbFastCheck},
-    {"CountFrames", &FormControls::cbCountFr},
-    {"Details", &FormControls::cbDetails},
+    {"Continue", &FormControls::cbContinue},   {"FastCheck", &FormControls::cbFastCheck},
+    {"CountFrames", &FormControls::cbCountFr}, {"Details", &FormControls::cbDetails},
     {"LpcmAsWav", &FormControls::cbLpcmWav},
 };
 
@@ -116,8 +114,7 @@ void loadSettings(TfMain& form) {
   load.ifStored("Height", [&](const char* n) { form.resize(form.width(), readInteger(store, n) - frameHeight(form)); });
   load.ifStored("Top", [&](const char* n) { form.move(form.x(), readInteger(store, n)); });
   load.ifStored("Left", [&](const char* n) { form.move(readInteger(store, n), form.y()); });
-  load.ifStored("WindowState", [&](const char* n) {     form.setWindowState(windowStateFrom(readInteger(store, n)));
-  });
+  load.ifStored("WindowState", [&](const char* n) { form.setWindowState(windowStateFrom(readInteger(store, n))); });
   load.ifStored("TreeWidth", [&](const char* n) { form.setTreeWidth(readInteger(store, n)); });
   for (const TextSetting& t : kTexts)
     load.ifStored(t.name, [&](const char* n) { (c.*t.edit)->setText(readString(store, n)); });

@@ -43,7 +43,9 @@ void convert20(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
 
 LpcmSamples::LpcmSamples(const LpcmFormat& format)
     : format_(format),
-      groupSamples_(format.bits == 16 ? 1 : format.channels == 1 ? 2 : 4),
+      groupSamples_(format.bits == 16      ? 1
+                    : format.channels == 1 ? 2
+                                           : 4),
       blockBytes_(blockSamples(format) * format.bits / 8),
       pcmBlockBytes_(blockSamples(format) * pcmSampleBytes()) {
   pcm_.resize(kLargestRun / blockBytes_ * pcmBlockBytes_ + pcmBlockBytes_);

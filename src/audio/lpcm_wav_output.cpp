@@ -34,8 +34,7 @@ void LpcmWavOutput::decide(const AudioPacket& packet) {
   if (packet.type != AudioType::Lpcm) return startRaw(plan_.raw);
   const LpcmHeader header = readLpcmHeader(packet.header);
   if (!header.usable()) {
-    log_.log(plan_.stream + ": " + header.fault + " in " + packetText(packet) +
-             "; the stream is written as raw data.");
+    log_.log(plan_.stream + ": " + header.fault + " in " + packetText(packet) + "; the stream is written as raw data.");
     return startRaw(plan_.raw);
   }
   wav_.create(plan_.wav);
@@ -58,7 +57,8 @@ void LpcmWavOutput::checkHeader(const AudioPacket& packet) {
 }
 
 void LpcmWavOutput::endWav(const std::string& why, const AudioPacket& packet) {
-  log_.log(plan_.stream + ": " + why + " in " + packetText(packet) + "; the rest of the stream is written as raw data.");
+  log_.log(plan_.stream + ": " + why + " in " + packetText(packet) +
+           "; the rest of the stream is written as raw data.");
   wav_.close();
   startRaw(plan_.rest);
   // An unfinished block of samples goes with the rest, not nowhere.

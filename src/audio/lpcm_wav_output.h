@@ -15,9 +15,9 @@ namespace kx {
 
 // The files an audio stream's output may write, and how it speaks of them.
 struct LpcmWavPlan {
-  std::string wav;   // what convertible LPCM becomes
-  std::string raw;   // the payload of a stream that is not, from its first packet on
-  std::string rest;  // the payload after a packet that can not be converted
+  std::string wav;          // what convertible LPCM becomes
+  std::string raw;          // the payload of a stream that is not, from its first packet on
+  std::string rest;         // the payload after a packet that can not be converted
   std::string stream;       // names the stream in the log: its box caption
   bool logCreation = true;  // a "Creating" line per file, as Demux logs its outputs
 };

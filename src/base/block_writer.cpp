@@ -79,9 +79,8 @@ void BlockWriter::throwFailure() {
 void BlockWriter::work() {
   std::uint64_t lentFrom = 0;  // the first block whose runs are lent and not yet written
   for (std::uint64_t j = 0;; ++j) {
-    await(handed_, [this, j] {
-      return quit_.load(std::memory_order_acquire) || handed_.load(std::memory_order_acquire) > j;
-    });
+    await(handed_,
+          [this, j] { return quit_.load(std::memory_order_acquire) || handed_.load(std::memory_order_acquire) > j; });
     if (quit_.load(std::memory_order_acquire)) return;  // everything handed over is written
     lendRuns(blocks_[j % kDepth]);
     // The runs of a few blocks make longer writes, which cost the kernel

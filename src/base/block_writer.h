@@ -47,7 +47,7 @@ class BlockWriter {
   void finish();
 
  private:
-  static constexpr std::uint64_t kDepth = 6;  // blocks handed over and not yet written: rides out a stall
+  static constexpr std::uint64_t kDepth = 6;           // blocks handed over and not yet written: rides out a stall
   static constexpr std::uint64_t kBlocksPerWrite = 2;  // blocks whose runs go out together
   struct Run {
     OutputFile* output;
@@ -69,7 +69,7 @@ class BlockWriter {
   std::array<Block, kDepth> blocks_;
   std::vector<OutputFile*> touched_;        // the writer's: the outputs of the block it writes
   std::vector<OutputFile*> failedOutputs_;  // the writer's
-  std::exception_ptr failure_;        // the first failed write, set once before `failed_`
+  std::exception_ptr failure_;              // the first failed write, set once before `failed_`
   std::atomic<bool> failed_{false};
   bool thrown_ = false;        // the caller's: the failure has been thrown
   std::uint64_t filling_ = 0;  // the caller's: the block whose runs are being lent

@@ -19,7 +19,7 @@ namespace kx {
 
 struct ChildProcess::Handle {
   pid_t pid = -1;
-  int output = -1;  // read end of the pipe
+  int output = -1;      // read end of the pipe
   std::string pending;  // a line not yet ended
   bool waited = false;
   int status = -1;

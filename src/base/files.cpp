@@ -119,7 +119,7 @@ void SourceFile::open(const std::string& path) {
   FileStat info{};
   const bool statted = statOpenFile(fd, info) == 0;
   if (!statted || !isRegular(info)) {
-    const std::string why = !statted          ? reason(errno)
+    const std::string why = !statted         ? reason(errno)
                             : isFolder(info) ? reason(EISDIR)
                                              : std::string("Not a regular file");
     closeFile(fd);
@@ -330,7 +330,8 @@ void OutputFile::writeAt(std::int64_t offset, std::span<const std::uint8_t> byte
   // Bytes still in the buffer change there; the rest where the file has them.
   if (end > written_) {
     const std::int64_t from = std::max(offset, written_);
-    std::memcpy(buffer_->data() + (from - written_), bytes.data() + (from - offset), static_cast<std::size_t>(end - from));
+    std::memcpy(buffer_->data() + (from - written_), bytes.data() + (from - offset),
+                static_cast<std::size_t>(end - from));
   }
   if (offset < written_) writeAllAt(bytes.data(), static_cast<std::size_t>(std::min(end, written_) - offset), offset);
 }

@@ -57,8 +57,8 @@ namespace {
 // Windows opens these as devices whatever extension follows them.
 constexpr std::string_view kDeviceNames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
 constexpr std::string_view kPortNames[] = {"COM", "LPT"};
-constexpr std::string_view kPortNumbers[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-                                             "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};  // and ¹ ² ³
+constexpr std::string_view kPortNumbers[] = {"0", "1", "2", "3",        "4",        "5",       "6",
+                                             "7", "8", "9", "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};  // and ¹ ² ³
 
 // The stem is what comes before the first dot, less trailing blanks.
 bool isDeviceStem(std::string_view stem) {

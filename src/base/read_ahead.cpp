@@ -32,11 +32,9 @@ std::size_t ReadAhead::take(std::unique_ptr<ReadBuffer>& block) {
   returnBorrowed(block);
   const std::uint64_t n = next_++;
   const std::int64_t wanted = blockSize(n);
-  const std::size_t length =
-      n % 3 == 0
-          ? readAt_(block->data(), static_cast<std::size_t>(wanted),
-                    start_ + static_cast<std::int64_t>(n * kReadBufferSize))
-          : takeFromWorker(block);
+  const std::size_t length = n % 3 == 0 ? readAt_(block->data(), static_cast<std::size_t>(wanted),
+                                                  start_ + static_cast<std::int64_t>(n * kReadBufferSize))
+                                        : takeFromWorker(block);
   // After a short block the file has ended, whatever a later read found.
   ended_ = static_cast<std::int64_t>(length) < wanted;
   return length;

@@ -42,7 +42,7 @@ std::uint8_t* newRegion() {
   ::madvise(region, kRegionSize, MADV_HUGEPAGE);  // a hint: without it the region has small pages
   return region;
 #else
-  return static_cast<std::uint8_t*>(::operator new(kRegionSize, std::align_val_t{4096}));
+  return static_cast<std::uint8_t*>(::operator new (kRegionSize, std::align_val_t{4096}));
 #endif
 }
 
@@ -67,7 +67,8 @@ void* ReadBuffer::operator new(std::size_t size) {
     p.free.reserve(p.made + kRegionSize / sizeof(ReadBuffer));
     std::uint8_t* region = newRegion();
     p.made += kRegionSize / sizeof(ReadBuffer);
-    for (std::size_t at = kRegionSize; at > 0; at -= sizeof(ReadBuffer)) p.free.push_back(region + at - sizeof(ReadBuffer));
+    for (std::size_t at = kRegionSize; at > 0; at -= sizeof(ReadBuffer))
+      p.free.push_back(region + at - sizeof(ReadBuffer));
   }
   void* block = p.free.back();
   p.free.pop_back();

@@ -50,7 +50,8 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
   if (lead < 0x80) return 1;
   std::size_t length = 0;
   unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
   else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
     if (lead == 0xE0) low = 0xA0;
@@ -100,9 +101,7 @@ void decodeLegacyText(std::string& text) {
 
 std::string_view ByteOrderDecoder::feed(std::uint8_t b) {
   switch (form_) {
-    case Form::Bytes:
-      out_[0] = static_cast<char>(b);
-      return {out_, 1};
+    case Form::Bytes: out_[0] = static_cast<char>(b); return {out_, 1};
     case Form::Unknown:
       if (held_ < 0) {
         if (b == 0xFF || b == 0xFE) {  // perhaps the first half of a byte-order mark
@@ -113,9 +112,12 @@ std::string_view ByteOrderDecoder::feed(std::uint8_t b) {
         out_[0] = static_cast<char>(b);
         return {out_, 1};
       }
-      if (held_ == 0xFF && b == 0xFE) form_ = Form::Utf16LittleEndian;
-      else if (held_ == 0xFE && b == 0xFF) form_ = Form::Utf16BigEndian;
-      else form_ = Form::Bytes;
+      if (held_ == 0xFF && b == 0xFE)
+        form_ = Form::Utf16LittleEndian;
+      else if (held_ == 0xFE && b == 0xFF)
+        form_ = Form::Utf16BigEndian;
+      else
+        form_ = Form::Bytes;
       if (form_ == Form::Bytes) {
         out_[0] = static_cast<char>(held_);
         out_[1] = static_cast<char>(b);
@@ -123,8 +125,7 @@ std::string_view ByteOrderDecoder::feed(std::uint8_t b) {
       held_ = -1;
       return form_ == Form::Bytes ? std::string_view(out_, 2) : std::string_view();
     case Form::Utf16LittleEndian:
-    case Form::Utf16BigEndian:
-      break;
+    case Form::Utf16BigEndian: break;
   }
   if (held_ < 0) {
     held_ = b;

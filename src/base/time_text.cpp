@@ -9,8 +9,8 @@ namespace kx {
 
 namespace {
 
-constexpr long long kPowersOfTen[] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000,
-                                      1'000'000'000};
+constexpr long long kPowersOfTen[] = {1,       10,        100,        1'000,       10'000,
+                                      100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000};
 
 // `units` (not negative) in steps of 10^-decimals s. The fraction of the
 // second alone is scaled, so that 9 decimals stay inside 64 bits.
@@ -43,7 +43,8 @@ std::string timeText(MediaTime time, TimeForm form) {
   if (form.style == Style::Seconds)
     text += std::to_string(seconds);
   else
-    text += padded(seconds / 3600, form.hourDigits) + ":" + padded(seconds / 60 % 60, 2) + ":" + padded(seconds % 60, 2);
+    text +=
+        padded(seconds / 3600, form.hourDigits) + ":" + padded(seconds / 60 % 60, 2) + ":" + padded(seconds % 60, 2);
   if (decimals > 0) text += "." + padded(steps % perSecond, decimals);
   return form.style == Style::Seconds ? text + " s" : text;
 }

@@ -75,8 +75,8 @@ constexpr Commands commands(std::initializer_list<Command> list) {
   return set;
 }
 constexpr bool takes(Commands set, Command c) { return (set >> static_cast<int>(c)) & 1; }
-constexpr Commands kAnyCommand = commands({Command::Scan, Command::Demux, Command::Rebuild, Command::Xpl, Command::Mkv,
-                                          Command::Pgs, Command::Titles});
+constexpr Commands kAnyCommand = commands(
+    {Command::Scan, Command::Demux, Command::Rebuild, Command::Xpl, Command::Mkv, Command::Pgs, Command::Titles});
 
 std::vector<int> parseBoxList(const std::string& list) {
   std::vector<int> boxes;

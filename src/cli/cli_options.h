@@ -25,16 +25,16 @@ struct CliOptions {
   bool lpcmAsWav = false;  // --wav with demux
   std::optional<std::string> outputDir, videoExt, audioExt, subExt;
 
-  std::optional<std::string> playlist;  // --xpl with demux and rebuild
-  std::optional<std::string> source;    // --source with xpl
-  std::optional<std::string> chapters;  // --chapters with xpl
-  std::optional<std::string> output;    // --output with mkv and pgs
+  std::optional<std::string> playlist;   // --xpl with demux and rebuild
+  std::optional<std::string> source;     // --source with xpl
+  std::optional<std::string> chapters;   // --chapters with xpl
+  std::optional<std::string> output;     // --output with mkv and pgs
   std::optional<PictureSize> videoSize;  // --video-size WxH with pgs
-  bool keepStreams = false;             // --keep-streams with mkv
-  std::optional<int> playlistNumber;    // --playlist NNN with titles and mkv: VPLST<NNN>.XPL
-  std::optional<std::string> title;     // --title LIST|all with mkv on a disc: N, ID, main, first, joined by commas
-  int minLengthSeconds = 120;           // --min-length with mkv and titles: what --title all takes
-  bool json = false;                    // --json with titles
+  bool keepStreams = false;              // --keep-streams with mkv
+  std::optional<int> playlistNumber;     // --playlist NNN with titles and mkv: VPLST<NNN>.XPL
+  std::optional<std::string> title;      // --title LIST|all with mkv on a disc: N, ID, main, first, joined by commas
+  int minLengthSeconds = 120;            // --min-length with mkv and titles: what --title all takes
+  bool json = false;                     // --json with titles
   std::optional<std::vector<int>> only;  // boxes by number
   std::vector<int> skip;
 

@@ -86,8 +86,7 @@ void choosePlaylist(RunContext ctx, const std::string& path) {
 void printBoxes(const CliWindow& w) {
   for (int box = 0; box < kBoxCount; ++box)
     if (w.boxEnabled(box))
-      std::cout << boxShortName(box) << (w.boxChecked(box) ? " checked " : " unchecked ") << w.boxCaption(box)
-                << '\n';
+      std::cout << boxShortName(box) << (w.boxChecked(box) ? " checked " : " unchecked ") << w.boxCaption(box) << '\n';
 }
 
 void writeTitleChapters(RunContext ctx, const std::string& playlist, const std::string& path) {
@@ -95,7 +94,8 @@ void writeTitleChapters(RunContext ctx, const std::string& playlist, const std::
   if (!title.found)
     throw Error("The playlist \"" + playlist + "\" names no title for the source, so it gives no chapters.");
   if (title.chaptersRefused)
-    throw Error("The playlist \"" + playlist + "\" counts its times at a timeBase that is neither 60fps nor 50fps, "
+    throw Error("The playlist \"" + playlist +
+                "\" counts its times at a timeBase that is neither 60fps nor 50fps, "
                 "so it gives no chapters.");
   writeChapterFile(path, title.chapters);
   ctx.window.log(std::to_string(title.chapters.size()) + " chapters written to " + path);
@@ -168,7 +168,8 @@ void makeTitleFiles(const CliOptions& o, RunContext ctx, CliWindow& w, const Dis
 // `mkv DISC --title T`: the title's tracks as the boxes, then the Matroska
 // run over its clips. Without a title the titles are listed to choose from.
 void makeTitleFile(const CliOptions& o, RunContext ctx, CliWindow& w) {
-  if (o.playlist) throw UsageError("--xpl does not apply to a disc: its playlist is read already (--playlist NNN picks another)");
+  if (o.playlist)
+    throw UsageError("--xpl does not apply to a disc: its playlist is read already (--playlist NNN picks another)");
   const Disc disc = openDisc(o.input, o.playlistNumber, w);
   if (!o.title) {
     for (const std::string& line : titleListing(disc, kDefaultMinLength, kPickWords)) w.log(line);
@@ -204,8 +205,8 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
         break;
       }
       if (o.title || o.playlistNumber)
-        throw UsageError(std::string(o.title ? "--title" : "--playlist") + " picks a title of a disc, and \"" + o.input +
-                         "\" is no disc folder or playlist");
+        throw UsageError(std::string(o.title ? "--title" : "--playlist") + " picks a title of a disc, and \"" +
+                         o.input + "\" is no disc folder or playlist");
       // Checked before the scan, which would be wasted without it.
       if (o.command == Command::Mkv && !mkvmergeAvailable()) throw Error(kMkvmergeMissing);
       applyOptionsPage(o, w);
@@ -244,9 +245,7 @@ bool runCommand(const CliOptions& o, RunContext ctx, CliWindow& w) {
       runReadXpl(ctx);
       if (o.chapters) writeTitleChapters(ctx, o.input, *o.chapters);
       break;
-    case Command::Titles:
-      listTitles(o, w);
-      break;
+    case Command::Titles: listTitles(o, w); break;
     default: break;
   }
   return true;

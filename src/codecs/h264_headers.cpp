@@ -28,7 +28,7 @@ void readHighProfileFields(BitReader& bits, SequenceParameterSet& sps) {
   if (sps.chromaFormatIdc == 3) sps.separateColourPlane = flag(bits);
   sps.bitDepthLuma = readUnsignedGolomb(bits) + 8;
   sps.bitDepthChroma = readUnsignedGolomb(bits) + 8;
-  bits.skip(1);  // qpprime_y_zero_transform_bypass_flag
+  bits.skip(1);             // qpprime_y_zero_transform_bypass_flag
   if (!flag(bits)) return;  // seq_scaling_matrix_present_flag
   for (int i = 0; i < (sps.chromaFormatIdc != 3 ? 8 : 12); ++i)
     if (flag(bits)) skipScalingList(bits, i < 6 ? 16 : 64);

@@ -19,7 +19,8 @@ bool checksumHolds(std::span<const std::uint8_t> majorSync) {
   std::uint16_t crc = 0;
   for (std::size_t i = 0; i < kChecksumAt - 2; ++i) {
     crc = static_cast<std::uint16_t>(crc ^ majorSync[i] << 8);
-    for (int bit = 0; bit < 8; ++bit) crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? crc << 1 ^ 0x2D : crc << 1);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? crc << 1 ^ 0x2D : crc << 1);
   }
   const auto word = [&](std::size_t at) { return static_cast<std::uint16_t>(majorSync[at] << 8 | majorSync[at + 1]); };
   return (crc ^ word(kChecksumAt - 2)) == word(kChecksumAt);

@@ -21,8 +21,8 @@ std::uint32_t mlpUnitBytes(std::span<const std::uint8_t, kMlpUnitHeaderBytes> he
 
 struct MlpMajorSync {
   bool trueHd = true;
-  std::uint32_t sampleRate = 0;       // 0: a code no stream uses
-  std::uint32_t unitSamples = 0;      // per access unit: 40 at 48 kHz
+  std::uint32_t sampleRate = 0;   // 0: a code no stream uses
+  std::uint32_t unitSamples = 0;  // per access unit: 40 at 48 kHz
   std::uint8_t substreams = 0;
 
   bool valid() const { return sampleRate != 0 && substreams != 0; }

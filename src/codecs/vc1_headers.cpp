@@ -53,7 +53,7 @@ void readHrd(BitReader& bits, SequenceHeader& h) {
   read(h.hrdParamFlag);
   if (!h.hrdParamFlag) return;
   read(h.hrdLeakyBuckets, 5);
-  read.skip(4 + 4);                     // BIT_RATE_EXPONENT, BUFFER_SIZE_EXPONENT
+  read.skip(4 + 4);                   // BIT_RATE_EXPONENT, BUFFER_SIZE_EXPONENT
   read.skip(32 * h.hrdLeakyBuckets);  // HRD_RATE, HRD_BUFFER
 }
 

@@ -47,10 +47,10 @@ struct SequenceHeader {
   std::uint8_t aspectRatio = 0;
   std::uint8_t aspectWidth = 0, aspectHeight = 0;  // with kExplicitAspect: less 1
   bool frameRateFlag = false;
-  bool frameRateIndicator = false;     // FRAMERATEIND: the rate is FRAMERATEEXP
-  std::uint8_t frameRateNr = 0;  // FRAMERATENR
-  std::uint8_t frameRateDr = 0;  // FRAMERATEDR
-  std::uint16_t frameRateExp = 0;  // the rate in 1/32 Hz, less 1
+  bool frameRateIndicator = false;  // FRAMERATEIND: the rate is FRAMERATEEXP
+  std::uint8_t frameRateNr = 0;     // FRAMERATENR
+  std::uint8_t frameRateDr = 0;     // FRAMERATEDR
+  std::uint16_t frameRateExp = 0;   // the rate in 1/32 Hz, less 1
   bool colorFormatFlag = false;
   std::uint8_t colorPrimaries = 0, transferCharacteristics = 0, matrixCoefficients = 0;
 
@@ -92,7 +92,7 @@ enum class PictureType : std::uint8_t { I, P, B, BI, Skipped };
 
 struct FrameHeader {
   FrameCodingMode codingMode = FrameCodingMode::Progressive;
-  PictureType type = PictureType::I;        // of the frame, or of a field pair's first field
+  PictureType type = PictureType::I;         // of the frame, or of a field pair's first field
   PictureType secondField = PictureType::I;  // a field pair's second field
 
   // An I or P picture (a skipped one repeats the P before it): those are

@@ -8,12 +8,9 @@ namespace kx {
 
 std::unique_ptr<FrameSplitter> makeVideoSplitter(VideoType type) {
   switch (type) {
-    case VideoType::Mpeg2:
-      return makeMpeg2Splitter();
-    case VideoType::H264:
-      return makeH264Splitter();
-    case VideoType::Vc1:
-      return makeVc1Splitter();
+    case VideoType::Mpeg2: return makeMpeg2Splitter();
+    case VideoType::H264: return makeH264Splitter();
+    case VideoType::Vc1: return makeVc1Splitter();
   }
   return nullptr;
 }

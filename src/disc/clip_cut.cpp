@@ -92,7 +92,8 @@ ClipCut cutOf(const EvobuIndex& index, std::int64_t fileSize, MediaTime clipBegi
   cut.beginByte = cut.firstEvobu == 0 ? 0 : evobus[cut.firstEvobu].offset;
   const bool last = cut.lastEvobu + 1 >= evobus.size();
   cut.endByte = last ? fileSize : evobus[cut.lastEvobu + 1].offset;
-  cut.leadIn = MediaTime::fromTicks(std::max<std::int64_t>(0, startPts - evobus[cut.firstEvobu].firstVideoPts.value_or(startPts)));
+  cut.leadIn = MediaTime::fromTicks(
+      std::max<std::int64_t>(0, startPts - evobus[cut.firstEvobu].firstVideoPts.value_or(startPts)));
   const std::optional<std::int64_t> nextPts = last ? std::nullopt : evobus[cut.lastEvobu + 1].firstVideoPts;
   cut.tail = MediaTime::fromTicks(std::max<std::int64_t>(0, nextPts.value_or(lastPts) - endPts));
   return cut;
@@ -158,8 +159,8 @@ std::int64_t clipBytesEstimate(const std::string& path, MediaTime duration) {
 std::string cutLogLine(const std::string& evoName, const ClipCut& cut) {
   return evoName + " cut at EVOBU boundaries: bytes " + std::to_string(cut.beginByte) + " to " +
          std::to_string(cut.endByte) + " (EVOBU " + std::to_string(cut.firstEvobu + 1) + " to " +
-         std::to_string(cut.lastEvobu + 1) + "), " + timeText(cut.leadIn, kKeptForm) + " before the clip's first picture and " +
-         timeText(cut.tail, kKeptForm) + " after its last are kept";
+         std::to_string(cut.lastEvobu + 1) + "), " + timeText(cut.leadIn, kKeptForm) +
+         " before the clip's first picture and " + timeText(cut.tail, kKeptForm) + " after its last are kept";
 }
 
 }  // namespace kx

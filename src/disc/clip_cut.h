@@ -16,8 +16,8 @@ struct ClipCut {
   std::size_t firstEvobu = 0;
   std::size_t lastEvobu = 0;
   std::size_t evobuCount = 0;  // EVOBUs found, up to the one after the last taken
-  MediaTime leadIn;  // pictures kept before the clip's first
-  MediaTime tail;    // and after its last
+  MediaTime leadIn;            // pictures kept before the clip's first
+  MediaTime tail;              // and after its last
 };
 
 // The cut for the clip that starts `clipBegin` after the EVO's first video

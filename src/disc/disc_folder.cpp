@@ -60,8 +60,8 @@ DiscLocation locateInFolder(const std::string& folder, std::optional<int> playli
                 " folder (Kestrix reads the titles of Advanced Content discs)");
   at.playlists = playlistsIn(playlists);
   // A player boots the highest-numbered playlist.
-  const std::string wanted = playlistNumber || at.playlists.empty() ? playlistName(playlistNumber.value_or(0))
-                                                                    : at.playlists.back();
+  const std::string wanted =
+      playlistNumber || at.playlists.empty() ? playlistName(playlistNumber.value_or(0)) : at.playlists.back();
   const std::optional<std::string> found = nameIgnoringCase(at.playlists, wanted);
   if (!found)
     throw Error("No playlist " + quoted(playlists + wanted) +
@@ -99,7 +99,8 @@ PlaylistTitles readChosenPlaylist(DiscLocation& location, LogSink& log) {
     const std::string path = folder + *name;
     try {
       PlaylistTitles titles = readTitlesFile(path, log);
-      if (std::any_of(titles.titles.begin(), titles.titles.end(), [](const DiscTitle& t) { return !t.clips.empty(); })) {
+      if (std::any_of(titles.titles.begin(), titles.titles.end(),
+                      [](const DiscTitle& t) { return !t.clips.empty(); })) {
         location.playlist = path;
         return titles;
       }
@@ -121,9 +122,7 @@ std::optional<std::string> nameIgnoringCase(const std::vector<std::string>& name
   return std::nullopt;
 }
 
-bool isDiscPath(const std::string& path) {
-  return folderExists(path) || upperAscii(extensionPart(path)) == ".XPL";
-}
+bool isDiscPath(const std::string& path) { return folderExists(path) || upperAscii(extensionPart(path)) == ".XPL"; }
 
 DiscLocation locateDisc(const std::string& path, std::optional<int> playlistNumber) {
   const std::string trimmed = withoutTrailingSeparators(path);

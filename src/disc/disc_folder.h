@@ -11,9 +11,9 @@ namespace kx {
 
 // Where a disc's playlist and EVO files lie.
 struct DiscLocation {
-  std::string root;       // the folder holding HVDVD_TS and ADV_OBJ, with a trailing separator
-  std::string playlist;   // the playlist file
-  std::string evoFolder;  // HVDVD_TS with a trailing separator; empty when there is none
+  std::string root;                    // the folder holding HVDVD_TS and ADV_OBJ, with a trailing separator
+  std::string playlist;                // the playlist file
+  std::string evoFolder;               // HVDVD_TS with a trailing separator; empty when there is none
   std::vector<std::string> playlists;  // the VPLST*.XPL names beside the playlist, sorted
 };
 

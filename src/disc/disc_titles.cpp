@@ -40,7 +40,8 @@ std::vector<TitleTrack> tracksOf(const DiscTitle& title, std::vector<ClipStream>
     for (const ClipStream& s : clip.*streams)
       if (std::none_of(tracks.begin(), tracks.end(), [&](const TitleTrack& t) { return t.track == s.track; }))
         tracks.push_back(describedTrack(s, navigation, purposeOf));
-  std::stable_sort(tracks.begin(), tracks.end(), [](const TitleTrack& a, const TitleTrack& b) { return a.track < b.track; });
+  std::stable_sort(tracks.begin(), tracks.end(),
+                   [](const TitleTrack& a, const TitleTrack& b) { return a.track < b.track; });
   return tracks;
 }
 
@@ -50,9 +51,7 @@ bool DiscTitle::hasVideo() const {
   return std::any_of(clips.begin(), clips.end(), [](const TitleClip& c) { return c.hasVideo; });
 }
 
-bool takenByAll(const DiscTitle& title, MediaTime minLength) {
-  return title.hasVideo() && title.duration >= minLength;
-}
+bool takenByAll(const DiscTitle& title, MediaTime minLength) { return title.hasVideo() && title.duration >= minLength; }
 
 bool DiscTitle::anyEvoMissing() const {
   return std::any_of(clips.begin(), clips.end(), [](const TitleClip& c) { return c.evoPath.empty(); });

@@ -11,7 +11,7 @@ namespace kx {
 namespace {
 
 constexpr std::uint8_t kPrivateStream2 = 0xBF;
-constexpr std::uint8_t kExtendedStream = 0xFD;      // VC-1: the stream id extension tells main from sub video
+constexpr std::uint8_t kExtendedStream = 0xFD;  // VC-1: the stream id extension tells main from sub video
 constexpr std::uint8_t kMainVc1Extension = 0x55;
 constexpr std::uint64_t kStampMask = (std::uint64_t{1} << 33) - 1;
 
@@ -36,11 +36,11 @@ std::optional<std::uint8_t> streamIdExtension(std::span<const std::uint8_t> b, s
                    ((flags & 0x10) ? 3 : 0) + ((flags & 0x08) ? 1 : 0) + ((flags & 0x04) ? 2 : 0);
   if (!(flags & 0x01) || at >= b.size()) return std::nullopt;
   const std::uint8_t ext = b[at++];
-  if (ext & 0x80) at += 16;                                       // PES_private_data
-  if ((ext & 0x40) && at < b.size()) at += 1 + b[at];             // pack_header_field
-  if (ext & 0x20) at += 2;                                        // program_packet_sequence_counter
-  if (ext & 0x10) at += 2;                                        // P-STD_buffer
-  if (!(ext & 0x01) || at + 1 >= b.size()) return std::nullopt;   // PES_extension_field
+  if (ext & 0x80) at += 16;                                      // PES_private_data
+  if ((ext & 0x40) && at < b.size()) at += 1 + b[at];            // pack_header_field
+  if (ext & 0x20) at += 2;                                       // program_packet_sequence_counter
+  if (ext & 0x10) at += 2;                                       // P-STD_buffer
+  if (!(ext & 0x01) || at + 1 >= b.size()) return std::nullopt;  // PES_extension_field
   return b[at + 1];
 }
 

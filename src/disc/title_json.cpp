@@ -111,8 +111,7 @@ std::string titlesJson(const Disc& disc, MediaTime minLength) {
   j.member("minLengthNs", minLength.ns());
   j.key("titles");
   j.open('[');
-  for (std::size_t k = 0; k < titles.size(); ++k)
-    writeTitle(j, titles[k], k == main, takenByAll(titles[k], minLength));
+  for (std::size_t k = 0; k < titles.size(); ++k) writeTitle(j, titles[k], k == main, takenByAll(titles[k], minLength));
   j.close(']');
   j.close('}');
   return j.take() + "\n";

@@ -39,9 +39,8 @@ const DiscTitle& pickTitle(const Disc& disc, std::string_view selector) {
   const bool isNumber = ec == std::errc() && end == selector.data() + selector.size();
   for (const DiscTitle& title : titles)
     if (isNumber ? title.number == number : title.id == selector) return title;
-  throw Error("The playlist " + quoted(disc.location.playlist) + " has no title \"" + std::string(selector) +
-              "\" (" + titleNumbers(titles) + ", or an id, or main" +
-              (disc.playlist.firstPlayTitle ? ", or first)" : ")"));
+  throw Error("The playlist " + quoted(disc.location.playlist) + " has no title \"" + std::string(selector) + "\" (" +
+              titleNumbers(titles) + ", or an id, or main" + (disc.playlist.firstPlayTitle ? ", or first)" : ")"));
 }
 
 std::vector<const DiscTitle*> pickTitles(const Disc& disc, std::string_view list, MediaTime minLength) {
@@ -51,8 +50,8 @@ std::vector<const DiscTitle*> pickTitles(const Disc& disc, std::string_view list
       if (takenByAll(title, minLength)) picked.push_back(&title);
     if (picked.empty())
       throw NoTitleTakenByAll("The playlist " + quoted(disc.location.playlist) +
-                              " has no title with video that lasts at least " +
-                              std::to_string(minLength.ms() / 1000) + " seconds");
+                              " has no title with video that lasts at least " + std::to_string(minLength.ms() / 1000) +
+                              " seconds");
     return picked;
   }
   for (std::size_t from = 0; from <= list.size();) {

@@ -128,7 +128,9 @@ void TitleReader::openTitle(const XmlTag& tag) {
   const std::string duration = text(tag, "titleDuration");
   const std::optional<MediaTime> time = playlistTime(duration, *rate_);
   title_->duration = time.value_or(kNoDuration);
-  if (!time) log_.log(titleBeingRead() + ": titleDuration \"" + duration + "\" is not HH:MM:SS:FF; the end of its last clip is taken");
+  if (!time)
+    log_.log(titleBeingRead() + ": titleDuration \"" + duration +
+             "\" is not HH:MM:SS:FF; the end of its last clip is taken");
   inClip_ = false;
   list_ = List::None;
 }
@@ -156,7 +158,8 @@ void TitleReader::takeTitleChild(const XmlTag& tag) {
     if (at)
       title_->chapters.push_back({*at, std::move(name)});
     else
-      log_.log(titleBeingRead() + ": chapter \"" + name + "\" passed over: its time \"" + time + "\" is not HH:MM:SS:FF");
+      log_.log(titleBeingRead() + ": chapter \"" + name + "\" passed over: its time \"" + time +
+               "\" is not HH:MM:SS:FF");
   } else if ((tag.is("AudioTrack") || tag.is("SubtitleTrack")) && tag.opens() && list_ == List::Navigation) {
     auto& tracks = tag.is("AudioTrack") ? title_->audioTracks : title_->subtitleTracks;
     tracks.push_back({number(tag, "track", 0), text(tag, "langcode"), text(tag, "description"), flag(tag, "forced")});
@@ -185,8 +188,12 @@ void TitleReader::takeClipChild(const XmlTag& tag) {
                         std::to_string(angle) + ")";
   } else if (tag.is("Audio") || tag.is("Subtitle")) {
     auto& streams = tag.is("Audio") ? clip.audio : clip.subtitles;
-    streams.push_back({number(tag, "track", 0), number(tag, "streamNumber", 1), text(tag, "description"),
-                       text(tag, "langcode"), number(tag, "mediaAttr", 0), {}});
+    streams.push_back({number(tag, "track", 0),
+                       number(tag, "streamNumber", 1),
+                       text(tag, "description"),
+                       text(tag, "langcode"),
+                       number(tag, "mediaAttr", 0),
+                       {}});
   }
 }
 

@@ -86,7 +86,7 @@ class HeadlessWindow : public WindowOps {
   std::array<std::string, 2> panels{"Ready", "Select or drop an EVO file to demux"};
   int page = kStatusPage;
   std::vector<std::string> lines;  // the Status log
-  std::vector<std::string> memo;  // the tag lines mXPL shows
+  std::vector<std::string> memo;   // the tag lines mXPL shows
   bool memoVisible = true;
   std::vector<Node> tree;  // in insertion order; treeLines() gives display order
   std::vector<TreeNode> topOrder;

@@ -11,8 +11,10 @@ void requestCancel(ProgramState& state, const std::function<bool()>& confirm) {
   // and after Yes stays held until the run ends it.
   if (state.holdOutsideWork) state.holdOutsideWork(true);
   const bool yes = confirm();
-  if (yes) state.cancelRequested = true;
-  else if (state.holdOutsideWork) state.holdOutsideWork(false);
+  if (yes)
+    state.cancelRequested = true;
+  else if (state.holdOutsideWork)
+    state.holdOutsideWork(false);
 }
 
 }  // namespace kx

@@ -43,8 +43,8 @@ constexpr StreamKind video(IdSpace space, std::uint8_t first, std::uint8_t last,
                            const char* caption, const char* extension) {
   return {StreamGroup::Video, space, first, last, found, caption, extension, type};
 }
-constexpr StreamKind audio(std::uint8_t first, std::uint8_t last, AudioType type, const char* found, const char* caption,
-                           const char* extension, std::uint8_t headerBytes = 0) {
+constexpr StreamKind audio(std::uint8_t first, std::uint8_t last, AudioType type, const char* found,
+                           const char* caption, const char* extension, std::uint8_t headerBytes = 0) {
   return {StreamGroup::Audio, IdSpace::Substream, first, last, found, caption, extension, {}, type, headerBytes};
 }
 constexpr StreamKind subpicture(std::uint8_t first, std::uint8_t last, const char* found, const char* caption,
@@ -60,8 +60,8 @@ inline constexpr StreamKind kStreamKinds[] = {
                             ".m2v"),
     stream_kind_rows::video(IdSpace::StreamId, 0xE2, 0xE3, VideoType::H264, "H.264 video stream ", "H.264.stream",
                             ".h264"),
-    stream_kind_rows::video(IdSpace::StreamIdExtension, 0x55, 0x56, VideoType::Vc1, "VC-1 video stream ",
-                            "VC-1.stream", ".vc1"),
+    stream_kind_rows::video(IdSpace::StreamIdExtension, 0x55, 0x56, VideoType::Vc1, "VC-1 video stream ", "VC-1.stream",
+                            ".vc1"),
     stream_kind_rows::audio(0x80, 0x87, AudioType::Ac3, "DD audio stream ", "DD.stream", ".ac3"),
     stream_kind_rows::audio(0x88, 0x8F, AudioType::Dts, "DTS HD audio stream ", "DTSHD.stream", ".dts"),
     stream_kind_rows::audio(0xA0, 0xA7, AudioType::Lpcm, "LPCM audio stream ", "LPCM.stream", nullptr, 3),

@@ -12,10 +12,10 @@ namespace kx {
 // The stamps after the first follow it across the wrap: each is taken as
 // the nearer way round from the one before, so they may pass 2^33.
 struct StreamTiming {
-  bool stamped = false;           // a packet of the stream carried a PTS
-  std::uint64_t firstPts = 0;     // of the first packet that carries one
-  std::uint64_t lastPts = 0;      // of the latest such packet, on the first one's clock
-  std::uint64_t maxPts = 0;       // the latest picture shown, for reordered video
+  bool stamped = false;        // a packet of the stream carried a PTS
+  std::uint64_t firstPts = 0;  // of the first packet that carries one
+  std::uint64_t lastPts = 0;   // of the latest such packet, on the first one's clock
+  std::uint64_t maxPts = 0;    // the latest picture shown, for reordered video
   // The earliest picture shown at the stream's start: a video that opens
   // with an open group of pictures, or is cut inside one, shows pictures
   // stamped before its first stamp, and a Matroska file's time 0 is the

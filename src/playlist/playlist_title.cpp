@@ -180,8 +180,8 @@ PlaylistTitle titleFromTagLines(std::span<const std::string> lines, const std::s
   const auto assign = [](const std::vector<StreamSlot>& streams, const std::array<std::string, 64>& byTrack,
                          auto& languages, auto& flags, auto purposeOf) {
     for (const auto& s : streams) {
-      const bool listed = s.track >= 1 && s.track <= static_cast<std::int32_t>(byTrack.size()) &&
-                          !byTrack[s.track - 1].empty();
+      const bool listed =
+          s.track >= 1 && s.track <= static_cast<std::int32_t>(byTrack.size()) && !byTrack[s.track - 1].empty();
       const std::string& langcode = listed ? byTrack[s.track - 1] : s.langcode;
       languages[s.slot] = langcodeLanguage(langcode);
       flags[s.slot] = purposeOf(langcode).flags;

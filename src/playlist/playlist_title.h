@@ -22,7 +22,7 @@ struct ChapterMark {
 // labels of Read XPL: its name, languages, descriptions and chapters.
 struct PlaylistTitle {
   bool found = false;
-  std::string name;         // the title's displayName
+  std::string name;                  // the title's displayName
   std::optional<PlaylistRate> rate;  // the title set's timeBase; none when it is neither 60fps nor 50fps
   bool chaptersRefused = false;      // the title has chapters, but counted at a clock that is not known
   // By stream slot (streamNumber - 1): ISO 639-1 code such as "en", or empty.
@@ -36,7 +36,7 @@ struct PlaylistTitle {
   // Its primary clips in playlist order; none when the clock is not known or
   // a clip's times are not.
   std::vector<TitleClip> clips;
-  std::vector<ChapterMark> chapters;       // in time order, none past the title's end
+  std::vector<ChapterMark> chapters;  // in time order, none past the title's end
 };
 
 // Reads the playlist file and takes the title whose lines first mention

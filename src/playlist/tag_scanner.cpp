@@ -34,8 +34,10 @@ bool TagScanner::take(std::uint8_t b) {
   } else if (b == '<' && isElementTag(tagOf(line_))) {
     fail(lineNumber_, "a tag begins inside the tag begun at line " + std::to_string(tagLine_));
   }
-  if (b >= 32) line_.push_back(static_cast<char>(b));
-  else if (!line_.ends_with(' ')) line_.push_back(' ');
+  if (b >= 32)
+    line_.push_back(static_cast<char>(b));
+  else if (!line_.ends_with(' '))
+    line_.push_back(' ');
   if (tagOf(line_) == "</") {  // a closing tag stands one level out
     depth_ -= 2;
     line_.erase(0, std::min<std::size_t>(2, line_.find('<')));
@@ -83,8 +85,10 @@ void TagScanner::checkElement(std::string_view text) {
   }
   if (rootClosed_) fail(tagLine_, "<" + name + "> is a second root element");
   if (!attributesWellFormed(tag)) fail(tagLine_, "the attributes of <" + name + "> are not name=\"value\" pairs");
-  if (tag.kind == XmlTag::Kind::Open) openElements_.emplace_back(name, tagLine_);
-  else rootClosed_ = openElements_.empty();
+  if (tag.kind == XmlTag::Kind::Open)
+    openElements_.emplace_back(name, tagLine_);
+  else
+    rootClosed_ = openElements_.empty();
 }
 
 void TagScanner::finish() const {

@@ -52,8 +52,8 @@ class TagScanner {
   bool inTag_ = false;
   char quote_ = 0;  // the quote that opened the attribute value being read; 0 outside one
   std::int64_t depth_ = 0;
-  std::int64_t lineNumber_ = 1;  // of the character being read
-  std::int64_t tagLine_ = 0;     // where the tag being read began
+  std::int64_t lineNumber_ = 1;                                     // of the character being read
+  std::int64_t tagLine_ = 0;                                        // where the tag being read began
   std::vector<std::pair<std::string, std::int64_t>> openElements_;  // name and line of each start tag
   bool rootClosed_ = false;
 };

@@ -23,8 +23,8 @@ struct ClipStream {
 // A primary audio/video clip: a time range of one EVO placed on the title's
 // timeline.
 struct TitleClip {
-  std::string src;  // the time map's URI as the playlist writes it
-  std::string stem;  // the time map's name less ".MAP": the EVO's name less ".EVO"
+  std::string src;      // the time map's URI as the playlist writes it
+  std::string stem;     // the time map's name less ".MAP": the EVO's name less ".EVO"
   std::string evoPath;  // empty when the EVO is not on disk
   MediaTime titleBegin;
   MediaTime titleEnd;   // exclusive

@@ -24,7 +24,8 @@ std::optional<TitleSpan> titleSpan(const PlaylistTitle& title, std::span<const s
 std::vector<ChapterMark> chaptersInSpan(std::span<const ChapterMark> chapters, const TitleSpan& span) {
   std::vector<ChapterMark> inside;
   for (const ChapterMark& chapter : chapters)
-    if (chapter.time >= span.begin && chapter.time < span.end) inside.push_back({chapter.time - span.begin, chapter.name});
+    if (chapter.time >= span.begin && chapter.time < span.end)
+      inside.push_back({chapter.time - span.begin, chapter.name});
   return inside;
 }
 

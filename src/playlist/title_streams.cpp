@@ -106,8 +106,7 @@ void takeLine(RunContext ctx, const std::string& line, TitleTexts& texts, const 
     w.treeAddChild(nodes.info, "Duration: " + texts.duration);
   }
   for (std::size_t k = 0; k < kTrackTags.size(); ++k)
-    if (upper.find(kTrackTags[k].upperTag) != std::string::npos)
-      takeStream(ctx, kTrackTags[k], line, nodes.streams[k]);
+    if (upper.find(kTrackTags[k].upperTag) != std::string::npos) takeStream(ctx, kTrackTags[k], line, nodes.streams[k]);
   if (upper.find("<CHAPTER ") != std::string::npos) {
     XPLattr(line, "titleTimeBegin", texts.chapterTime);
     XPLattr(line, "displayName", texts.chapterName);

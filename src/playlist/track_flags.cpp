@@ -17,11 +17,9 @@ struct ExtensionMeaning {
 
 // The code extensions of DVD language codes, as HD DVD playlists carry them.
 constexpr ExtensionMeaning kMeanings[] = {
-    {false, "02", &TrackFlags::visualImpaired, ""},
-    {false, "03", &TrackFlags::commentary, ""},  // director's comments
-    {false, "04", &TrackFlags::commentary, ""},  // other comments
-    {true, "02", nullptr, "large characters"},
-    {true, "03", nullptr, "for children"},
+    {false, "02", &TrackFlags::visualImpaired, ""}, {false, "03", &TrackFlags::commentary, ""},  // director's comments
+    {false, "04", &TrackFlags::commentary, ""},                                                  // other comments
+    {true, "02", nullptr, "large characters"},      {true, "03", nullptr, "for children"},
     {true, "05", &TrackFlags::hearingImpaired, ""},  // captions
     {true, "09", &TrackFlags::forcedDisplay, ""},    // forced captions
     {true, "0D", &TrackFlags::commentary, ""},       // director's comments

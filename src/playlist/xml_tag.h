@@ -11,9 +11,9 @@ namespace kx {
 struct XmlTag {
   enum class Kind { Open, Close, Empty, Other };  // Other: comments, declarations, instructions
   Kind kind = Kind::Other;
-  std::string_view name;        // local name
+  std::string_view name;           // local name
   std::string_view qualifiedName;  // as written, prefix and all
-  std::string_view attributes;  // the text between the name and the tag's end
+  std::string_view attributes;     // the text between the name and the tag's end
 
   bool opens() const { return kind == Kind::Open || kind == Kind::Empty; }
   bool is(std::string_view localName) const { return kind != Kind::Other && name == localName; }

@@ -25,8 +25,7 @@ char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 std::size_t findIgnoringCase(std::string_view text, std::string_view name) {
   const auto hit = std::search(text.begin(), text.end(), name.begin(), name.end(),
                                [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
-  return hit == text.end() && !name.empty() ? std::string_view::npos
-                                            : static_cast<std::size_t>(hit - text.begin());
+  return hit == text.end() && !name.empty() ? std::string_view::npos : static_cast<std::size_t>(hit - text.begin());
 }
 
 // Everything after the first `c`; the whole text when there is none.
@@ -37,9 +36,12 @@ std::string_view after(std::string_view text, char c) {
 
 int digitValue(char c, int base) {
   int value = 99;
-  if (c >= '0' && c <= '9') value = c - '0';
-  else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    value = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    value = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    value = c - 'A' + 10;
   return value < base ? value : -1;
 }
 

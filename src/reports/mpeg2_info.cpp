@@ -31,11 +31,11 @@ struct Mpeg2Parse {
   std::uint32_t pictures = 0;
   bool sequenceSeen = false;
   bool headersReported = false;
-  int sequenceHeader = 0;           // b0..b6
-  int pictureHeader = 0;            // b0..b1
-  bool extensionId = false;         // b0
-  int pictureCodingExtension = 0;   // b1..b5
-  bool sequenceExtension = false;   // b1
+  int sequenceHeader = 0;          // b0..b6
+  int pictureHeader = 0;           // b0..b1
+  bool extensionId = false;        // b0
+  int pictureCodingExtension = 0;  // b1..b5
+  bool sequenceExtension = false;  // b1
   int firstPts = 0;
 };
 

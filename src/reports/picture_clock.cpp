@@ -8,7 +8,8 @@
 namespace kx {
 
 PictureClock::PictureClock(VideoType type)
-    : timeline_(type == VideoType::Vc1 ? makeVc1Timeline() : makeMpeg2Timeline()), pictureCode_(pictureStartCode(type)) {}
+    : timeline_(type == VideoType::Vc1 ? makeVc1Timeline() : makeMpeg2Timeline()),
+      pictureCode_(pictureStartCode(type)) {}
 
 void PictureClock::feed(std::span<const std::uint8_t> run) {
   for (std::size_t at = 0; at < run.size();) {

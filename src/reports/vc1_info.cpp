@@ -13,16 +13,17 @@ namespace {
 
 // ASPECT_RATIO 1-14 and 0; 15 is not in the table: the header then spells the ratio out.
 constexpr std::array<const char*, vc1::kExplicitAspect> kAspectRatios = {
-    "unspecified",         "1:1 (square samples)", "12:11 (704x576 4:3)",  "10:11 (704x480 4:3)",
-    "16:11 (704x576 16:9)", "40:33 (704x480 16:9)", "24:11 (352x576 4:3)",  "20:11 (352x480 4:3)",
-    "32:11 (352x576 16:9)", "80:33 (352x480 16:9)", "18:11 (48$576 4:3)",   "15:11 (48$480 4:3)",
+    "unspecified",          "1:1 (square samples)",  "12:11 (704x576 4:3)",
+    "10:11 (704x480 4:3)",  "16:11 (704x576 16:9)",  "40:33 (704x480 16:9)",
+    "24:11 (352x576 4:3)",  "20:11 (352x480 4:3)",   "32:11 (352x576 16:9)",
+    "80:33 (352x480 16:9)", "18:11 (48$576 4:3)",    "15:11 (48$480 4:3)",
     "64:33 (528x576 16:9)", "160:99 (528x480 16:9)", "Reserved"};
 
 // The bytes after the sequence header start code are b0, b1, ...; each
 // countdown names the field by the value it has after the byte that ends it.
 struct Vc1Parse {
   HeaderWindow window;
-  std::size_t read = 0;      // bytes of the sequence header read so far
+  std::size_t read = 0;  // bytes of the sequence header read so far
   std::uint32_t frames = 0;
   bool sequenceSeen = false;
   bool reportDone = false;
@@ -123,8 +124,7 @@ void step(Vc1Parse& s, std::uint8_t byte, std::uint64_t pts, LogSink& log) {
     ++s.frames;
     if (s.sequenceSeen) s.frameHeader = 4;
   } else if (s.frameHeader > 0) {
-    if (--s.frameHeader == 0 && s.firstPts > 0 && --s.firstPts == 0)
-      log.log("   First Video PTS = " + hex16(pts));
+    if (--s.frameHeader == 0 && s.firstPts > 0 && --s.firstPts == 0) log.log("   First Video PTS = " + hex16(pts));
   } else if (s.window.at(vc1::kSequenceCode)) {
     s.read = 0;
     if (!s.reportDone) {

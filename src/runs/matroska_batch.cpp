@@ -138,7 +138,8 @@ std::vector<BatchTitleOutcome> runMatroskaBatch(RunContext ctx, const MatroskaBa
   std::string failed;
   for (const BatchTitleOutcome& o : outcomes)
     if (!o.failure.empty())
-      failed += "\ntitle " + std::to_string(o.number) + " (\"" + o.name + "\"): " + o.failure.substr(0, o.failure.find('\n'));
+      failed +=
+          "\ntitle " + std::to_string(o.number) + " (\"" + o.name + "\"): " + o.failure.substr(0, o.failure.find('\n'));
   if (!failed.empty()) throw Error("Not made:" + failed);
   logRunDone(window);
   return outcomes;

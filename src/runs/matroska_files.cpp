@@ -41,7 +41,7 @@ void MatroskaFiles::prepare(const std::string& output, const std::vector<std::st
   const std::int64_t available = freeBytes(absolutePath(folderPart(output_)));
   if (available >= 0 && available < writeBytes)
     throw DiskFullError("Not enough free space for \"" + output_ + "\": the run writes up to " + mbytes(writeBytes) +
-                " (the streams, then the Matroska file), and " + mbytes(available) + " are free.");
+                        " (the streams, then the Matroska file), and " + mbytes(available) + " are free.");
   makeWorkDir();
 }
 

@@ -21,8 +21,8 @@ class MatroskaFiles {
   // or another output), and the free space for
   // `writeBytes`; then makes the work folder, named after `output`. Throws
   // kx::Error naming the file, DiskFullError when the space is short.
-  void prepare(const std::string& output, const std::vector<std::string>& besideFiles,
-               std::span<const ReadFile> reads, std::int64_t writeBytes);
+  void prepare(const std::string& output, const std::vector<std::string>& besideFiles, std::span<const ReadFile> reads,
+               std::int64_t writeBytes);
 
   const std::string& output() const { return output_; }
   // Where mkvmerge writes, to be renamed to output() once it succeeded.

@@ -127,7 +127,8 @@ void Planner::placeParts(int reference) {
     for (int output = 0; output < kOutputCount; ++output)
       holdsAny = holdsAny || (!result.files[output].empty() && idOf(result, output) >= 0);
     log_.log(fileNamePart(result.source) +
-             (holdsAny ? " holds no " + in_.captions[reference] + " with time stamps" : " holds none of the checked streams") +
+             (holdsAny ? " holds no " + in_.captions[reference] + " with time stamps"
+                       : " holds none of the checked streams") +
              ": it is left out.");
   }
 }
@@ -175,7 +176,8 @@ void Planner::planTrack(int output, const PartTimeline& timeline, bool& defaultA
     const std::string part = fileNamePart(result.source);
     if (!holds[at]) {
       if (otherLpcmFormat(result, output, kind))
-        plan_.besidePieces.push_back({output, placed_[at], result.wavFormats[static_cast<std::size_t>(outputSlot(output))],
+        plan_.besidePieces.push_back({output, placed_[at],
+                                      result.wavFormats[static_cast<std::size_t>(outputSlot(output))],
                                       trackFormat(output)});
       else
         log_.log(caption + " is not in " + part + ": the track has nothing for that part.");
@@ -183,7 +185,8 @@ void Planner::planTrack(int output, const PartTimeline& timeline, bool& defaultA
     }
     const MediaTime sync = clock.sync(static_cast<int>(at), result.timings[output]);
     track.pieces.push_back({result.files[output] + extension, sync});
-    log_.log(caption + ": delay " + timeText(sync, {.style = TimeForm::Style::Milliseconds}) + (placed_[at] > 0 ? " in " + part : ""));
+    log_.log(caption + ": delay " + timeText(sync, {.style = TimeForm::Style::Milliseconds}) +
+             (placed_[at] > 0 ? " in " + part : ""));
   }
   plan_.tracks.push_back(std::move(planned));
 }
@@ -212,7 +215,8 @@ void Planner::planSubtitles(int output, const PartTimeline& timeline) {
   const auto slot = static_cast<std::size_t>(outputSlot(output));
   planned.language = in_.title.subtitleLanguages[slot];
   planned.flags = in_.title.subtitleFlags[slot];
-  planned.name = in_.title.subtitleDescriptions[slot].empty() ? in_.captions[output] : in_.title.subtitleDescriptions[slot];
+  planned.name =
+      in_.title.subtitleDescriptions[slot].empty() ? in_.captions[output] : in_.title.subtitleDescriptions[slot];
   plan_.subtitles.push_back(std::move(planned));
 }
 

@@ -27,7 +27,7 @@ struct PartResult {
   decltype(ProgramState::mpegAudioStreams) mpegAudioStreams = 0;
   std::array<std::optional<LpcmFormat>, kAudioSlotCount> wavFormats;  // LPCM written as WAV, and its format
   std::array<std::string, kAudioSlotCount> rests;  // LPCM left raw after a packet that could not be converted
-  MediaTime leadIn;  // a title's clip: pictures read before its first
+  MediaTime leadIn;                                // a title's clip: pictures read before its first
 };
 
 // What the plan is made from: the parts' results, the boxes as the run
@@ -74,10 +74,10 @@ struct PlannedPartBeside {
 };
 
 struct MatroskaPlan {
-  std::vector<std::string> log;       // said before any of it is done
-  std::vector<PlannedTrack> tracks;   // video and audio, in output order
+  std::vector<std::string> log;      // said before any of it is done
+  std::vector<PlannedTrack> tracks;  // video and audio, in output order
   std::vector<PlannedSubtitles> subtitles;
-  std::vector<int> beside;            // outputs demuxed beside the Matroska file whole
+  std::vector<int> beside;  // outputs demuxed beside the Matroska file whole
   std::vector<PlannedPartBeside> besidePieces;
   std::vector<int> rests;             // audio outputs with a raw rest to put beside
   std::vector<ChapterMark> chapters;  // on the file's clock

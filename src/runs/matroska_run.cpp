@@ -39,9 +39,9 @@ namespace fs = std::filesystem;
 int boxOfOutput(int output) { return groupBox(outputGroup(output), outputSlot(output)); }
 
 std::string clipsText(const TitleSpan& span) {
-  const std::string clips = span.firstClip == span.lastClip
-                                ? "part " + std::to_string(span.firstClip + 1)
-                                : "parts " + std::to_string(span.firstClip + 1) + "-" + std::to_string(span.lastClip + 1);
+  const std::string clips = span.firstClip == span.lastClip ? "part " + std::to_string(span.firstClip + 1)
+                                                            : "parts " + std::to_string(span.firstClip + 1) + "-" +
+                                                                  std::to_string(span.lastClip + 1);
   return clips + " of " + std::to_string(span.clipCount);
 }
 
@@ -100,8 +100,8 @@ class MatroskaRun {
   MatroskaFiles files_;
   std::vector<PartResult> results_;
   bool succeeded_ = false;
-  bool replacing_ = false;   // the Matroska file was there before the run
-  std::string keptOutput_;   // the file there already that the user kept
+  bool replacing_ = false;  // the Matroska file was there before the run
+  std::string keptOutput_;  // the file there already that the user kept
 };
 
 void MatroskaRun::prepare() {
@@ -302,8 +302,7 @@ void MatroskaRun::createPartOutputs(int part) {
       // LPCM is written as WAV, which mkvmerge reads; other audio as it is.
       const std::string rest = files_.workFile(fileNamePart(name) + ".rest");
       state.audioConverters[static_cast<std::size_t>(outputSlot(static_cast<int>(from)))] =
-          std::make_unique<LpcmWavOutput>(
-              LpcmWavPlan{name, name, rest, caption(output), false}, ctx_.window);
+          std::make_unique<LpcmWavOutput>(LpcmWavPlan{name, name, rest, caption(output), false}, ctx_.window);
       continue;
     }
     if (outputGroup(output) == StreamGroup::Subpicture) {
@@ -341,8 +340,7 @@ void MatroskaRun::keepPartResult(int part) {
     const StreamKind* kind = findKind(StreamGroup::Video, state.videoIds[static_cast<std::size_t>(slot)]);
     const StreamTiming& timing = state.timings[static_cast<std::size_t>(videoOutput(slot))];
     if (kind && PictureClock::knows(kind->videoType) && timing.stamped && !timing.pictures.known)
-      ctx_.window.log(caption(videoOutput(slot)) + " in " +
-                      fileNamePart(result.source) +
+      ctx_.window.log(caption(videoOutput(slot)) + " in " + fileNamePart(result.source) +
                       ": when its pictures are shown can not be told from them (no frame rate, or no picture with "
                       "a time stamp); its time stamps are taken as they are.");
   }
@@ -361,7 +359,8 @@ void MatroskaRun::keepPartResult(int part) {
       ids[static_cast<std::size_t>(outputSlot(output))] = -1;
       continue;
     }
-    const std::span<const std::int32_t> stateIds = video ? std::span<const std::int32_t>(state.videoIds) : state.audioIds;
+    const std::span<const std::int32_t> stateIds =
+        video ? std::span<const std::int32_t>(state.videoIds) : state.audioIds;
     ids[static_cast<std::size_t>(outputSlot(output))] = stateIds[static_cast<std::size_t>(outputSlot(from))];
     result.timings[static_cast<std::size_t>(output)] = state.timings[static_cast<std::size_t>(from)];
   }
@@ -417,10 +416,10 @@ void MatroskaRun::placeBeside(int output, bool rests) {
     if (!file.empty()) pieces.push_back(file);
   }
   files_.writeBesideFile(name, pieces);
-  ctx_.window.log(caption(output) +
-                  (rests ? ": what could not be converted is demuxed to "
-                         : " is not taken into the Matroska file: demuxed to ") +
-                  name);
+  ctx_.window.log(
+      caption(output) +
+      (rests ? ": what could not be converted is demuxed to " : " is not taken into the Matroska file: demuxed to ") +
+      name);
 }
 
 // The piece of an LPCM track that a later part holds in another format
@@ -430,9 +429,9 @@ void MatroskaRun::placePartBeside(const PlannedPartBeside& planned) {
   const PartResult& result = results_[planned.part];
   const std::string name = partBesideFileName(planned.output, planned.part, planned.format.has_value());
   files_.writeBesideFile(name, {result.files[static_cast<std::size_t>(planned.output)]});
-  ctx_.window.log(caption(planned.output) + " in " +
-                  fileNamePart(result.source) + " is " + formatText(planned.format) + ", where the track is " +
-                  formatText(planned.trackFormat) + ": that part is demuxed beside the Matroska file to " + name);
+  ctx_.window.log(caption(planned.output) + " in " + fileNamePart(result.source) + " is " + formatText(planned.format) +
+                  ", where the track is " + formatText(planned.trackFormat) +
+                  ": that part is demuxed beside the Matroska file to " + name);
 }
 
 // mkvmerge reads its options from a file, so that no value (a title that
@@ -499,7 +498,8 @@ void MatroskaRun::run() {
     bool complete = goesOn && !ctx_.live().cancelRequested();
     if (complete) {
       PlanInput input{results_, {}, title_, options_.title ? &options_.title->title : nullptr};
-      for (int output = 0; output < kOutputCount; ++output) input.captions[static_cast<std::size_t>(output)] = caption(output);
+      for (int output = 0; output < kOutputCount; ++output)
+        input.captions[static_cast<std::size_t>(output)] = caption(output);
       complete = carryOut(planMatroska(input));
     }
     succeeded_ = complete;

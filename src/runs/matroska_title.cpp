@@ -42,7 +42,8 @@ void mapStreams(const DiscTitle& title, std::size_t k, const TrackKind& kind, Cl
   const int outputs = std::min<int>(static_cast<int>(tracks.size()), outputCount(kind.group));
   for (int slot = 0; slot < outputs; ++slot) {
     const int track = tracks[static_cast<std::size_t>(slot)].track;
-    const auto stream = std::find_if(streams.begin(), streams.end(), [&](const ClipStream& s) { return s.track == track; });
+    const auto stream =
+        std::find_if(streams.begin(), streams.end(), [&](const ClipStream& s) { return s.track == track; });
     const std::string trackWords = std::string(kind.word) + " track " + std::to_string(track);
     if (stream == streams.end()) {
       log.log(clipWords(title, k) + " lacks " + trackWords + ": the track has a gap there.");
@@ -131,14 +132,13 @@ std::vector<ClipPiece> planClips(RunContext ctx, const DiscTitle& title) {
     if (playsWholeEvo(clip.evoPath, clip.clipBegin, clip.duration())) continue;
     const std::string name = fileNamePart(clip.evoPath);
     window.slog("Finding the cut of " + name, 0);
-    const ClipCut cut = findClipCut(clip.evoPath, clip.clipBegin, clip.duration(),
-                                    [&](std::int64_t at, std::int64_t size) {
-                                      window.slog(std::to_string(wholeMbytes(at)) + "/" +
-                                                      std::to_string(wholeMbytes(size)) + " Mbytes",
-                                                  1);
-                                      window.processEvents();
-                                    },
-                                    [&] { return ctx.live().cancelRequested(); });
+    const ClipCut cut = findClipCut(
+        clip.evoPath, clip.clipBegin, clip.duration(),
+        [&](std::int64_t at, std::int64_t size) {
+          window.slog(std::to_string(wholeMbytes(at)) + "/" + std::to_string(wholeMbytes(size)) + " Mbytes", 1);
+          window.processEvents();
+        },
+        [&] { return ctx.live().cancelRequested(); });
     if (ctx.live().cancelRequested()) break;
     window.log(cutLogLine(name, cut));
     piece.piece.bytes = SourcePiece::Bytes{cut.beginByte, cut.endByte};
@@ -152,15 +152,15 @@ PlaylistTitle describedTitle(const DiscTitle& title) {
   described.found = true;
   described.name = title.name();
   described.duration = title.duration;
-  const auto describe = [](const std::vector<TitleTrack>& tracks, const char* word, auto& languages,
-                            auto& descriptions, auto& flags) {
+  const auto describe = [](const std::vector<TitleTrack>& tracks, const char* word, auto& languages, auto& descriptions,
+                           auto& flags) {
     for (std::size_t k = 0; k < tracks.size() && k < languages.size(); ++k) {
       const TitleTrack& track = tracks[k];
       languages[k] = track.language;
       // A track without a description is named by its number, not by its
       // box's caption: a codec and a slot say little in a player's menu.
-      descriptions[k] = track.description.empty() ? std::string(word) + " track " + std::to_string(track.track)
-                                                  : track.description;
+      descriptions[k] =
+          track.description.empty() ? std::string(word) + " track " + std::to_string(track.track) : track.description;
       flags[k] = track.flags;
       if (!track.nameWords.empty()) descriptions[k] += " (" + std::string(track.nameWords) + ")";
     }

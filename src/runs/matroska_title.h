@@ -47,11 +47,9 @@ struct ClipPiece {
 
 // The pieces of the title's clips in order: a clip that starts inside its
 // EVO or ends before its end is cut at EVOBU starts, each cut said in the
-// log, as is each track a clip lacks (its output fed by none). Throws kx::Error naming the clip when a track's stream has no output
-// or two tracks play one stream, and naming the EVO when the clip's time
-// lies outside it.
-// A Cancel during the cut search ends it with cancelRequested set and the
-// pieces cut so far.
+// log, as is each track a clip lacks (its output fed by none). Throws kx::Error naming the clip when a track's stream
+// has no output or two tracks play one stream, and naming the EVO when the clip's time lies outside it. A Cancel during
+// the cut search ends it with cancelRequested set and the pieces cut so far.
 std::vector<ClipPiece> planClips(RunContext ctx, const DiscTitle& title);
 
 // The title's name, languages, track descriptions and flags by output slot,

@@ -12,11 +12,25 @@ namespace {
 
 // mkvmerge looks for these through all its arguments before it reads any
 // other option, so one of them stands for itself even as another's value.
-constexpr std::array<std::string_view, 19> kEverywhereOptions = {
-    "--debug", "--engage",       "--gui-mode",         "--flush-on-close", "--abort-on-warnings",
-    "-r",      "--output-charset", "--redirect-output", "--ui-language",   "--command-line-charset",
-    "-V",      "--version",      "-v",                 "--verbose",        "-q",
-    "--quiet", "-h",             "-?",                 "--help"};
+constexpr std::array<std::string_view, 19> kEverywhereOptions = {"--debug",
+                                                                 "--engage",
+                                                                 "--gui-mode",
+                                                                 "--flush-on-close",
+                                                                 "--abort-on-warnings",
+                                                                 "-r",
+                                                                 "--output-charset",
+                                                                 "--redirect-output",
+                                                                 "--ui-language",
+                                                                 "--command-line-charset",
+                                                                 "-V",
+                                                                 "--version",
+                                                                 "-v",
+                                                                 "--verbose",
+                                                                 "-q",
+                                                                 "--quiet",
+                                                                 "-h",
+                                                                 "-?",
+                                                                 "--help"};
 
 std::string_view trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -47,8 +61,8 @@ std::vector<std::string> mkvmergeOptions(const MatroskaJob& job) {
   if (!job.chapters.empty()) args.insert(args.end(), {"--chapters", job.chapters});
   for (const auto& t : job.tracks) {
     if (!t.language.empty()) args.insert(args.end(), {"--language", "0:" + t.language});
-    args.insert(args.end(),
-                {"--track-name", "0:" + t.name, "--default-track-flag", std::string("0:") + (t.isDefault ? "yes" : "no")});
+    args.insert(args.end(), {"--track-name", "0:" + t.name, "--default-track-flag",
+                             std::string("0:") + (t.isDefault ? "yes" : "no")});
     if (t.uncompressed) args.insert(args.end(), {"--compression", "0:none"});
     for (const TrackFlagNames& flag : kTrackFlagNames)
       if (t.flags.*flag.member) args.insert(args.end(), {std::string(flag.mkvmergeOption), "0:yes"});

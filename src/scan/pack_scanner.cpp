@@ -46,8 +46,8 @@ std::int32_t startCodePrefixEnd(const std::uint8_t* buf, std::int32_t from, std:
   const __m128i zeros = _mm_setzero_si128();
   const auto at = [buf](std::int32_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + k)); };
   for (; end - from >= 16; from += 16) {
-    const __m128i prefix = _mm_and_si128(_mm_cmpeq_epi8(at(from), ones),
-                                         _mm_cmpeq_epi8(_mm_or_si128(at(from - 1), at(from - 2)), zeros));
+    const __m128i prefix =
+        _mm_and_si128(_mm_cmpeq_epi8(at(from), ones), _mm_cmpeq_epi8(_mm_or_si128(at(from - 1), at(from - 2)), zeros));
     if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(prefix)); mask != 0)
       return from + std::countr_zero(mask);
   }
@@ -110,8 +110,7 @@ void PackScanner::run() {
   // so it reads for itself. One that only walks the pack headers leaves most
   // of the reading to a second thread.
   const bool countsFrames = state.selection.options.countFrames && !s_.countsDropped;
-  const ReadSplit split =
-      scanning() && !countsFrames ? ReadSplit::WorkerReadsTwoOfThree : ReadSplit::CallerReadsAll;
+  const ReadSplit split = scanning() && !countsFrames ? ReadSplit::WorkerReadsTwoOfThree : ReadSplit::CallerReadsAll;
   while (source.position() < size && !live.cancelRequested()) {
     const auto n = static_cast<std::int32_t>(source.readBlock(state.readBuffer, split));
     if (n == 0) break;  // the file shrank under us
@@ -121,8 +120,7 @@ void PackScanner::run() {
       showProgress(position, size);
       window.processEvents();
     }
-    if (scanning() && live.fastCheckStops() && position > kFastCheckLimit)
-      state.cancelRequested = true;
+    if (scanning() && live.fastCheckStops() && position > kFastCheckLimit) state.cancelRequested = true;
     if (position % kRepaintStep == 0) window.repaintWindow();
     if (scanning() && position == static_cast<std::int64_t>(kReadBufferSize)) logSystemHeader();
     walk(n);

@@ -39,9 +39,9 @@ struct ScanState {
   std::int32_t pstdBytesDue = 0;
   std::int32_t ext2BytesDue = 0;
   std::uint32_t stampAccumulator = 0;
-  std::uint8_t stampBit32 = 0;        // the stamp's top bit, which the 32-bit stamps leave out
-  bool packetStamped = false;         // the current packet's PTS is in packetPts, not yet taken
-  std::uint64_t packetPts = 0;        // all 33 bits
+  std::uint8_t stampBit32 = 0;  // the stamp's top bit, which the 32-bit stamps leave out
+  bool packetStamped = false;   // the current packet's PTS is in packetPts, not yet taken
+  std::uint64_t packetPts = 0;  // all 33 bits
   std::uint32_t pendingPts = 0;
   bool ptsPending = false;  // pendingPts holds a stamp not yet used, 0 included
   std::uint32_t videoPts = 0;
@@ -58,12 +58,12 @@ struct ScanState {
   std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
   std::array<bool, kAudioSlotCount> audioPtsShown{};
   std::array<bool, kVideoSlotCount> videoPtsShown{};
-  StartCodeWindows pictureWindows{};  // the frame counter's, per video slot
+  StartCodeWindows pictureWindows{};                       // the frame counter's, per video slot
   std::array<VideoEntry, kVideoSlotCount> videoEntries{};  // where each video may start, when it must
   // When each picture of a video written from its entry point is shown.
   std::array<std::optional<PictureClock>, kVideoSlotCount> pictureClocks{};
-  bool scrambledShown = false;  // the warning about encrypted packets has been logged
-  bool inValidPack = false;     // the last pack header read past has the MPEG-2 marker bits
+  bool scrambledShown = false;     // the warning about encrypted packets has been logged
+  bool inValidPack = false;        // the last pack header read past has the MPEG-2 marker bits
   std::uint8_t packOffsetDue = 0;  // a pack header crossed the block end: the offset of its next byte
   BlockWriter* writer = nullptr;   // a demux pass's: writes the video runs
   bool countsDropped = false;      // a fast check that its limit will stop: its frame counts go unused

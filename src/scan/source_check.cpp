@@ -62,9 +62,7 @@ bool isMpeg2PackHeader(std::span<const std::uint8_t> head, std::size_t at) { ret
 
 // MPEG-1 system streams have pack headers too, with '0010' where MPEG-2
 // has '01'; their packet headers are not the ones the scan reads.
-bool isMpeg1PackHeader(std::span<const std::uint8_t> head, std::size_t at) {
-  return (head[at + 4] & 0xF1) == 0x21;
-}
+bool isMpeg1PackHeader(std::span<const std::uint8_t> head, std::size_t at) { return (head[at + 4] & 0xF1) == 0x21; }
 
 // Whether a whole pack header that `fits` lies in the bytes.
 template <typename Fits>

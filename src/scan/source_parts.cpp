@@ -102,7 +102,8 @@ SourceParts sourceParts(RunContext ctx, PartNames names) {
     } else if (second = secondPartInAnyCase(parts.first); !second.empty()) {
       const std::string name = fileNamePart(second);
       if (names == PartNames::AnyCase) {
-        window.log(name + " is read as the second part, though the names differ in case from \"_1.EVO\" and \"_2.EVO\".");
+        window.log(name +
+                   " is read as the second part, though the names differ in case from \"_1.EVO\" and \"_2.EVO\".");
         parts.second = std::move(second);
       } else {
         window.log(name + " is not read as the second part: the names differ in case from \"_1.EVO\" and \"_2.EVO\" " +

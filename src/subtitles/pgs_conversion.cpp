@@ -97,8 +97,9 @@ void PgsConversion::unit(std::span<const std::uint8_t> bytes, std::int64_t pts) 
   if (!fitCanvas(at)) return;
   if (!decoded_.eightBit && !toldTwoBit_) {
     toldTwoBit_ = true;
-    log_.log(stream_ + ": 2-bit sub-pictures carry no colours of their own; they are shown as white text with a "
-                       "black edge.");
+    log_.log(stream_ +
+             ": 2-bit sub-pictures carry no colours of their own; they are shown as white text with a "
+             "black edge.");
   }
   if (decoded_.unknownCommand && !toldUnknownCommand_) {
     toldUnknownCommand_ = true;
@@ -133,7 +134,8 @@ void convertRecordFile(const std::string& input, const std::string& output, LogS
   try {
     conversion.add(input);
     if (conversion.records() == 0)
-      throw Error("The file \"" + input + "\" holds no sub-picture record: it is not a sub-picture file that Demux wrote.");
+      throw Error("The file \"" + input +
+                  "\" holds no sub-picture record: it is not a sub-picture file that Demux wrote.");
     if (conversion.captions() == 0)
       throw Error("No sub-picture unit in \"" + input + "\" could be decoded: no PGS file was made.");
     conversion.finish();

@@ -62,7 +62,7 @@ class PgsConversion : private UnitSink {
   UnitAssembler units_{*this};
   DecodedUnit decoded_;
   std::vector<std::uint8_t> out_;  // display sets not yet written, reused
-  std::int64_t shift_ = 0;  // 90 kHz ticks, as the stamps of the units
+  std::int64_t shift_ = 0;         // 90 kHz ticks, as the stamps of the units
   std::int64_t lastStart_ = -1;
   std::uint64_t records_ = 0;
   int number_ = 0;  // of the caption being looked at, from 1

@@ -47,7 +47,7 @@ void PgsWriter::composition(std::vector<std::uint8_t>& out, std::int64_t pts, bo
   out.push_back(object ? 1 : 0);
   if (!object) return;
   appendBigEndian(out, 0, 2);  // object 0
-  out.push_back(0);  // in window 0
+  out.push_back(0);            // in window 0
   out.push_back(forced_ ? kPgsForcedObject : 0);
   appendBigEndian(out, windowX_, 2);
   appendBigEndian(out, windowY_, 2);
@@ -139,8 +139,8 @@ void PgsWriter::objects(std::vector<std::uint8_t>& out, std::int64_t pts, const 
     const std::size_t take = std::min(room, runs_.size() - at);
     const bool last = at + take == runs_.size();
     segment(out, pts, kPgsObject, (first ? 11 : 4) + take);
-    appendBigEndian(out, 0, 2);     // object 0
-    out.push_back(0);  // version 0
+    appendBigEndian(out, 0, 2);  // object 0
+    out.push_back(0);            // version 0
     out.push_back(static_cast<std::uint8_t>((first ? kFirstFragment : 0) | (last ? kLastFragment : 0)));
     if (first) {
       const auto length = static_cast<std::uint32_t>(runs_.size() + 4);

@@ -47,8 +47,7 @@ class PgsWriter {
 
  private:
   void segment(std::vector<std::uint8_t>& out, std::int64_t pts, std::uint8_t type, std::size_t size);
-  void composition(std::vector<std::uint8_t>& out, std::int64_t pts, bool object, std::uint8_t state,
-                   bool paletteOnly);
+  void composition(std::vector<std::uint8_t>& out, std::int64_t pts, bool object, std::uint8_t state, bool paletteOnly);
   void window(std::vector<std::uint8_t>& out, std::int64_t pts);
   void palette(std::vector<std::uint8_t>& out, std::int64_t pts, const Palette& colours);
   void objects(std::vector<std::uint8_t>& out, std::int64_t pts, const SubpictureBitmap& caption);

@@ -15,15 +15,15 @@ namespace {
 constexpr std::size_t kLookAhead = kSpRecordHeaderSize + kHdHeaderSize;
 
 bool isRecordHeader(std::span<const std::uint8_t> at) {
-  return at.size() >= kSpRecordHeaderSize && at[0] == 'S' && at[1] == 'P' && at[6] == 0 && at[7] == 0 &&
-         at[8] == 0 && at[9] == 0 && looksLikeUnitHeader(at.subspan(kSpRecordHeaderSize));
+  return at.size() >= kSpRecordHeaderSize && at[0] == 'S' && at[1] == 'P' && at[6] == 0 && at[7] == 0 && at[8] == 0 &&
+         at[9] == 0 && looksLikeUnitHeader(at.subspan(kSpRecordHeaderSize));
 }
 
 }  // namespace
 
 std::int64_t SpRecordReader::unwrap(std::uint32_t pts) {
-  lastPts_ = lastPts_ ? *lastPts_ + static_cast<std::int32_t>(pts - static_cast<std::uint32_t>(*lastPts_))
-                      : std::int64_t{pts};
+  lastPts_ =
+      lastPts_ ? *lastPts_ + static_cast<std::int32_t>(pts - static_cast<std::uint32_t>(*lastPts_)) : std::int64_t{pts};
   return *lastPts_;
 }
 
@@ -44,8 +44,8 @@ void SpRecordReader::scan(bool atEnd) {
   const std::size_t last = atEnd ? all.size() : all.size() - std::min(all.size(), kLookAhead - 1);
   std::size_t from = 0, at = 0;
   while (at < last) {
-    const auto s = std::find(all.begin() + static_cast<std::ptrdiff_t>(at), all.begin() + static_cast<std::ptrdiff_t>(last),
-                             std::uint8_t{'S'});
+    const auto s = std::find(all.begin() + static_cast<std::ptrdiff_t>(at),
+                             all.begin() + static_cast<std::ptrdiff_t>(last), std::uint8_t{'S'});
     at = static_cast<std::size_t>(s - all.begin());
     if (at >= last) break;
     if (!isRecordHeader(all.subspan(at))) {

@@ -41,7 +41,7 @@ class SpRecordReader {
   std::int64_t unwrap(std::uint32_t pts);
 
   UnitAssembler& units_;
-  std::vector<std::uint8_t> held_;  // bytes not yet passed on: they may hold a header
+  std::vector<std::uint8_t> held_;     // bytes not yet passed on: they may hold a header
   std::optional<std::int64_t> stamp_;  // for the next bytes passed on
   std::optional<std::int64_t> lastPts_;
   std::uint64_t records_ = 0;

@@ -144,7 +144,7 @@ void applyCommand(std::uint8_t command, std::span<const std::uint8_t> p, std::ui
     case 0x04:
       c.recoloured = c.pictureFixed;
       c.colouring.contrast = {static_cast<std::uint8_t>(p[1] & 15), static_cast<std::uint8_t>(p[1] >> 4),
-                    static_cast<std::uint8_t>(p[0] & 15), static_cast<std::uint8_t>(p[0] >> 4)};
+                              static_cast<std::uint8_t>(p[0] & 15), static_cast<std::uint8_t>(p[0] >> 4)};
       return;
     case 0x83: c.colouring.colours = p.data(), c.recoloured = c.pictureFixed; return;
     case 0x84: c.colouring.transparency = p.data(), c.recoloured = c.pictureFixed; return;

@@ -52,9 +52,9 @@ bool looksLikeUnitHeader(std::span<const std::uint8_t> head);
 
 struct DecodedUnit {
   SubpictureBitmap bitmap;
-  bool eightBit = false;                   // coded with 8-bit colours (command 0x85)
-  std::uint32_t startDelay = 0;            // 90 kHz ticks after the unit's time stamp
-  std::optional<std::uint32_t> endDelay;   // none: shown until the next caption
+  bool eightBit = false;                       // coded with 8-bit colours (command 0x85)
+  std::uint32_t startDelay = 0;                // 90 kHz ticks after the unit's time stamp
+  std::optional<std::uint32_t> endDelay;       // none: shown until the next caption
   std::optional<std::uint8_t> unknownCommand;  // the first one met; its sequence's rest was passed over
   // Colours that later control sequences set (a fade): `time` in 90 kHz
   // ticks after the unit's time stamp.

@@ -46,7 +46,7 @@ class UnitAssembler {
   State state_ = State::Waiting;  // Waiting: for a time stamp to begin a unit at
   std::optional<std::int64_t> latestPts_;
   std::int64_t unitPts_ = 0;
-  std::uint32_t unitSize_ = 0;     // 0 while the header is not whole
+  std::uint32_t unitSize_ = 0;      // 0 while the header is not whole
   std::vector<std::uint8_t> unit_;  // the unit so far; its capacity is kept
 };
 

@@ -18,9 +18,9 @@ namespace kx::test {
 
 struct Harness {
   TfMain form;
-  QStringList errors;       // texts the error box showed
-  int questions = 0;        // times the Cancel question was asked
-  bool answerYes = false;   // the answer to it
+  QStringList errors;        // texts the error box showed
+  int questions = 0;         // times the Cancel question was asked
+  bool answerYes = false;    // the answer to it
   QStringList replaceAsked;  // files the window asked to replace, one by one or for a batch
   bool answerReplace = false;
   TfMain::ExistingFiles existingAnswer = TfMain::ExistingFiles::Stop;

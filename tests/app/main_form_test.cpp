@@ -109,7 +109,7 @@ class MainFormTest : public QObject {
     // the one before it (the pages' own controls follow PageControl).
     QList<QWidget*> chain{c.eEVOfile};
     for (QWidget* w = c.eEVOfile->nextInFocusChain(); w != c.eEVOfile; w = w->nextInFocusChain()) chain << w;
-    QWidget* const order[] = {c.eEVOfile, c.bCheck, c.eXPLfile, c.bDemux, c.PageControl,
+    QWidget* const order[] = {c.eEVOfile, c.bCheck,  c.eXPLfile, c.bDemux, c.PageControl,
                               c.bReadXPL, c.bCancel, c.bbEVO,    c.bbXPL,  c.bRebuild};
     for (std::size_t i = 1; i < std::size(order); ++i)
       QVERIFY2(chain.indexOf(order[i - 1]) < chain.indexOf(order[i]), qPrintable(order[i]->objectName()));
@@ -370,12 +370,17 @@ class MainFormTest : public QObject {
   void errorTextsEndWithAFullStop_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Cannot open file x.EVO" << "Cannot open file x.EVO.";
-    QTest::newRow("stop") << "Done." << "Done.";
-    QTest::newRow("bang") << "Oops!" << "Oops!";
-    QTest::newRow("digit") << "code 7" << "code 7.";
+    QTest::newRow("letter") << "Cannot open file x.EVO"
+                            << "Cannot open file x.EVO.";
+    QTest::newRow("stop") << "Done."
+                          << "Done.";
+    QTest::newRow("bang") << "Oops!"
+                          << "Oops!";
+    QTest::newRow("digit") << "code 7"
+                           << "code 7.";
     QTest::newRow("non-ASCII") << QStringLiteral("Caf\u00E9") << QStringLiteral("Caf\u00E9.");
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
   }
   void errorTextsEndWithAFullStop() {
     QFETCH(QString, message);
@@ -461,7 +466,7 @@ class MainFormTest : public QObject {
     QVERIFY(clicked);
     QVERIFY(disabled);
     QVERIFY(audioBox0.isChecked());
-    QVERIFY(audioBox0.isEnabled());  // back once the run is over
+    QVERIFY(audioBox0.isEnabled());               // back once the run is over
     QVERIFY(!c.boxes[audioBox(1)]->isEnabled());  // and no box that had no stream
     QVERIFY(fixtures::readBytes(QDir(out).filePath(QStringLiteral("movie.DD.stream.00.mpa")).toStdString()) == audio);
     QVERIFY(fixtures::readBytes(QDir(out).filePath(QStringLiteral("movie.MPEG-2.stream.0.mpv")).toStdString()) ==
@@ -574,7 +579,8 @@ class MainFormTest : public QObject {
         "<AudioAttributeItem index=\"1\" codec=\"DD\" channels=\"2\"/>\n"
         "<Title displayName=\"Caf\xE9\" src=\"FEATURE_1.MAP\">\n"
         "<Video track=\"1\" mediaAttr=\"1\"/>\n"
-        "<Audio streamNumber=\"1\" mediaAttr=\"1\" description=\"Fran\xE7" "ais \x93Kommentar\x94\"/>\n"
+        "<Audio streamNumber=\"1\" mediaAttr=\"1\" description=\"Fran\xE7"
+        "ais \x93Kommentar\x94\"/>\n"
         "</Title>\n"
         "</Playlist>\n");
     playlist.close();
@@ -589,9 +595,9 @@ class MainFormTest : public QObject {
     QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
 
     const std::string cliOut = file(QStringLiteral("latin1/cli/x")).chopped(1).toStdString();
-    const CliResult cli = runCli({"demux", source.toStdString(), "--output-dir", cliOut, "--xpl",
-                                  playlistPath.toStdString()},
-                                 files_.path().toStdString());
+    const CliResult cli =
+        runCli({"demux", source.toStdString(), "--output-dir", cliOut, "--xpl", playlistPath.toStdString()},
+               files_.path().toStdString());
     QVERIFY2(cli.status == 0, cli.err.c_str());
 
     // Compared as the bytes of the names on disk.
@@ -602,9 +608,11 @@ class MainFormTest : public QObject {
       std::sort(list.begin(), list.end());
       return list;
     };
-    const std::vector<std::string> expected = {"FEATURE_1.DD.2ch.stream.00.Fran\xC3\xA7" "ais "
-                                               "\xE2\x80\x9CKommentar\xE2\x80\x9D.mpa",
-                                               "FEATURE_1.MPEG-2.stream.0.mpv"};
+    const std::vector<std::string> expected = {
+        "FEATURE_1.DD.2ch.stream.00.Fran\xC3\xA7"
+        "ais "
+        "\xE2\x80\x9CKommentar\xE2\x80\x9D.mpa",
+        "FEATURE_1.MPEG-2.stream.0.mpv"};
     QCOMPARE(names(windowOut.toStdString()), expected);
     QCOMPARE(names(cliOut), expected);
     QCOMPARE(c.boxes[audioBox(0)]->text(), QStringLiteral("DD.2ch.stream.00.Fran\u00E7ais \u201CKommentar\u201D"));
@@ -683,8 +691,8 @@ class MainFormTest : public QObject {
     h.answerYes = true;
     const QStringList video{QStringLiteral("movie.MPEG-2.stream.0.mpv")};
     const QStringList rebuilt{QStringLiteral("movie.rebuilt.EVO")};
-    for (const auto& [run, names] : {std::pair{c.bDemux, video + QStringList{"movie.DD.stream.00.mpa"}},
-                                     std::pair{c.bRebuild, rebuilt}}) {
+    for (const auto& [run, names] :
+         {std::pair{c.bDemux, video + QStringList{"movie.DD.stream.00.mpa"}}, std::pair{c.bRebuild, rebuilt}}) {
       const qsizetype linesBefore = memoLines(*c.mMessage).size();
       QTimer::singleShot(0, [&] { c.bCancel->click(); });
       run->click();

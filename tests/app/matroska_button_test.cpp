@@ -118,8 +118,9 @@ class MatroskaButtonTest : public QObject {
 
     c.bMkv->click();
     QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
-    QCOMPARE(QDir(files_.filePath(QStringLiteral("disc/out"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
-             QStringList{"Test Feature.mkv"});
+    QCOMPARE(
+        QDir(files_.filePath(QStringLiteral("disc/out"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+        QStringList{"Test Feature.mkv"});
     QVERIFY(c.mMessage->toPlainText().contains(QStringLiteral("DD+.6ch.stream.01.Francais: delay +90 ms")));
     QVERIFY(c.bMkv->isEnabled());
     QCOMPARE(c.panels[0]->text(), QStringLiteral(" Ready"));
@@ -154,8 +155,9 @@ class MatroskaButtonTest : public QObject {
     c.eWorkdir->setText(files_.filePath(QStringLiteral("titles/out")));
     c.bMkv->click();
     QVERIFY2(h.errors.isEmpty(), qPrintable(h.errors.join(QLatin1Char('\n'))));
-    QCOMPARE(QDir(files_.filePath(QStringLiteral("titles/out"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
-             QStringList{"Three Clips.mkv"});
+    QCOMPARE(
+        QDir(files_.filePath(QStringLiteral("titles/out"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+        QStringList{"Three Clips.mkv"});
 
     // With no title checked the button follows the picked title: off for
     // one that is refused (which has no check box), on again for one that
@@ -166,7 +168,8 @@ class MatroskaButtonTest : public QObject {
     c.lvTitles->topLevelItem(3)->setSelected(true);  // "Angles"
     QVERIFY(!c.bMkv->isEnabled());
     QVERIFY(c.lvTitles->topLevelItem(3)->toolTip(1).contains(QStringLiteral("is an angle block")));
-    QVERIFY(c.lvTitles->topLevelItem(3)->text(4).contains(QStringLiteral("is an angle block")));  // greyed, the reason beside
+    QVERIFY(c.lvTitles->topLevelItem(3)->text(4).contains(
+        QStringLiteral("is an angle block")));  // greyed, the reason beside
     QCOMPARE(c.lvTitles->topLevelItem(3)->foreground(1).color(),
              c.lvTitles->palette().color(QPalette::Disabled, QPalette::Text));
     QVERIFY(c.lvTitles->topLevelItem(0)->text(4).isEmpty());

@@ -25,8 +25,9 @@ namespace {
 
 void makeSource(const QString& path, const QString& scratch) {
   const std::string video = (scratch + QStringLiteral("/video.m2v")).toStdString();
-  if (fx::runTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=24000/1001:duration=2",
-                   "-c:v", "mpeg2video", "-b:v", "8M", "-f", "mpeg2video", video}) != 0)
+  if (fx::runTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                   "testsrc=size=1920x1080:rate=24000/1001:duration=2", "-c:v", "mpeg2video", "-b:v", "8M", "-f",
+                   "mpeg2video", video}) != 0)
     throw std::runtime_error("ffmpeg could not make the video");
   const std::vector<std::uint8_t> mpeg2 = fx::readBytes(video);
   const std::vector<std::uint8_t> eac3 = fx::readBytes(fx::mediaFile(fx::Media::Eac3));
@@ -57,7 +58,9 @@ constexpr const char* kPlaylist =
     "titleTimeEnd=\"01:58:03:12\">\r\n"
     "\t\t\t\t<Video track=\"1\" mediaAttr=\"1\"/>\r\n"
     "\t\t\t\t<Audio streamNumber=\"1\" mediaAttr=\"1\" description=\"English\"/>\r\n"
-    "\t\t\t\t<Audio streamNumber=\"2\" mediaAttr=\"1\" description=\"Fran\xC3\xA7" "ais (Qu\xC3\xA9" "bec)\"/>\r\n"
+    "\t\t\t\t<Audio streamNumber=\"2\" mediaAttr=\"1\" description=\"Fran\xC3\xA7"
+    "ais (Qu\xC3\xA9"
+    "bec)\"/>\r\n"
     "\t\t\t\t<Audio streamNumber=\"3\" mediaAttr=\"2\" description=\"English Commentary\"/>\r\n"
     "\t\t\t\t<Audio streamNumber=\"4\" mediaAttr=\"2\" description=\"Commentary by the Crew\"/>\r\n"
     "\t\t\t\t<Subtitle streamNumber=\"1\" mediaAttr=\"1\" description=\"English\"/>\r\n"
@@ -83,7 +86,8 @@ constexpr const char* kPlaylist =
 void save(TfMain& form, const QString& path) {
   QApplication::processEvents();
   QTest::qWait(300);  // let the display server draw it
-  if (!form.screen()->grabWindow(form.winId()).save(path)) throw std::runtime_error("can not write " + path.toStdString());
+  if (!form.screen()->grabWindow(form.winId()).save(path))
+    throw std::runtime_error("can not write " + path.toStdString());
   std::cout << path.toStdString() << '\n';
 }
 

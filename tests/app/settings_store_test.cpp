@@ -146,10 +146,10 @@ class SettingsStoreTest : public QObject {
     QVERIFY(h.errors.first().contains(QStringLiteral("\"Top\"")));
     QVERIFY(h.errors.first().contains(QStringLiteral("\"Details\"")));
     QVERIFY(h.errors.first().endsWith(QLatin1Char('.')));
-    QCOMPARE(h.form.frameGeometry().width(), 450);    // before the bad value
+    QCOMPARE(h.form.frameGeometry().width(), 450);             // before the bad value
     QCOMPARE(h.c().eAudioExt->text(), QStringLiteral("ac3"));  // after it
     QVERIFY(!h.c().cbFastCheck->isChecked());
-    QVERIFY(h.c().cbDetails->isChecked());            // the bad one keeps the layout's value
+    QVERIFY(h.c().cbDetails->isChecked());                             // the bad one keeps the layout's value
     QCOMPARE(h.c().boxes[0]->text(), QStringLiteral("Video stream"));  // resetStreamBoxes did not run
     h.form.close();
     const QSettings s = store();

@@ -160,8 +160,8 @@ class WindowLayoutTest : public QObject {
       c.PageControl->setCurrentIndex(page);
       QApplication::processEvents();
       const QStringList problems = cutOrCovered(h.form);
-      QVERIFY2(problems.isEmpty(), qPrintable(c.PageControl->tabText(page) + QStringLiteral(": ") +
-                                              problems.join(QStringLiteral("; "))));
+      QVERIFY2(problems.isEmpty(),
+               qPrintable(c.PageControl->tabText(page) + QStringLiteral(": ") + problems.join(QStringLiteral("; "))));
     }
   }
 

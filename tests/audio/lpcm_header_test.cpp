@@ -9,7 +9,7 @@ namespace kx {
 namespace {
 
 struct HeaderCase {
-  std::uint32_t bytes;  // the three header bytes
+  std::uint32_t bytes;   // the three header bytes
   const char* expected;  // lpcmFormatText, or the fault
 };
 

@@ -36,11 +36,11 @@ TEST(WavHeader, PlainPcmUpToTwoChannelsOf16Bits) {
   EXPECT_EQ(field(h, 16, 4), 28u);
   EXPECT_EQ(tag(h, 48), "fmt ");
   EXPECT_EQ(field(h, 52, 4), 16u);
-  EXPECT_EQ(field(h, 56, 2), 1u);        // WAVE_FORMAT_PCM
-  EXPECT_EQ(field(h, 58, 2), 2u);        // channels
-  EXPECT_EQ(field(h, 60, 4), 48000u);    // rate
-  EXPECT_EQ(field(h, 64, 4), 192000u);   // bytes per second
-  EXPECT_EQ(field(h, 68, 2), 4u);        // bytes per frame
+  EXPECT_EQ(field(h, 56, 2), 1u);       // WAVE_FORMAT_PCM
+  EXPECT_EQ(field(h, 58, 2), 2u);       // channels
+  EXPECT_EQ(field(h, 60, 4), 48000u);   // rate
+  EXPECT_EQ(field(h, 64, 4), 192000u);  // bytes per second
+  EXPECT_EQ(field(h, 68, 2), 4u);       // bytes per frame
   EXPECT_EQ(field(h, 70, 2), 16u);
   EXPECT_EQ(tag(h, 72), "data");
   EXPECT_EQ(field(h, 76, 4), 1000u);
@@ -83,9 +83,9 @@ TEST(WavHeader, Rf64PastFourGiB) {
   EXPECT_EQ(tag(h, 0), "RF64");
   EXPECT_EQ(field(h, 4, 4), 0xFFFFFFFFu);
   EXPECT_EQ(tag(h, 12), "ds64");
-  EXPECT_EQ(field(h, 20, 8), 96 + data);   // RIFF size
-  EXPECT_EQ(field(h, 28, 8), data);        // data size
-  EXPECT_EQ(field(h, 36, 8), data / 18);   // sample frames
+  EXPECT_EQ(field(h, 20, 8), 96 + data);  // RIFF size
+  EXPECT_EQ(field(h, 28, 8), data);       // data size
+  EXPECT_EQ(field(h, 36, 8), data / 18);  // sample frames
   EXPECT_EQ(field(h, 100, 4), 0xFFFFFFFFu);
 }
 
@@ -133,9 +133,8 @@ TEST(WavWriter, FullDiskNamesTheFile) {
 // RF64 file past 4 GiB (a sparse file, so nothing is written).
 std::string probe(const std::string& path) {
   const std::string out = path + ".probe";
-  fixtures::runTool({"ffprobe", "-v", "error", "-show_entries",
-                     "stream=codec_name,channels,sample_rate,duration", "-of",
-                     "default=nw=1", path},
+  fixtures::runTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,channels,sample_rate,duration",
+                     "-of", "default=nw=1", path},
                     out);
   return fixtures::readText(out);
 }
@@ -148,8 +147,7 @@ TEST(WavWriter, FfprobeReadsWhatIsWritten) {
   wav.begin({6, 48000, 24, 20});
   wav.write(Bytes(18 * 4800, 0));
   wav.close();
-  EXPECT_EQ(probe(dir.at("six.wav")),
-            "codec_name=pcm_s24le\nsample_rate=48000\nchannels=6\nduration=0.100000\n");
+  EXPECT_EQ(probe(dir.at("six.wav")), "codec_name=pcm_s24le\nsample_rate=48000\nchannels=6\nduration=0.100000\n");
 
   const std::uint64_t data = 4'831'838'208;  // 4.5 GiB: 25165.824 s of 16-bit stereo at 48 kHz
   const std::string big = dir.at("big.wav");

@@ -19,7 +19,7 @@ TEST(BitReader, ReadsFieldsMostSignificantBitFirstAcrossByteEdges) {
   } cases[] = {
       {{8, 8, 8, 8, 8}, {0xA5, 0xC3, 0x0F, 0xF0, 0x69}},
       {{1, 1, 1, 1, 4}, {1, 0, 1, 0, 0x5}},
-      {{3, 11, 2}, {0x5, 0x170, 0x3}},      // 101 | 00101110000 | 11
+      {{3, 11, 2}, {0x5, 0x170, 0x3}},       // 101 | 00101110000 | 11
       {{4, 32, 4}, {0xA, 0x5C30FF06, 0x9}},  // a whole 32-bit field over five bytes
       {{2, 24}, {0x2, 0x970C3F}},
   };
@@ -72,7 +72,6 @@ TEST(BitReader, TakesAFieldOfANumberAlreadyRead) {
   EXPECT_EQ(bitsAt(0xFFFFFFFF, 0, 32), 0xFFFFFFFFu);
   EXPECT_EQ(bitsAt(0x80, 7, 1), 1u);
 }
-
 
 TEST(BitReader, ReadsExpGolombCodes) {
   // Each code stands alone, padded with one bits: ue(v) and se(v) of it.

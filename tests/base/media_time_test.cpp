@@ -12,16 +12,16 @@ TEST(MediaTime, RoundsToTheNearestWithHalvesAwayFromZero) {
     std::int64_t units, ticks, ms, ns;
   } cases[] = {
       {0, 0, 0, 0},
-      {1, 0, 0, 37},              // 37.04 ns
+      {1, 0, 0, 37},  // 37.04 ns
       {-1, 0, 0, -37},
-      {14, 0, 0, 519},            // 518.5 ns and a little
+      {14, 0, 0, 519},  // 518.5 ns and a little
       {-14, 0, 0, -519},
       {149, 0, 0, 5519},
-      {150, 1, 0, 5556},          // half a tick
+      {150, 1, 0, 5556},  // half a tick
       {-150, -1, 0, -5556},
-      {-450, -2, 0, -16667},      // a tick and a half
+      {-450, -2, 0, -16667},  // a tick and a half
       {13499, 45, 0, 499963},
-      {13500, 45, 1, 500000},     // half a millisecond
+      {13500, 45, 1, 500000},  // half a millisecond
       {-13500, -45, -1, -500000},
       {-40500, -135, -2, -1500000},
       {450450, 1502, 17, 16683333},  // a 60fps count of a playlist: 1501.5 ticks

@@ -153,8 +153,7 @@ DWORD startHangingCopy() {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
   // Inherits this program's output: the pipe stays open while the copy lives.
-  if (!::CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started))
-    return 0;
+  if (!::CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) return 0;
   ::CloseHandle(started.hThread);
   ::CloseHandle(started.hProcess);
   return started.dwProcessId;

@@ -30,11 +30,15 @@ TEST(OutputRefusal, AnOutputThatIsAReadFileNoFileOrAnotherOutputIsRefused) {
   } cases[] = {
       {"new files and an older one", {dir.at("a.mkv"), dir.at("b.mkv"), playlist + ".old"}, "", ""},
       {"a read file by its name", {dir.at("a.mkv"), playlist}, playlist, "It is the playlist being read."},
-      {"a read file spelled otherwise", {dir.at("x/../source.evo")}, dir.at("x/../source.evo"),
+      {"a read file spelled otherwise",
+       {dir.at("x/../source.evo")},
+       dir.at("x/../source.evo"),
        "It is the source being read."},
       {"a read file by a link", {dir.at("link.evo")}, dir.at("link.evo"), "It is the source being read."},
       {"a folder", {dir.at("folder")}, dir.at("folder"), "It is a folder."},
-      {"one new file twice", {dir.at("a.mkv"), dir.at("./a.mkv")}, dir.at("./a.mkv"),
+      {"one new file twice",
+       {dir.at("a.mkv"), dir.at("./a.mkv")},
+       dir.at("./a.mkv"),
        "It is another output of this run."},
   };
   for (const auto& c : cases) {

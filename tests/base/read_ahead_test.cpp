@@ -80,7 +80,9 @@ TEST(ReadAhead, HandsOnEveryBlockInOrderAndEndsWhereTheFileEnds) {
       {"one byte", 1, 1, {1}},
       {"one block", kBlock, kBlock, {kBlock}},
       {"a block and a byte", kBlock + 1, kBlock + 1, {kBlock, 1}},
-      {"more blocks than are read ahead", 9 * kBlock + 3, 9 * kBlock + 3,
+      {"more blocks than are read ahead",
+       9 * kBlock + 3,
+       9 * kBlock + 3,
        {kBlock, kBlock, kBlock, kBlock, kBlock, kBlock, kBlock, kBlock, kBlock, 3}},
       {"cut short in a block", kBlock + 5, 3 * kBlock, {kBlock, 5, 0}},
       {"cut short at a block end", kBlock, 3 * kBlock, {kBlock, 0}},
@@ -186,21 +188,21 @@ class SourceFileBlocks : public ::testing::Test {
 
 TEST_F(SourceFileBlocks, GiveTheFileBlockByBlockWithThePositionAfterEach) {
   for (const ReadSplit split : kSplits)
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, kBlock, kBlock + 1, 6 * kBlock + 77}) {
-    SCOPED_TRACE(std::to_string(size) + ", " + nameOf(split));
-    const Bytes bytes = pattern(size);
-    SourceFile source;
-    source.open(write(bytes));
-    auto block = std::make_unique<ReadBuffer>();
-    Bytes got;
-    while (const std::size_t n = source.readBlock(block, split)) {
-      got.insert(got.end(), block->begin(), block->begin() + static_cast<long>(n));
-      EXPECT_EQ(source.position(), static_cast<std::int64_t>(got.size()));
-      EXPECT_TRUE(n == kBlock || got.size() == size);
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, kBlock, kBlock + 1, 6 * kBlock + 77}) {
+      SCOPED_TRACE(std::to_string(size) + ", " + nameOf(split));
+      const Bytes bytes = pattern(size);
+      SourceFile source;
+      source.open(write(bytes));
+      auto block = std::make_unique<ReadBuffer>();
+      Bytes got;
+      while (const std::size_t n = source.readBlock(block, split)) {
+        got.insert(got.end(), block->begin(), block->begin() + static_cast<long>(n));
+        EXPECT_EQ(source.position(), static_cast<std::int64_t>(got.size()));
+        EXPECT_TRUE(n == kBlock || got.size() == size);
+      }
+      EXPECT_TRUE(got == bytes);
+      EXPECT_EQ(source.readBlock(block, split), 0u);
     }
-    EXPECT_TRUE(got == bytes);
-    EXPECT_EQ(source.readBlock(block, split), 0u);
-  }
 }
 
 // A range of a file reads as a file of its own, by blocks on either split

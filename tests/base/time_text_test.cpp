@@ -10,11 +10,9 @@ TEST(ClockText, WritesHoursMinutesSecondsWrappingAtADay) {
     double seconds;
     const char* text;
   } cases[] = {
-      {0, "0:00:00"},
-      {2537, "0:42:17"},
-      {1001, "0:16:41"},
-      {86400 / 23.976, "1:00:03"},  // the fraction of a second is dropped
-      {86400 + 61, "0:01:01"},      // only the hours beyond whole days
+      {0, "0:00:00"},          {2537, "0:42:17"},
+      {1001, "0:16:41"},       {86400 / 23.976, "1:00:03"},  // the fraction of a second is dropped
+      {86400 + 61, "0:01:01"},                               // only the hours beyond whole days
       {-5, "0:00:00"},
   };
   for (const auto& c : cases) EXPECT_EQ(clockText(c.seconds), c.text) << c.seconds;

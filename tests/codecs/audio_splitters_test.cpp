@@ -33,7 +33,9 @@ struct Packet {
 std::vector<Taken> split(AudioType type, const std::vector<Packet>& packets, std::size_t piece = 0,
                          const LpcmFormat& lpcm = {}) {
   std::vector<Taken> frames;
-  const FrameSink sink = [&](const Frame& f) { frames.push_back({{f.bytes.begin(), f.bytes.end()}, f.pts, f.duration, f.key}); };
+  const FrameSink sink = [&](const Frame& f) {
+    frames.push_back({{f.bytes.begin(), f.bytes.end()}, f.pts, f.duration, f.key});
+  };
   const auto splitter = makeAudioSplitter(type, lpcm);
   for (const Packet& packet : packets) {
     const std::size_t step = piece == 0 ? std::max<std::size_t>(packet.payload.size(), 1) : piece;
@@ -57,8 +59,8 @@ std::vector<fixtures::ProbedPacket> probed(const std::vector<Taken>& frames) {
 }
 
 // ffprobe shows durations to the microsecond.
-void expectSamePackets(const std::vector<fixtures::ProbedPacket>& ours, const std::vector<fixtures::ProbedPacket>& theirs,
-                       const std::string& what) {
+void expectSamePackets(const std::vector<fixtures::ProbedPacket>& ours,
+                       const std::vector<fixtures::ProbedPacket>& theirs, const std::string& what) {
   ASSERT_EQ(ours.size(), theirs.size()) << what;
   for (std::size_t i = 0; i < ours.size(); ++i) {
     EXPECT_EQ(ours[i].size, theirs[i].size) << what << ", packet " << i;
@@ -76,7 +78,8 @@ Bytes joinedFrames(const std::vector<Taken>& frames) {
 constexpr std::size_t kPieces[] = {0, 1, 5};
 
 std::string lpcmWhat(const LpcmFormat& f) {
-  return std::to_string(f.bits) + " bits, " + std::to_string(f.rate) + " Hz, " + std::to_string(f.channels) + " channels";
+  return std::to_string(f.bits) + " bits, " + std::to_string(f.rate) + " Hz, " + std::to_string(f.channels) +
+         " channels";
 }
 
 struct EncodedCase {
@@ -85,8 +88,8 @@ struct EncodedCase {
   AudioType type;
 };
 constexpr EncodedCase kEncoded[] = {
-    {"AC-3", Media::Ac3, AudioType::Ac3}, {"E-AC-3", Media::Eac3, AudioType::Eac3},
-    {"DTS", Media::Dts, AudioType::Dts},  {"MLP", Media::Mlp, AudioType::Mlp},
+    {"AC-3", Media::Ac3, AudioType::Ac3},      {"E-AC-3", Media::Eac3, AudioType::Eac3},
+    {"DTS", Media::Dts, AudioType::Dts},       {"MLP", Media::Mlp, AudioType::Mlp},
     {"TrueHD", Media::TrueHd, AudioType::Mlp},
 };
 
@@ -299,7 +302,8 @@ TEST(LpcmSplitter, GivesFramesOfWholeSampleGroupsWithTheirLength) {
         EXPECT_EQ(f.bytes.size(), c.frameBytes) << what;
         EXPECT_EQ(f.duration, c.duration) << what;
       }
-      EXPECT_EQ(joinedFrames(frames), Bytes(stream.begin(), stream.end() - static_cast<std::ptrdiff_t>(c.frameBytes / 2)))
+      EXPECT_EQ(joinedFrames(frames),
+                Bytes(stream.begin(), stream.end() - static_cast<std::ptrdiff_t>(c.frameBytes / 2)))
           << what;
     }
   }

@@ -86,10 +86,10 @@ TEST(Mpeg2Headers, ReadsHowLongAPictureCodingExtensionShowsItsPicture) {
     bool topFieldFirst, repeatFirstField, progressiveFrame;
     int fields, fieldsInProgressiveSequence;
   } cases[] = {
-      {{0x8F, 0xFF, 0xF3, 0x41, 0x80}, 3, false, false, true, 2, 2},  // ffmpeg's progressive frame
-      {{0x8F, 0xFF, 0xF3, 0xC3, 0x80}, 3, true, true, true, 3, 6},    // soft pulldown's three fields
-      {{0x8F, 0xFF, 0xF3, 0x43, 0x80}, 3, false, true, true, 3, 4},   // bottom field first, repeated
-      {{0x8F, 0xFF, 0xF1, 0x00, 0x00}, 1, false, false, false, 1, 1}, // a top field
+      {{0x8F, 0xFF, 0xF3, 0x41, 0x80}, 3, false, false, true, 2, 2},   // ffmpeg's progressive frame
+      {{0x8F, 0xFF, 0xF3, 0xC3, 0x80}, 3, true, true, true, 3, 6},     // soft pulldown's three fields
+      {{0x8F, 0xFF, 0xF3, 0x43, 0x80}, 3, false, true, true, 3, 4},    // bottom field first, repeated
+      {{0x8F, 0xFF, 0xF1, 0x00, 0x00}, 1, false, false, false, 1, 1},  // a top field
   };
   for (const auto& c : cases) {
     const auto e = parsePictureCodingExtension(c.bytes);

@@ -36,8 +36,8 @@ std::vector<std::pair<std::size_t, std::uint8_t>> codesInPieces(const std::vecto
 TEST(StartCodeState, FindsEveryCodeWhereverTheRunsAreCut) {
   // Codes packed tight, overlapping zeros, a code at the very end, and runs
   // of zeros and ones that the skipping must not jump over.
-  std::vector<std::uint8_t> bytes = {0, 0, 1, 0xB3, 0, 0, 0, 1, 0xB5, 0, 0, 1, 0, 0, 1, 1, 1, 0, 0,
-                                     0, 0, 1, 9,    2, 0, 1, 0, 0, 0,    1, 0xE0};
+  std::vector<std::uint8_t> bytes = {0, 0, 1, 0xB3, 0, 0, 0, 1, 0xB5, 0, 0, 1, 0, 0, 1,   1,
+                                     1, 0, 0, 0,    0, 1, 9, 2, 0,    1, 0, 0, 0, 1, 0xE0};
   std::mt19937 random(7);
   for (int i = 0; i < 4000; ++i) bytes.push_back(static_cast<std::uint8_t>(random() % 3 == 0 ? 0 : random() % 4));
   bytes.insert(bytes.end(), {0, 0, 1, 0x0F});

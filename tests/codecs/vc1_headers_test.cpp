@@ -35,8 +35,10 @@ Bytes sequenceHeader(const Fields& f) {
     w.put(f.frameRateFlag, 1);
     if (f.frameRateFlag) {
       w.put(f.frameRateInd, 1);
-      if (f.frameRateInd) w.put(f.frameRateExp, 16);
-      else w.put(f.nr, 8), w.put(f.dr, 4);
+      if (f.frameRateInd)
+        w.put(f.frameRateExp, 16);
+      else
+        w.put(f.nr, 8), w.put(f.dr, 4);
     }
     w.put(f.colorFlag, 1);
     if (f.colorFlag) w.put(0x010101, 24);
@@ -59,11 +61,14 @@ TEST(Vc1Headers, ReadsTheSequenceHeaderAndItsFrameRate) {
   } cases[] = {
       {"30000/1001", {}, FrameRate{30000, 1001}},
       {"24000/1000, no interlace", {.interlace = 0, .nr = 1, .dr = 1}, FrameRate{24000, 1000}},
-      {"explicit aspect, FRAMERATEEXP", {.aspect = 15, .aspectHoriz = 39, .aspectVert = 32, .frameRateInd = 1, .frameRateExp = 767},
+      {"explicit aspect, FRAMERATEEXP",
+       {.aspect = 15, .aspectHoriz = 39, .aspectVert = 32, .frameRateInd = 1, .frameRateExp = 767},
        FrameRate{768, 32}},
       {"forbidden numerator", {.nr = 0}, std::nullopt},
       {"reserved denominator", {.dr = 3}, std::nullopt},
-      {"no frame rate flag, colour and HRD", {.frameRateFlag = 0, .colorFlag = 1, .hrdFlag = 1, .buckets = 2}, std::nullopt},
+      {"no frame rate flag, colour and HRD",
+       {.frameRateFlag = 0, .colorFlag = 1, .hrdFlag = 1, .buckets = 2},
+       std::nullopt},
       {"no display extension", {.displayExt = 0}, std::nullopt},
   };
   for (const auto& c : cases) {

@@ -130,7 +130,8 @@ Bytes softPulldown(Bytes stream, bool progressiveSequence) {
 
 Bytes media(Media m) { return fixtures::readBytes(fixtures::mediaFile(m)); }
 
-void expectSameFrames(const std::vector<Given>& frames, const std::vector<fixtures::ProbedPacket>& probed, const std::string& what) {
+void expectSameFrames(const std::vector<Given>& frames, const std::vector<fixtures::ProbedPacket>& probed,
+                      const std::string& what) {
   ASSERT_EQ(frames.size(), probed.size()) << what;
   for (std::size_t k = 0; k < frames.size(); ++k) {
     EXPECT_EQ(frames[k].bytes.size(), probed[k].size) << what << ", frame " << k;

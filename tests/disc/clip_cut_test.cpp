@@ -105,7 +105,8 @@ TEST(ClipCut, TakesWholeEvobusFromTheFirstPictureToTheLast) {
     EXPECT_EQ(cut.lastEvobu, c.last) << c.what;
     EXPECT_EQ(cut.beginByte, c.beginByte) << c.what;
     EXPECT_EQ(cut.endByte, c.endByte) << c.what;
-    EXPECT_NEAR(static_cast<double>(cut.leadIn.ns()), static_cast<double>(timeOfFrames(c.leadIn).ns()), 20000) << c.what;
+    EXPECT_NEAR(static_cast<double>(cut.leadIn.ns()), static_cast<double>(timeOfFrames(c.leadIn).ns()), 20000)
+        << c.what;
     EXPECT_NEAR(static_cast<double>(cut.tail.ns()), static_cast<double>(timeOfFrames(c.tail).ns()), 20000) << c.what;
   }
   const ClipCut middle = cutOf(index, evo.size(), timeOfFrames(8), timeOfFrames(4), "CUT.EVO");
@@ -149,7 +150,8 @@ TEST(ClipCut, RefusesAClipOutsideItsEvo) {
     std::string error;
   } cases[] = {
       {30, 10, "The clip from 0:00:01.001 starts after the last picture of \"CUT.EVO\" (at 0:00:00.601)"},
-      {0, 19 + 60, "The clip from 0:00:00.000 to 0:00:02.636 ends after the last picture of \"CUT.EVO\" (at 0:00:00.601)"},
+      {0, 19 + 60,
+       "The clip from 0:00:00.000 to 0:00:02.636 ends after the last picture of \"CUT.EVO\" (at 0:00:00.601)"},
   };
   for (const auto& c : cases) {
     try {

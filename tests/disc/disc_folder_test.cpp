@@ -38,17 +38,15 @@ Bytes playlist(const std::string& titles) {
 // A title of three clips: one EVO as the playlist spells it, one whose name
 // on disk is in lower case, one that is not there.
 const XplPlaylist kTitles = {
-    .titles = {{.number = 1,
-                .id = "Trailer",
-                .duration = "00:00:30:00",
-                .clips = {{.map = "TRAILER", .end = "00:00:30:00"}}},
-               {.number = 2,
-                .id = "MainMovie",
-                .displayName = "Main Movie",
-                .duration = "01:00:00:00",
-                .clips = {{.map = "PART_ONE", .end = "00:20:00:00"},
-                          {.map = "PART_TWO", .begin = "00:20:00:00", .end = "00:40:00:00"},
-                          {.map = "PART_GONE", .begin = "00:40:00:00", .end = "01:00:00:00"}}}}};
+    .titles = {
+        {.number = 1, .id = "Trailer", .duration = "00:00:30:00", .clips = {{.map = "TRAILER", .end = "00:00:30:00"}}},
+        {.number = 2,
+         .id = "MainMovie",
+         .displayName = "Main Movie",
+         .duration = "01:00:00:00",
+         .clips = {{.map = "PART_ONE", .end = "00:20:00:00"},
+                   {.map = "PART_TWO", .begin = "00:20:00:00", .end = "00:40:00:00"},
+                   {.map = "PART_GONE", .begin = "00:40:00:00", .end = "01:00:00:00"}}}}};
 
 struct DiscFolder : ::testing::Test {
   void SetUp() override {
@@ -153,8 +151,9 @@ TEST_F(DiscFolder, TheHighestPlaylistWithAClipIsRead) {
 )"));
   const Disc disc = openDisc(at("DISC"), std::nullopt, log);
   EXPECT_EQ(disc.location.playlist, at("DISC/ADV_OBJ/VPLST001.XPL"));
-  EXPECT_EQ(log.lines, std::vector<std::string>{"VPLST002.XPL passed over: \"" + at("DISC/ADV_OBJ/VPLST002.XPL") +
-                                                "\" is not well-formed XML: line 1: the file ends before <TitleSet> is closed"});
+  EXPECT_EQ(log.lines,
+            std::vector<std::string>{"VPLST002.XPL passed over: \"" + at("DISC/ADV_OBJ/VPLST002.XPL") +
+                                     "\" is not well-formed XML: line 1: the file ends before <TitleSet> is closed"});
   EXPECT_EQ(openDisc(at("DISC"), 0, log).location.playlist, at("DISC/ADV_OBJ/VPLST000.XPL"));
   try {
     pickTitle(disc, "1");

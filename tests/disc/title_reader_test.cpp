@@ -42,9 +42,9 @@ std::vector<std::string> describe(const PlaylistTitles& playlist) {
     out.push_back("title " + std::to_string(t.number) + " id=" + t.id + " name=" + t.displayName + " " +
                   ms(t.duration) + "ms" + (t.refusal.empty() ? "" : " refused: " + t.refusal));
     for (const TitleClip& c : t.clips)
-      out.push_back("  clip " + c.stem + " " + ms(c.titleBegin) + "-" + ms(c.titleEnd) + " from " +
-                    ms(c.clipBegin) + (c.seamless ? " seamless" : "") + (c.hasVideo ? " video" : "") +
-                    streams('a', c.audio) + streams('s', c.subtitles));
+      out.push_back("  clip " + c.stem + " " + ms(c.titleBegin) + "-" + ms(c.titleEnd) + " from " + ms(c.clipBegin) +
+                    (c.seamless ? " seamless" : "") + (c.hasVideo ? " video" : "") + streams('a', c.audio) +
+                    streams('s', c.subtitles));
     std::string tracks;
     for (const NavigationTrack& n : t.audioTracks) tracks += " a" + std::to_string(n.track) + "=" + n.langcode;
     for (const NavigationTrack& n : t.subtitleTracks)
@@ -59,8 +59,8 @@ std::string playlist(const std::string& titles, const std::string& timeBase = "6
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<Playlist xmlns=\"http://www.dvdforum.org/2005/HDDVDVideo/Playlist\" majorVersion=\"1\" minorVersion=\"0\">\n"
          "  <Configuration><StreamingBuffer size=\"0\"/></Configuration>\n"
-         "  <TitleSet timeBase=\"" + timeBase + "\" tickBase=\"24fps\" defaultLanguage=\"en\">\n" +
-         titles + "  </TitleSet>\n</Playlist>\n";
+         "  <TitleSet timeBase=\"" +
+         timeBase + "\" tickBase=\"24fps\" defaultLanguage=\"en\">\n" + titles + "  </TitleSet>\n</Playlist>\n";
 }
 
 PlaylistTitles read(const std::string& text, Lines& log) {
@@ -107,8 +107,7 @@ const std::vector<Case> kCases = {
      {"title 1 id=Film name=The Long Harbour 5115611ms",
       "  clip HARBOUR_A 0-2402600 from 0 video a1=1'English 5.1' a2=3'Commentary' s1=1'English'",
       "  clip HARBOUR_B 2402600-5115611 from 0 seamless video a1=3'English 5.1' a2=1'Commentary' s1=1'English'",
-      "  tracks a1=en:01 a2=en:03 s1=fr:09 forced", "  chapter 0 Arrival",
-      "  chapter 2470385 The Storm & After"}},
+      "  tracks a1=en:01 a2=en:03 s1=fr:09 forced", "  chapter 0 Arrival", "  chapter 2470385 The Storm & After"}},
     {"a cut from the middle of an EVO; streamNumber defaults to 1",
      playlist(R"(
     <Title titleNumber="1" id="Outtake3" displayName="Outtake: the pier" titleDuration="00:01:30:00">
@@ -173,7 +172,8 @@ const std::vector<Case> kCases = {
       </PrimaryAudioVideoClip>
     </Title>
 )"),
-     {"title 1 id= name= 2002ms", "  clip A 0-1001 from 0 video a1=1 a2=2", "  clip B 1001-2002 from 0 video a1=1 s1=3"}},
+     {"title 1 id= name= 2002ms", "  clip A 0-1001 from 0 video a1=1 a2=2",
+      "  clip B 1001-2002 from 0 video a1=1 s1=3"}},
     {"an angle block, a clip time that is no time, other clip kinds, clips out of order",
      playlist(R"(
     <Title titleNumber="1" titleDuration="00:00:01:00">
@@ -192,7 +192,8 @@ const std::vector<Case> kCases = {
       <PrimaryAudioVideoClip src="file:///dvddisc/HVDVD_TS/EARLY.MAP" titleTimeBegin="00:00:00:00" titleTimeEnd="00:00:01:00"/>
     </Title>
 )"),
-     {"title 1 id= name= 1001ms refused: clip 1 (PAN) is an angle block (angleNumber 2)", "  clip PAN 0-1001 from 0 video",
+     {"title 1 id= name= 1001ms refused: clip 1 (PAN) is an angle block (angleNumber 2)",
+      "  clip PAN 0-1001 from 0 video",
       "title 2 id= name= 1001ms refused: clip 1 (X): titleTimeEnd \"1 second\" is not HH:MM:SS:FF",
       "  clip X 0-0 from 0", "title 3 id= name= 2002ms", "  clip EARLY 0-1001 from 0", "  clip LATE 1001-2002 from 0"},
      {"Title 3: titleDuration \"nonsense\" is not HH:MM:SS:FF; the end of its last clip is taken",
@@ -208,7 +209,9 @@ TEST(TitleReader, ReadsTheTitlesOfSyntheticPlaylists) {
 }
 
 TEST(TitleReader, ReadsUtf16AndWindows1252Playlists) {
-  const std::string xpl = playlist(R"(<Title titleNumber="1" displayName="Caf)" "\xE9" R"(" titleDuration="00:00:01:00"/>)");
+  const std::string xpl = playlist(R"(<Title titleNumber="1" displayName="Caf)"
+                                   "\xE9"
+                                   R"(" titleDuration="00:00:01:00"/>)");
   std::string utf16 = "\xFF\xFE";
   for (char c : xpl) utf16 += std::string{c == '\xE9' ? '\xE9' : c, '\0'};
   for (const std::string& text : {xpl, utf16}) {
@@ -225,7 +228,9 @@ TEST(TitleReader, RefusesWhatIsNoPlaylist) {
     std::string error;
   } cases[] = {
       {"", "\"VPLST000.XPL\" is not an HD DVD playlist: it holds no XML element"},
-      {"\x7F" "ELF\x02\x01\x01 binary bytes", "\"VPLST000.XPL\" is not an HD DVD playlist: it holds no XML element"},
+      {"\x7F"
+       "ELF\x02\x01\x01 binary bytes",
+       "\"VPLST000.XPL\" is not an HD DVD playlist: it holds no XML element"},
       {"<?xml version=\"1.0\"?><html><body/></html>",
        "\"VPLST000.XPL\" is not an HD DVD playlist: its first element is <html>, not <Playlist>"},
       {playlist("", "30fps"), "\"VPLST000.XPL\": the title set's timeBase \"30fps\" is neither 60fps nor 50fps"},
@@ -284,8 +289,8 @@ TEST(TitleListing, AClipsRangeShowsWhereItPlaysPartOfItsEvo) {
       {"a whole EVO", title({clip("FEATURE", 0, 600)}), "FEATURE.EVO", "FEATURE.EVO"},
       {"cut at its start", title({clip("FEATURE", 540, 600)}), "FEATURE.EVO [0:09:00.000-0:10:00.000]",
        "FEATURE.EVO [0:09:00.000-0:10:00.000]"},
-      {"cut only at its end, the EVO played on by another title",
-       title({clip("feature", 0, 90)}), "feature.EVO", "feature.EVO [0:00:00.000-0:01:30.000]"},
+      {"cut only at its end, the EVO played on by another title", title({clip("feature", 0, 90)}), "feature.EVO",
+       "feature.EVO [0:00:00.000-0:01:30.000]"},
       {"cut only at its end, the EVO played on later in the title",
        title({clip("EXTRA", 0, 10), clip("LOGO", 0, 8, false), clip("EXTRA", 10, 30)}),
        "EXTRA.EVO [0:00:00.000-0:00:10.000] + LOGO.EVO (missing) + EXTRA.EVO [0:00:10.000-0:00:30.000]",

@@ -168,7 +168,7 @@ TEST(PsBuilder, RefusesPacksThatCanNotBeClosed) {
   PsBuilder b;
   b.beginPack();
   EXPECT_THROW(b.pes(0xE0, {}, noiseWithStartCodes(2034 - 8, 1)), std::logic_error);  // 2035 bytes in 2034
-  b.pes(0xE0, {}, noiseWithStartCodes(2034 - 9 - 3, 1));  // leaves 3 bytes
+  b.pes(0xE0, {}, noiseWithStartCodes(2034 - 9 - 3, 1));                              // leaves 3 bytes
   EXPECT_THROW(b.endPack(), std::logic_error);
 }
 

@@ -83,11 +83,15 @@ TEST_F(DemuxCli, FailuresExitWithTheReasonAndLeaveTheSourceAlone) {
     std::string error;  // standard error, whole
   };
   const Case cases[] = {
-      {{"--only", "audio99"}, 2, "kestrix-cli: unknown box name 'audio99' (see --boxes for the names)\n"
-                                 "Try 'kestrix-cli --help'.\n"},
-      {{"--output-dir", "nowhere"}, 1,
+      {{"--only", "audio99"},
+       2,
+       "kestrix-cli: unknown box name 'audio99' (see --boxes for the names)\n"
+       "Try 'kestrix-cli --help'.\n"},
+      {{"--output-dir", "nowhere"},
+       1,
        "kestrix-cli: Cannot create file \"nowhere/movie.VC-1.stream.0.mpv\". No such file or directory\n"},
-      {{"--skip", "video0,audio00,audio01,sub00"}, 1,
+      {{"--skip", "video0,audio00,audio01,sub00"},
+       1,
        "kestrix-cli: No stream is checked, so there is nothing to demux.\n"},
   };
   for (const auto& c : cases) {
@@ -155,7 +159,7 @@ TEST_F(DemuxCli, AFullDiskStopsTheRunAndKeepsWhatWasWritten) {
   const Bytes video = readBytes(scratch.at("out/movie.VC-1.stream.0.mpv"));
   EXPECT_TRUE(video == Bytes(vc1.begin(), vc1.begin() + kLimit));
   EXPECT_EQ(scratch.names("out"), (std::vector<std::string>{"movie.DD+.stream.00.mpa", "movie.DD.stream.01.mpa",
-                                                           "movie.Subpicture.00.sup", "movie.VC-1.stream.0.mpv"}));
+                                                            "movie.Subpicture.00.sup", "movie.VC-1.stream.0.mpv"}));
   for (const auto& name : {"movie.DD+.stream.00.mpa", "movie.DD.stream.01.mpa"}) {
     const Bytes audio = readBytes(scratch.at(std::string("out/") + name));
     const Bytes& whole = std::string(name).find("DD+") != std::string::npos ? eac3 : ac3;

@@ -54,7 +54,7 @@ TEST(DemuxEvo, EveryStreamKindComesBackAsPutIn) {
                               {Kind::Subpicture, 0x20, sub, {.first = 180000}, {}, 700},
                               {Kind::ExtSubpicture, 0x61, extSub, {.first = 270000}, {}, 600},
                               {Kind::Subpicture, 0x35, sub21, {}, {}, 300}});  // slot 21: no box, no file
-  ASSERT_GT(b.bytes().size(), kBlockSize);  // payloads cross a block end
+  ASSERT_GT(b.bytes().size(), kBlockSize);                                     // payloads cross a block end
   ScratchDir scratch;
   b.save(scratch.at("movie.EVO"));
 
@@ -84,9 +84,10 @@ TEST(DemuxEvo, TwoPartFeatureFillsEachOutputWithBothParts) {
   for (int part = 0; part < 2; ++part) {
     const Bytes v = half(vc1, part), a = half(eac3, part), s = half(sub, part);
     PsBuilder b;
-    const auto placed = mux(b, {{Kind::Vc1Video, 0x55, v, {.dts = true}},
-                                {Kind::Eac3, 0xC0, a},
-                                {Kind::Subpicture, 0x20, s, {.first = 90000u + 900000u * static_cast<unsigned>(part)}, {}, 500}});
+    const auto placed =
+        mux(b, {{Kind::Vc1Video, 0x55, v, {.dts = true}},
+                {Kind::Eac3, 0xC0, a},
+                {Kind::Subpicture, 0x20, s, {.first = 90000u + 900000u * static_cast<unsigned>(part)}, {}, 500}});
     const Bytes records = expectedSubpictureOutput(b, placed, 2);
     subRecords.insert(subRecords.end(), records.begin(), records.end());
     b.save(scratch.at(part == 0 ? "FEATURE_1.EVO" : "FEATURE_2.EVO"));

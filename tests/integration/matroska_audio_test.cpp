@@ -91,10 +91,9 @@ TEST_F(MatroskaAudio, LpcmTracksGoInAsPcmAtTheirDelays) {
   fs::copy_file(mediaFile(Media::DvdThreeLpcm), vob);
   const std::string file = mkv(vob);
   ASSERT_TRUE(fs::exists(file)) << log;
-  EXPECT_EQ(ffprobeStreams(file), (std::vector<ProbedStream>{{0, "mpeg2video", 0},
-                                                             {1, "pcm_s16le", 0},
-                                                             {2, "pcm_s24le", 0},
-                                                             {3, "pcm_s24le", 0}}));
+  EXPECT_EQ(
+      ffprobeStreams(file),
+      (std::vector<ProbedStream>{{0, "mpeg2video", 0}, {1, "pcm_s16le", 0}, {2, "pcm_s24le", 0}, {3, "pcm_s24le", 0}}));
   for (int n = 0; n < 3; ++n) {
     const std::string map = "0:a:" + std::to_string(n);
     const Bytes source = ffmpegSamples(vob, map);
@@ -127,9 +126,28 @@ Bytes followedBy(Bytes a, const Bytes& b) {
 TEST_F(MatroskaAudio, TwoPartLpcmJoinsAtTheSeamOrGoesBesideInAnotherFormat) {
   const std::string three = mediaFile(Media::DvdThreeLpcm);
   const std::string other = dir_.at("other.vob");  // 0xA0 as 24 bits, 96 kHz, stereo
-  ASSERT_EQ(runTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=352x288:rate=25:duration=1", "-f",
-                     "lavfi", "-i", "aevalsrc=0.6*sin(660*2*PI*t)|0.4*sin(990*2*PI*t):s=96000:d=1", "-c:v",
-                     "mpeg2video", "-b:v", "1M", "-c:a", "pcm_dvd", "-sample_fmt", "s32", "-f", "vob", other}),
+  ASSERT_EQ(runTool({"ffmpeg",
+                     "-v",
+                     "error",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "testsrc=size=352x288:rate=25:duration=1",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "aevalsrc=0.6*sin(660*2*PI*t)|0.4*sin(990*2*PI*t):s=96000:d=1",
+                     "-c:v",
+                     "mpeg2video",
+                     "-b:v",
+                     "1M",
+                     "-c:a",
+                     "pcm_dvd",
+                     "-sample_fmt",
+                     "s32",
+                     "-f",
+                     "vob",
+                     other}),
             0);
   for (const bool sameFormat : {true, false}) {
     SCOPED_TRACE(sameFormat ? "the same format" : "another format");
@@ -175,7 +193,8 @@ TEST_F(MatroskaAudio, TwoPartLpcmJoinsAtTheSeamOrGoesBesideInAnotherFormat) {
       EXPECT_EQ(fs::path(beside).extension(), ".wav");
       EXPECT_TRUE(ffmpegSamples(beside, "0:a:0") == second) << "the WAV beside is not the second part's samples";
       EXPECT_NE(r.out.find("LPCM.stream.00 in FEATURE_2.EVO is 24 bits, 96000 Hz, 2 channels, where the track is 16 "
-                           "bits, 48000 Hz, 1 channel: that part is demuxed beside the Matroska file to " + beside),
+                           "bits, 48000 Hz, 1 channel: that part is demuxed beside the Matroska file to " +
+                           beside),
                 std::string::npos)
           << r.out;
     }

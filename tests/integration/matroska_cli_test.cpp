@@ -138,9 +138,9 @@ TEST_F(MatroskaCli, SubtitlesOfBothPartsBecomeOnePgsTrack) {
   EXPECT_NE(track.find(R"("language_ietf": "en")"), std::string::npos) << track;
   EXPECT_NE(track.find(R"("track_name": "English subtitles")"), std::string::npos) << track;
 
-  const std::string packets = run({"ffprobe", "-v", "error", "-select_streams", "s", "-show_entries",
-                                   "packet=pts_time", "-of", "csv=p=0", mkv},
-                                  "subtitle-packets.csv");
+  const std::string packets =
+      run({"ffprobe", "-v", "error", "-select_streams", "s", "-show_entries", "packet=pts_time", "-of", "csv=p=0", mkv},
+          "subtitle-packets.csv");
   std::vector<double> times;
   std::istringstream in(packets);
   for (std::string line; std::getline(in, line);) times.push_back(std::stod(line));
@@ -225,8 +225,8 @@ TEST_F(MatroskaCli, LowerCaseFileNamesStillGiveTheWholeTitle) {
 TEST_F(MatroskaCli, APartWithFewerStreamsKeepsTheOthersTracks) {
   const std::string rebuilt = dir_.path.string() + "/rebuilt";
   fs::create_directories(rebuilt);
-  const CliResult r2 = runCli({"rebuild", pair_.part2, "--output-dir", rebuilt, "--only", "video0,audio00"},
-                              dir_.path.string());
+  const CliResult r2 =
+      runCli({"rebuild", pair_.part2, "--output-dir", rebuilt, "--only", "video0,audio00"}, dir_.path.string());
   ASSERT_EQ(r2.status, 0) << r2.err;
   const std::string fewer = rebuilt + "/FEATURE_2.rebuilt.EVO";
   const std::string noise = rebuilt + "/noise";
@@ -237,14 +237,16 @@ TEST_F(MatroskaCli, APartWithFewerStreamsKeepsTheOthersTracks) {
     std::vector<std::string> said;
   };
   const Case kCases[] = {
-      {fewer, 2 * kPartSeconds,
+      {fewer,
+       2 * kPartSeconds,
        {"DD+.6ch.stream.01.Francais is not in FEATURE_2.EVO: the track has nothing for that part.",
         "DTS.2ch.stream.02.Commentary is not in FEATURE_2.EVO: the track has nothing for that part."}},
       {noise, kPartSeconds, {"FEATURE_2.EVO holds none of the checked streams: it is left out."}},
   };
   for (const auto& c : kCases) {
     fs::copy_file(c.part2, pair_.part2, fs::copy_options::overwrite_existing);
-    const CliResult r = runCli({"mkv", pair_.part1, "--xpl", pair_.playlist, "--output-dir", out()}, dir_.path.string());
+    const CliResult r =
+        runCli({"mkv", pair_.part1, "--xpl", pair_.playlist, "--output-dir", out()}, dir_.path.string());
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     for (const auto& line : c.said) EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
     const std::string mkv = out() + "/Test Feature.mkv";
@@ -272,7 +274,8 @@ TEST_F(MatroskaCli, TimeStampsAcrossTheWrapKeepTheDelays) {
   for (const std::uint64_t offset : kOffsets) {
     for (const auto& part : {pair_.part1, pair_.part2}) shiftTimeStampsInFile(part, (offset - applied) % kClock);
     applied = offset;
-    const CliResult r = runCli({"mkv", pair_.part1, "--xpl", pair_.playlist, "--output-dir", out()}, dir_.path.string());
+    const CliResult r =
+        runCli({"mkv", pair_.part1, "--xpl", pair_.playlist, "--output-dir", out()}, dir_.path.string());
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     EXPECT_NE(r.out.find("AC-3.2ch.stream.00.English: delay +90 ms\n"), std::string::npos) << r.out;
     const std::string mkv = out() + "/Test Feature.mkv";
@@ -301,10 +304,12 @@ TEST_F(MatroskaCli, OneClipOfATitleIsNamedForItsPartWithItsOwnChapters) {
   };
   const Case kCases[] = {
       {pair_.part2, false, "Test Feature (part 2 of 2)",
-       "FEATURE_2.EVO plays part 2 of 2 of the title \"Test Feature\": the chapters inside it are taken, from its start.",
+       "FEATURE_2.EVO plays part 2 of 2 of the title \"Test Feature\": the chapters inside it are taken, from its "
+       "start.",
        "CHAPTER01=00:00:00.500\nCHAPTER01NAME=Second part\n"},
       {pair_.part1, true, "Test Feature (part 1 of 2)",
-       "Warning: the title \"Test Feature\" goes on in FEATURE_2, which is not read: the Matroska file holds part 1 of 2.",
+       "Warning: the title \"Test Feature\" goes on in FEATURE_2, which is not read: the Matroska file holds part 1 of "
+       "2.",
        "CHAPTER01=00:00:00.000\nCHAPTER01NAME=Opening\nCHAPTER02=00:00:00.500\nCHAPTER02NAME=Middle\n"},
   };
   for (const auto& c : kCases) {
@@ -350,9 +355,26 @@ TEST_F(MatroskaCli, ChaptersAreSortedAndNonePastTheTitlesEnd) {
 // no track, and the log says that it is not taken.
 TEST_F(MatroskaCli, MpegAudioIsNamedAsNotTaken) {
   const std::string vob = dir_.path.string() + "/VTS_01_1.VOB";
-  ASSERT_EQ(runTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi",
-                     "-i", "sine=frequency=440:sample_rate=48000", "-t", "1", "-c:v", "mpeg2video", "-c:a", "mp2",
-                     "-f", "vob", vob}),
+  ASSERT_EQ(runTool({"ffmpeg",
+                     "-v",
+                     "error",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "testsrc=size=320x240:rate=25",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "sine=frequency=440:sample_rate=48000",
+                     "-t",
+                     "1",
+                     "-c:v",
+                     "mpeg2video",
+                     "-c:a",
+                     "mp2",
+                     "-f",
+                     "vob",
+                     vob}),
             0);
   ASSERT_NE(run({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", vob}, "probe.txt")
                 .find("mp2"),
@@ -390,8 +412,8 @@ TEST_F(MatroskaLipSync, ASourceCutAnywhereKeepsFlashAndBeepTogether) {
   };
   for (const auto& cut : cuts) {
     SCOPED_TRACE(cut.where);
-    const std::string source = dir_.write("cut.VOB", Bytes(vob.begin() + static_cast<std::ptrdiff_t>(cut.pack * 2048),
-                                                          vob.end()));
+    const std::string source =
+        dir_.write("cut.VOB", Bytes(vob.begin() + static_cast<std::ptrdiff_t>(cut.pack * 2048), vob.end()));
     const std::string folder = out();
     fs::remove_all(folder);
     const CliResult r = runCli({"mkv", source, "--output-dir", folder}, dir_.path.string());
@@ -421,9 +443,7 @@ class FakeMkvmerge : public ::testing::Test {
     b.save((dir_.path / "movie.EVO").string());
     savedPath_ = std::getenv("PATH");
   }
-  void TearDown() override {
-    ::setenv("PATH", savedPath_.c_str(), 1);
-  }
+  void TearDown() override { ::setenv("PATH", savedPath_.c_str(), 1); }
   // The stand-in runs `body` with $options (the option file) and $out (the
   // file after "-o") set, after writing "partial" to $out.
   void useMkvmerge(const std::string& body) {
@@ -487,8 +507,7 @@ TEST_F(FakeMkvmerge, ExitStatusDecidesWhatIsKept) {
        "mkvmerge warning: Odd frame\nmkvmerge finished with warnings; the Matroska file is kept.\n"},
       {"echo '#GUI#progress 50%'\necho '#GUI#error No space left on device'\nexit 2", 1,
        "/movie.mkv\": No space left on device\n"},  // mkvmerge's own message
-      {"echo \"Error: The file '$options' could not be opened for reading.\"\nexit 2", 1,
-       "/movie.mkv\": The file '" },
+      {"echo \"Error: The file '$options' could not be opened for reading.\"\nexit 2", 1, "/movie.mkv\": The file '"},
       {"kill -9 $$", 1, "it was ended by a signal"},
       {"rm \"$out\"\nexit 0", 1, "/movie.mkv\". mkvmerge reported success but wrote no file.\n"},
   };
@@ -507,18 +526,32 @@ TEST_F(FakeMkvmerge, ExitStatusDecidesWhatIsKept) {
 // The options reach mkvmerge in one option file, every path absolute: an
 // output folder that begins with "-", a path with a blank and quotes.
 TEST_F(FakeMkvmerge, ArgumentsCarryDelaysNamesAndDefaultsInAnOptionFile) {
-  useMkvmerge("echo \"$#\" \"$1\" > \"$(dirname \"$out\")/../../args\"\n"
-              "cp \"$options\" \"$(dirname \"$out\")/../../options.json\"\necho whole > \"$out\"");
+  useMkvmerge(
+      "echo \"$#\" \"$1\" > \"$(dirname \"$out\")/../../args\"\n"
+      "cp \"$options\" \"$(dirname \"$out\")/../../options.json\"\necho whole > \"$out\"");
   fs::create_directories(dir_.path / "-out");
   const CliResult r = mkv({"--output", "-out/it's a \"movie\".mkv"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string work = (dir_.path / "-out" / "it's a \"movie\".streams").string() + "/";
   const std::string args = readText((dir_.path / "args").string());
   EXPECT_EQ(args, "1 @" + work + "mkvmerge-options.json\n");
-  const std::vector<std::string> options = {
-      "--gui-mode", "-o", work + "unfinished-it's a \"movie\".mkv",
-      "--track-name", "0:H.264.stream.0", "--default-track-flag", "0:yes", "--sync", "0:0", work + "part1.video0.h264",
-      "--track-name", "0:DD.stream.00", "--default-track-flag", "0:yes", "--sync", "0:90", work + "part1.audio00.ac3"};
+  const std::vector<std::string> options = {"--gui-mode",
+                                            "-o",
+                                            work + "unfinished-it's a \"movie\".mkv",
+                                            "--track-name",
+                                            "0:H.264.stream.0",
+                                            "--default-track-flag",
+                                            "0:yes",
+                                            "--sync",
+                                            "0:0",
+                                            work + "part1.video0.h264",
+                                            "--track-name",
+                                            "0:DD.stream.00",
+                                            "--default-track-flag",
+                                            "0:yes",
+                                            "--sync",
+                                            "0:90",
+                                            work + "part1.audio00.ac3"};
   EXPECT_EQ(readText((dir_.path / "options.json").string()), jsonStringArray(options));
   EXPECT_TRUE(fs::exists(dir_.path / "-out" / "it's a \"movie\".mkv"));
   EXPECT_NE(r.out.find("DD.stream.00: delay +90 ms\n"), std::string::npos) << r.out;
@@ -596,7 +629,8 @@ TEST_F(FakeMkvmerge, SignalsEndTheRunAndRemoveWhatItWrote) {
     std::ofstream(out() + "/movie.mkv") << "an older file";
     useMkvmerge(c.body);
     // The signal goes when the run has begun what the case is about.
-    const std::string mark = out() + (c.longSource ? "/movie.streams/part1.video0" : "/movie.streams/unfinished-movie.mkv");
+    const std::string mark =
+        out() + (c.longSource ? "/movie.streams/part1.video0" : "/movie.streams/unfinished-movie.mkv");
     bool sent = false;
     test::CliLimits limits;
     limits.timeout = std::chrono::seconds(20);
@@ -676,7 +710,8 @@ TEST_F(FakeMkvmerge, NamesAndPlacesOfTheOutputs) {
     const char* source;
     const char* mkv;
   };
-  for (const Case c : {Case{"movie.mpeg", "movie.mkv"}, Case{"VTS_01_1", "VTS_01_1.mkv"}, Case{"-a.b.vob", "-a.b.mkv"}}) {
+  for (const Case c :
+       {Case{"movie.mpeg", "movie.mkv"}, Case{"VTS_01_1", "VTS_01_1.mkv"}, Case{"-a.b.vob", "-a.b.mkv"}}) {
     fs::copy_file(movie, dir_.path / c.source);
     const CliResult r = runCli({"mkv", "--output-dir=out", "--", c.source}, dir_.path.string());
     EXPECT_EQ(r.status, 0) << c.source << r.err;
@@ -688,8 +723,8 @@ TEST_F(FakeMkvmerge, NamesAndPlacesOfTheOutputs) {
   // Demux names it.
   const std::string feature = writeLpcmPair(3000);
   fs::create_directories(dir_.path / "elsewhere");
-  const CliResult r = runCli({"mkv", feature, "--output-dir", out(), "--output", "elsewhere/feature.mkv"},
-                             dir_.path.string());
+  const CliResult r =
+      runCli({"mkv", feature, "--output-dir", out(), "--output", "elsewhere/feature.mkv"}, dir_.path.string());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(outFiles(), std::vector<std::string>{});
   const std::string side = "FEATURE_1_2.LPCM.stream.00.mpa";
@@ -699,7 +734,8 @@ TEST_F(FakeMkvmerge, NamesAndPlacesOfTheOutputs) {
   // A Matroska file named like it would replace it: refused before the work.
   const CliResult clash = runCli({"mkv", feature, "--output", "elsewhere/" + side}, dir_.path.string());
   EXPECT_EQ(clash.status, 1);
-  EXPECT_EQ(clash.err, "kestrix-cli: Cannot create file \"elsewhere/" + side + "\". It is another output of this run.\n");
+  EXPECT_EQ(clash.err,
+            "kestrix-cli: Cannot create file \"elsewhere/" + side + "\". It is another output of this run.\n");
 }
 
 // A work folder of that name already there (streams an earlier run kept)
@@ -757,7 +793,8 @@ TEST_F(FakeMkvmerge, FreeSpaceOfTheNearestFolder) {
   fs::resize_file(dir_.path / "movie.EVO", std::uintmax_t{4} << 40);  // 4 TiB of zeros, sparse
   const CliResult r = mkv({"--output", out() + "/new/deeper/movie.mkv"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.err.starts_with("kestrix-cli: Not enough free space for \"" + out() + "/new/deeper/movie.mkv\"")) << r.err;
+  EXPECT_TRUE(r.err.starts_with("kestrix-cli: Not enough free space for \"" + out() + "/new/deeper/movie.mkv\""))
+      << r.err;
   EXPECT_EQ(outFiles(), std::vector<std::string>{});
 }
 

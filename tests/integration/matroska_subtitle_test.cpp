@@ -38,7 +38,8 @@ void checkCaptions(std::uint64_t offset) {
   UnitPicture endless = greyPicture(20, 4);
   endless.x = 10, endless.y = 10;
   endless.stopDate.reset();
-  const std::vector<TimedUnit> units{{54000, encodeUnit(first)}, {72000, encodeUnit(past)}, {90000, encodeUnit(endless)}};
+  const std::vector<TimedUnit> units{
+      {54000, encodeUnit(first)}, {72000, encodeUnit(past)}, {90000, encodeUnit(endless)}};
   PsBuilder b;
   b.raw(readBytes(mediaFile(Media::DvdMpeg2TwoAc3)));
   muxUnits(b, 0x20, units);
@@ -83,7 +84,8 @@ void checkCaptions(std::uint64_t offset) {
 TEST(MatroskaSubtitles, CaptionsAreOnTheVideosPictureAtTheirTimesUncompressed) {
   if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
   if (!haveMkvmerge()) GTEST_SKIP() << "mkvmerge not installed";
-  for (const std::uint64_t offset : {std::uint64_t{0}, (std::uint64_t{1} << 32) - 50000, (std::uint64_t{1} << 33) - 50000}) {
+  for (const std::uint64_t offset :
+       {std::uint64_t{0}, (std::uint64_t{1} << 32) - 50000, (std::uint64_t{1} << 33) - 50000}) {
     SCOPED_TRACE(offset);
     checkCaptions(offset);
   }

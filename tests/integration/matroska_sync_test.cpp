@@ -69,10 +69,14 @@ struct SyncSource {
 void PrintTo(const SyncSource& source, std::ostream* out) { *out << source.name; }
 
 const SyncSource kSources[] = {
-    {"Mpeg2EveryPictureStamped", "MPEG-2, every picture stamped, open groups", Media::FlashesAndBeeps, kMpeg2SequenceHeader, true},
-    {"Mpeg2SparseOpenGroups", "MPEG-2, sparse stamps, open groups", Media::SparseOpenGroups, kMpeg2SequenceHeader, false},
-    {"Mpeg2SparseClosedGroups", "MPEG-2, sparse stamps, closed groups", Media::SparseClosedGroups, kMpeg2SequenceHeader, false},
-    {"H264BPictures", "H.264 with B pictures, every picture stamped", Media::H264BPictures, kH264SequenceParameters, true},
+    {"Mpeg2EveryPictureStamped", "MPEG-2, every picture stamped, open groups", Media::FlashesAndBeeps,
+     kMpeg2SequenceHeader, true},
+    {"Mpeg2SparseOpenGroups", "MPEG-2, sparse stamps, open groups", Media::SparseOpenGroups, kMpeg2SequenceHeader,
+     false},
+    {"Mpeg2SparseClosedGroups", "MPEG-2, sparse stamps, closed groups", Media::SparseClosedGroups, kMpeg2SequenceHeader,
+     false},
+    {"H264BPictures", "H.264 with B pictures, every picture stamped", Media::H264BPictures, kH264SequenceParameters,
+     true},
 };
 
 // Where a copy of the source begins, in packs, from the packs that begin a
@@ -135,7 +139,8 @@ std::size_t expectInSync(const std::string& label, const Made& made, double refe
   const std::vector<double> offsets = beepOffsets(made.mkv, dir);
   EXPECT_FALSE(offsets.empty()) << made.log;
   double worst = 0;
-  for (const double offset : offsets) worst = std::abs(offset - reference) > std::abs(worst) ? offset - reference : worst;
+  for (const double offset : offsets)
+    worst = std::abs(offset - reference) > std::abs(worst) ? offset - reference : worst;
   std::cout << label << ": " << offsets.size() << " flashes, the beep up to " << std::lround(worst * 1000)
             << " ms off its place (uncut: " << std::lround(reference * 1000) << " ms after the flash)\n";
   EXPECT_LE(std::abs(worst), kSyncTolerance) << made.log;
@@ -155,8 +160,10 @@ TEST_P(MatroskaSync, EveryCutHearsEachFlashAsTheUncutSourceDoes) {
   const SyncSource& source = GetParam();
   const std::string path = mediaFile(source.media);
   // ffmpeg's muxer leaves a few large pictures bare even so.
-  if (source.everyPictureStamped) ASSERT_LE(unstampedPictures(path, dir_), 10u);
-  else ASSERT_GT(unstampedPictures(path, dir_), 0u) << "the pictures are not small enough to share a stamp";
+  if (source.everyPictureStamped)
+    ASSERT_LE(unstampedPictures(path, dir_), 10u);
+  else
+    ASSERT_GT(unstampedPictures(path, dir_), 0u) << "the pictures are not small enough to share a stamp";
   const double reference = referenceOffset(path, dir_);
 
   const Bytes vob = readBytes(path);
@@ -205,8 +212,7 @@ TEST_F(MatroskaSyncJoins, TwelveClipsOfOneEvoEachHearTheirAudioAtTheirOwnDelay) 
   const Made made = makeMkv(disc, dir_, {"--title", "1"});
   ASSERT_FALSE(made.mkv.empty()) << made.log;
   const std::string listing = dir_.at("packets.csv");
-  runTool({"ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts_time,flags", "-of", "csv=p=0",
-           made.mkv},
+  runTool({"ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts_time,flags", "-of", "csv=p=0", made.mkv},
           listing);
   std::vector<double> clipStarts, audio;
   std::istringstream in(readText(listing));
@@ -254,16 +260,16 @@ Bytes vc1SequenceHeader() {
   w.put(31, 12), w.put(23, 12);  // coded size, in pairs of pixels less one
   w.put(0, 6);                   // pulldown, interlace, frame counter, interpolation, reserved, psf
   w.put(1, 1), w.put(63, 14), w.put(47, 14), w.put(1, 1), w.put(1, 4);  // display size, square pixels
-  w.put(1, 1), w.put(0, 1), w.put(1, 8), w.put(1, 4);                    // 24000/1000 pictures per second
-  w.put(0, 2);                                                             // no colour format, no HRD
+  w.put(1, 1), w.put(0, 1), w.put(1, 8), w.put(1, 4);                   // 24000/1000 pictures per second
+  w.put(0, 2);                                                          // no colour format, no HRD
   return withStartCode(0x0F, w);
 }
 
 Bytes vc1EntryPoint(bool closed) {
   BitWriter w;
   w.put(0, 1), w.put(closed, 1), w.put(0, 1), w.put(1, 1), w.put(1, 1);  // broken link .. loop filter
-  w.put(0, 8);  // fast UV motion .. quantizer
-  w.put(0, 3);  // no coded size, no range mapping
+  w.put(0, 8);                                                           // fast UV motion .. quantizer
+  w.put(0, 3);                                                           // no coded size, no range mapping
   return withStartCode(0x0E, w);
 }
 
@@ -277,7 +283,8 @@ Bytes vc1Picture(char type, bool withFrameStartCode) {
     int bits;
   };
   static constexpr Ptype kPtypes[] = {{'P', 0, 1}, {'B', 2, 2}, {'I', 6, 3}, {'i', 14, 4}, {'s', 15, 4}};
-  const Ptype& p = *std::find_if(std::begin(kPtypes), std::end(kPtypes), [&](const Ptype& t) { return t.type == type; });
+  const Ptype& p =
+      *std::find_if(std::begin(kPtypes), std::end(kPtypes), [&](const Ptype& t) { return t.type == type; });
   BitWriter w;
   w.put(p.code, p.bits);
   if (type == 'B') w.put(0, 3);  // BFRACTION 1/2
@@ -324,7 +331,7 @@ TEST(MatroskaVc1Timing, MkvmergeTimesAStreamInStreamOrderFromItsFirstFrame) {
     std::size_t blocks;
   } cases[] = {
       {"IBBPBBPBBIBBP", false, true, 13}, {"IBBPBBPBBIBBP", true, true, 13}, {"IPBBPBBP", false, true, 8},
-      {"IiBPssP", false, true, 7},        {"IBBP|IBBP", true, true, 8},       {"IBBPBBP", false, false, 6},
+      {"IiBPssP", false, true, 7},        {"IBBP|IBBP", true, true, 8},      {"IBBPBBP", false, false, 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.stream) + (c.closedEntry ? ", closed entry" : ", open entry") +

@@ -30,11 +30,12 @@ class MatroskaTitle : public MediaToolTest {
   // What a player sees of a Matroska file: its streams, every packet's time
   // and size, its chapters.
   std::string probe(const std::string& file) const {
-    return run({"ffprobe", "-v", "error", "-show_entries",
-                "stream=index,codec_name:stream_tags=language,title:packet=stream_index,pts_time,size:chapter=start_time,"
-                "end_time:chapter_tags=title",
-                "-of", "csv", file},
-               "probe.csv");
+    return run(
+        {"ffprobe", "-v", "error", "-show_entries",
+         "stream=index,codec_name:stream_tags=language,title:packet=stream_index,pts_time,size:chapter=start_time,"
+         "end_time:chapter_tags=title",
+         "-of", "csv", file},
+        "probe.csv");
   }
   CliResult make(const std::string& title) const {
     return runCli({"mkv", disc_.root, "--title", title, "--output-dir", out()}, dir_.path.string());
@@ -90,16 +91,16 @@ TEST_F(MatroskaTitle, ThreeClipsWithTheirOwnStreamsBecomeOneFileInSync) {
   const std::string mkv = out() + "/Three Clips.mkv";
   ASSERT_TRUE(fs::exists(mkv)) << r.out;
   EXPECT_FALSE(fs::exists(out() + "/Three Clips.streams"));
-  for (const std::string line : {"DD.2ch.stream.00.Main: delay +90 ms", "DD.2ch.stream.01.Commentary: delay +90 ms",
-                                 "8bitRLE.stream.00.Captions: 3 captions as PGS", "4 chapters from the playlist",
-                                 "Opening file Middle_Bit.EVO"})
+  for (const std::string line :
+       {"DD.2ch.stream.00.Main: delay +90 ms", "DD.2ch.stream.01.Commentary: delay +90 ms",
+        "8bitRLE.stream.00.Captions: 3 captions as PGS", "4 chapters from the playlist", "Opening file Middle_Bit.EVO"})
     EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
 
   const std::string json = run({"mkvmerge", "-J", mkv}, "identify.json");
-  for (const std::string expected : {R"("title": "Three Clips")", R"("track_name": "Main")",
-                                     R"("track_name": "Commentary")", R"("language_ietf": "en")",
-                                     R"("language_ietf": "fr")", R"("codec": "HDMV PGS")",
-                                     R"("track_name": "Captions")", R"("language_ietf": "de")", R"("num_entries": 4)"})
+  for (const std::string expected :
+       {R"("title": "Three Clips")", R"("track_name": "Main")", R"("track_name": "Commentary")",
+        R"("language_ietf": "en")", R"("language_ietf": "fr")", R"("codec": "HDMV PGS")", R"("track_name": "Captions")",
+        R"("language_ietf": "de")", R"("num_entries": 4)"})
     EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
 
   // fr:03 (director's comments) and de:09 (forced captions) as Matroska's flags.
@@ -171,7 +172,8 @@ TEST_F(MatroskaTitle, ACutClipHoldsThePicturesOfItsEvobus) {
   } cases[] = {
       {"Cut", "Cut Scene", " (EVOBU 3 to 4), 0.001 s before the clip's first picture and ", kCutFirstPicture,
        "00:00:00.501300000\n"},  // the first picture 72 ticks into the cut
-      {"Early", "Early Scene", " (EVOBU 1 to 2), 0.000 s before the clip's first picture and ", 0, "00:00:00.500500000\n"},
+      {"Early", "Early Scene", " (EVOBU 1 to 2), 0.000 s before the clip's first picture and ", 0,
+       "00:00:00.500500000\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -247,7 +249,8 @@ TEST_F(MatroskaTitle, TitlesThatCanNotBeMadeAreRefused) {
   } cases[] = {
       {"9", "has no title \"9\" (titles 1 to 7, or an id, or main, or first)"},
       {"Gone", "Title 3 (\"Gone\"), clip 1 (GONE): its EVO \"GONE.EVO\" is missing"},
-      {"Angles", "Title 4 (\"Angles\") can not be made into one file: clip 1 (reelA) is an angle block (angleNumber 2)"},
+      {"Angles",
+       "Title 4 (\"Angles\") can not be made into one file: clip 1 (reelA) is an angle block (angleNumber 2)"},
       {"6", "starts after the last picture of \"" + disc_.root + "/HVDVD_TS/SCENES.EVO\""},
   };
   for (const auto& c : cases) {
@@ -270,9 +273,11 @@ TEST_F(MatroskaTitle, WithoutATitleTheTitlesAreListed) {
     std::vector<std::string> args;
     std::string error;
   } cases[] = {
-      {{"mkv", disc_.clips[0], "--title", "1"}, "--title picks a title of a disc, and \"" + disc_.clips[0] + "\" is no"},
+      {{"mkv", disc_.clips[0], "--title", "1"},
+       "--title picks a title of a disc, and \"" + disc_.clips[0] + "\" is no"},
       {{"mkv", disc_.clips[0], "--playlist", "1"}, "--playlist picks a title of a disc"},
-      {{"mkv", disc_.root, "--title", "1", "--xpl", disc_.root + "/ADV_OBJ/VPLST000.XPL"}, "--xpl does not apply to a disc"},
+      {{"mkv", disc_.root, "--title", "1", "--xpl", disc_.root + "/ADV_OBJ/VPLST000.XPL"},
+       "--xpl does not apply to a disc"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
@@ -307,13 +312,16 @@ TEST_F(MatroskaTitle, SeveralTitlesBecomeOneFileEachAndARefusedOneIsPassedOver) 
   }
 
   const std::string listOut = (dir_.path / "list").string();
-  const CliResult list = runCli({"mkv", disc_.root, "--title", "2,Gone,7", "--output-dir", listOut}, dir_.path.string());
+  const CliResult list =
+      runCli({"mkv", disc_.root, "--title", "2,Gone,7", "--output-dir", listOut}, dir_.path.string());
   EXPECT_EQ(list.status, 1) << list.err;
-  EXPECT_NE(list.err.find("Not made:\ntitle 3 (\"Gone\"): Title 3 (\"Gone\"), clip 1 (GONE): its EVO \"GONE.EVO\" is missing"),
+  EXPECT_NE(list.err.find(
+                "Not made:\ntitle 3 (\"Gone\"): Title 3 (\"Gone\"), clip 1 (GONE): its EVO \"GONE.EVO\" is missing"),
             std::string::npos)
       << list.err;
-  EXPECT_NE(list.out.find("  Title 3 \"Gone\": not made. Title 3 (\"Gone\"), clip 1 (GONE): its EVO \"GONE.EVO\" is missing"),
-            std::string::npos)
+  EXPECT_NE(
+      list.out.find("  Title 3 \"Gone\": not made. Title 3 (\"Gone\"), clip 1 (GONE): its EVO \"GONE.EVO\" is missing"),
+      std::string::npos)
       << list.out;
   EXPECT_EQ(dir_.names("list"), (std::vector<std::string>{"Cut Scene.mkv", "Early Scene.mkv"}));
 
@@ -325,8 +333,8 @@ TEST_F(MatroskaTitle, SeveralTitlesBecomeOneFileEachAndARefusedOneIsPassedOver) 
 
 // --only and --skip name a title's tracks by their boxes.
 TEST_F(MatroskaTitle, SkippedTracksAreLeftOut) {
-  const CliResult r =
-      runCli({"mkv", disc_.root, "--title", "main", "--skip", "audio00,sub00", "--output-dir", out()}, dir_.path.string());
+  const CliResult r = runCli({"mkv", disc_.root, "--title", "main", "--skip", "audio00,sub00", "--output-dir", out()},
+                             dir_.path.string());
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   const std::string json = run({"mkvmerge", "-J", out() + "/Three Clips.mkv"}, "identify.json");
   EXPECT_NE(json.find(R"("track_name": "Commentary")"), std::string::npos) << json;

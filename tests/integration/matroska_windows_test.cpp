@@ -93,7 +93,8 @@ TEST_F(WindowsMatroska, MkvmergeOnPathMakesTheFile) {
   EXPECT_NE(arguments.find("--gui-mode\n"), std::string::npos) << arguments;
   const std::vector<std::string> left = {"Film d'été.mkv"};
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(disc_ / "out")) names.push_back(utf8Text(entry.path().filename().wstring()));
+  for (const auto& entry : fs::directory_iterator(disc_ / "out"))
+    names.push_back(utf8Text(entry.path().filename().wstring()));
   EXPECT_EQ(names, left) << "the work folder is removed after success";
 }
 

@@ -118,8 +118,9 @@ class PgsCli : public ::testing::Test {
   // One frame at `second` (10 fps) of the captions over a blue picture, RGB.
   static Bytes frame(const std::string& subtitles, bool programStream, int tenths, bool forcedOnly,
                      const std::string& size = "1920x1080") {
-    std::vector<std::string> args{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                  "color=c=0x204060:s=" + size + ":r=10:d=10,format=rgba", "-copyts"};
+    std::vector<std::string> args{"ffmpeg", "-v",    "error", "-y",
+                                  "-f",     "lavfi", "-i",    "color=c=0x204060:s=" + size + ":r=10:d=10,format=rgba",
+                                  "-copyts"};
     if (forcedOnly) args.insert(args.end(), {"-forced_subs_only", "1"});
     args.insert(args.end(), {"-canvas_size", size});
     if (programStream) args.insert(args.end(), {"-f", "mpeg"});
@@ -274,8 +275,7 @@ TEST_F(PgsCli, CaptionsAreDrawnOnTheVideosPicture) {
   for (const auto& e : fs::directory_iterator(path("dvd"))) records = e.path().string();
   const CliResult r = runCli({"pgs", records, "--output", "dvd.sup", "--video-size", "720x480"}, dir_->path.string());
   ASSERT_EQ(r.status, 0) << r.err << r.out;
-  EXPECT_NE(r.out.find(": caption 2 at 0:00:05.000 reaches past the 720x480 picture: cut to it.\n"),
-            std::string::npos)
+  EXPECT_NE(r.out.find(": caption 2 at 0:00:05.000 reaches past the 720x480 picture: cut to it.\n"), std::string::npos)
       << r.out;
   const auto sets = readPgs(readBytes(path("dvd.sup")));
   ASSERT_EQ(sets.size(), 4u);

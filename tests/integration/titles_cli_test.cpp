@@ -86,7 +86,8 @@ TEST_F(TitlesCli, ListsEachTitleWithItsClipsTracksAndTheMainTitle) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   // The playlist a player boots is passed over: it is none.
-  EXPECT_EQ(r.out, R"(VPLST001.XPL passed over: "DISC/ADV_OBJ/VPLST001.XPL" is not an HD DVD playlist: it holds no XML element
+  EXPECT_EQ(r.out,
+            R"(VPLST001.XPL passed over: "DISC/ADV_OBJ/VPLST001.XPL" is not an HD DVD playlist: it holds no XML element
 Disc       DISC/
 Playlist   DISC/ADV_OBJ/VPLST000.XPL (timeBase 60fps; also VPLST001.XPL)
 Titles     3, main title 2
@@ -154,17 +155,22 @@ TEST_F(TitlesCli, ErrorsNameTheFileAndWhatIsWrong) {
     int status;
     std::string err;
   } cases[] = {
-      {{"titles", "EMPTY"}, 1,
+      {{"titles", "EMPTY"},
+       1,
        "kestrix-cli: No playlist in \"EMPTY/\": it has no ADV_OBJ folder (Kestrix reads the titles of Advanced "
        "Content discs)\n"},
-      {{"titles", "DISC", "--playlist", "1"}, 1,
+      {{"titles", "DISC", "--playlist", "1"},
+       1,
        "kestrix-cli: \"DISC/ADV_OBJ/VPLST001.XPL\" is not an HD DVD playlist: it holds no XML element\n"},
-      {{"titles", "DISC", "--playlist", "2"}, 1,
+      {{"titles", "DISC", "--playlist", "2"},
+       1,
        "kestrix-cli: No playlist \"DISC/ADV_OBJ/VPLST002.XPL\": the folder holds VPLST000.XPL, VPLST001.XPL\n"},
-      {{"titles", "DISC", "--playlist", "one"}, 2,
+      {{"titles", "DISC", "--playlist", "one"},
+       2,
        "kestrix-cli: --playlist takes the number of VPLSTnnn.XPL, 0 to 999, not 'one'\nTry 'kestrix-cli --help'.\n"},
       {{"titles"}, 2, "kestrix-cli: DISC is missing\nTry 'kestrix-cli --help'.\n"},
-      {{"mkv", "DISC", "--playlist", "0", "--title", "all", "--min-length", "99999"}, 1,
+      {{"mkv", "DISC", "--playlist", "0", "--title", "all", "--min-length", "99999"},
+       1,
        "kestrix-cli: The playlist \"DISC/ADV_OBJ/VPLST000.XPL\" has no title with video that lasts at least 99999 "
        "seconds (--min-length)\n"},
   };

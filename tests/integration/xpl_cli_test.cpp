@@ -13,14 +13,13 @@ namespace {
 using fixtures::ScratchDir;
 
 std::string playlistAt(const std::string& timeBase) {
-  return fixtures::playlistText(
-      {.timeBase = timeBase,
-       .titles = {{.number = 0,
-                   .id = "T1",
-                   .displayName = "Feature",
-                   .duration = "02:00:00:00",
-                   .clips = {{.map = "FEATURE_1", .begin = "", .end = "", .video = false}},
-                   .chapters = {{"00:00:01:00", "One"}, {"01:00:00:00", "Two"}}}}});
+  return fixtures::playlistText({.timeBase = timeBase,
+                                 .titles = {{.number = 0,
+                                             .id = "T1",
+                                             .displayName = "Feature",
+                                             .duration = "02:00:00:00",
+                                             .clips = {{.map = "FEATURE_1", .begin = "", .end = "", .video = false}},
+                                             .chapters = {{"00:00:01:00", "One"}, {"01:00:00:00", "Two"}}}}});
 }
 
 TEST(XplCli, ChaptersAtThePlaylistsClock) {
@@ -53,11 +52,10 @@ TEST(XplCli, AnUnknownTimeBaseWritesNoChapters) {
   ScratchDir dir;
   const std::string playlist = playlistAt("24fps");
   dir.write("VPLST000.XPL", fixtures::Bytes(playlist.begin(), playlist.end()));
-  const CliResult r = runCli({"xpl", "VPLST000.XPL", "--source", "FEATURE_1.EVO", "--chapters", "chapters.xml"},
-                             dir.path.string());
+  const CliResult r =
+      runCli({"xpl", "VPLST000.XPL", "--source", "FEATURE_1.EVO", "--chapters", "chapters.xml"}, dir.path.string());
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.out.find("Chapters passed over: the timeBase \"24fps\" is neither 60fps nor 50fps\n"),
-            std::string::npos)
+  EXPECT_NE(r.out.find("Chapters passed over: the timeBase \"24fps\" is neither 60fps nor 50fps\n"), std::string::npos)
       << r.out;
   EXPECT_NE(r.err.find("counts its times at a timeBase that is neither 60fps nor 50fps, so it gives no chapters."),
             std::string::npos)

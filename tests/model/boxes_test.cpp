@@ -14,10 +14,8 @@ TEST(Boxes, NamesFollowTheSlotNumbering) {
     const char* shortName;
     const char* suffix;
   } cases[] = {
-      {videoBox(0), "cbVideo0", "video0", ".0"},
-      {videoBox(7), "cbVideo7", "video7", ".7"},
-      {audioBox(0), "cbAudio00", "audio00", ".00"},
-      {audioBox(15), "cbAudio15", "audio15", ".15"},
+      {videoBox(0), "cbVideo0", "video0", ".0"},     {videoBox(7), "cbVideo7", "video7", ".7"},
+      {audioBox(0), "cbAudio00", "audio00", ".00"},  {audioBox(15), "cbAudio15", "audio15", ".15"},
       {subpictureBox(1), "cbSub01", "sub01", ".01"},
   };
   for (const auto& c : cases) {

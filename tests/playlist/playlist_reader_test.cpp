@@ -56,8 +56,10 @@ const std::string kRetail = crlf({
     "\t<MediaAttributeList>",
     "\t\t<VideoAttributeItem index=\"1\" codec=\"VC-1\" sampleAspectRatio=\"16:9\" horizontalResolution=\"1920\""
     " verticalResolution=\"1080\" encodedFrameRate=\"24\" sourceFrameRate=\"24\"/>",
-    "\t\t<AudioAttributeItem index=\"1\" codec=\"DD+\" sampleFrequency=\"48\" sampleDepth=\"16\" channels=\"6\" bitrate=\"640\"/>",
-    "\t\t<AudioAttributeItem index=\"2\" codec=\"DD+\" sampleFrequency=\"48\" sampleDepth=\"16\" channels=\"2\" bitrate=\"192\"/>",
+    "\t\t<AudioAttributeItem index=\"1\" codec=\"DD+\" sampleFrequency=\"48\" sampleDepth=\"16\" channels=\"6\" "
+    "bitrate=\"640\"/>",
+    "\t\t<AudioAttributeItem index=\"2\" codec=\"DD+\" sampleFrequency=\"48\" sampleDepth=\"16\" channels=\"2\" "
+    "bitrate=\"192\"/>",
     "\t\t<SubpictureAttributeItem index=\"1\" codec=\"2bitRLE\"/>",
     "\t</MediaAttributeList>",
     "\t<TitleSet timeBase=\"60fps\" defaultLanguage=\"en\">",
@@ -243,9 +245,9 @@ TEST_F(ReadXpl, OddStreamNumbersAndRepeats) {
       ".stream.01.Odd found!",
   };
   EXPECT_EQ(foundLines(), found);
-  EXPECT_EQ(window.treeLines(), (Lines{"Info", "  Name: Main", "  Duration: 00:01:00:00", "Video",
-                                       "  MPEG-2.stream.1", "Audio", "  DD+.6ch.stream.00.", "  DD.stream.10.German",
-                                       "Subtitle", "  8bitRLE.stream.19.Greek", "  .stream.01.Odd", "Chapter"}));
+  EXPECT_EQ(window.treeLines(), (Lines{"Info", "  Name: Main", "  Duration: 00:01:00:00", "Video", "  MPEG-2.stream.1",
+                                       "Audio", "  DD+.6ch.stream.00.", "  DD.stream.10.German", "Subtitle",
+                                       "  8bitRLE.stream.19.Greek", "  .stream.01.Odd", "Chapter"}));
 
   // Track 2 has a slot but no box; streamNumber 20 has a slot but no box.
   EXPECT_FALSE(window.boxes[videoBox(0)].enabled);
@@ -264,26 +266,26 @@ TEST_F(ReadXpl, OddStreamNumbersAndRepeats) {
 TEST_F(ReadXpl, MissingTextsKeepTheLastValueOfTheSamePlaceExceptInLabels) {
   read(crlf({
       R"(<Playlist displayName="Disc">)",
-      R"(<PlaylistApplication src="x"/>)",                        // no displayName: the name stays
+      R"(<PlaylistApplication src="x"/>)",  // no displayName: the name stays
       R"(<AudioAttributeItem index="1" codec="DD+" channels="6"/>)",
-      R"(<AudioAttributeItem index="2" codec="DTS-HD"/>)",        // not the channels of the item before
+      R"(<AudioAttributeItem index="2" codec="DTS-HD"/>)",  // not the channels of the item before
       R"(<AudioAttributeItem index="3" codec="MLP" channels=""/>)",
-      R"(<AudioAttributeItem codec="LPCM" channels="2"/>)",       // the index of the item before
+      R"(<AudioAttributeItem codec="LPCM" channels="2"/>)",  // the index of the item before
       R"(<VideoAttributeItem index="1" codec="VC-1"/>)",
-      R"(<VideoAttributeItem index="2"/>)",                       // not the codec of the item before
-      R"(<SubpictureAttributeItem index="1"/>)",                  // the video codec is another place
+      R"(<VideoAttributeItem index="2"/>)",       // not the codec of the item before
+      R"(<SubpictureAttributeItem index="1"/>)",  // the video codec is another place
       R"(<Title displayName="First" titleDuration="00:01:00:00">)",
       R"(<Clip src="file:///dvddisc/HVDVD_TS/FEATURE_1.MAP"/>)",
       R"(<Audio streamNumber="1" mediaAttr="1" description="English"/>)",
-      R"(<Audio streamNumber="2" mediaAttr="2"/>)",               // not the description before
-      R"(<Subtitle streamNumber="1" mediaAttr="1"/>)",            // not the audio description
-      R"(<Chapter titleTimeBegin="00:00:00:00"/>)",               // not the title's name
+      R"(<Audio streamNumber="2" mediaAttr="2"/>)",     // not the description before
+      R"(<Subtitle streamNumber="1" mediaAttr="1"/>)",  // not the audio description
+      R"(<Chapter titleTimeBegin="00:00:00:00"/>)",     // not the title's name
       R"(<Chapter displayName="Two"/>)",
-      R"(<Title titleDuration="00:02:00:00">)",                   // inside the first title
+      R"(<Title titleDuration="00:02:00:00">)",  // inside the first title
       R"(<Chapter titleTimeBegin="00:05:00:00"/>)",
       R"(</Title>)",
       R"(</Title>)",
-      R"(</Playlist>)",                                           // keeps the name
+      R"(</Playlist>)",  // keeps the name
   }));
   EXPECT_EQ(state.audioAttributes[0], "DD+.6ch");
   EXPECT_EQ(state.audioAttributes[1], "DTS-HD");
@@ -291,11 +293,11 @@ TEST_F(ReadXpl, MissingTextsKeepTheLastValueOfTheSamePlaceExceptInLabels) {
   EXPECT_EQ(state.videoAttributes[0], "VC-1");
   EXPECT_EQ(state.videoAttributes[1], "");
   EXPECT_EQ(state.subpictureAttributes[0], "");
-  EXPECT_EQ(window.treeLines(),
-            (Lines{"Info", "  Title: Disc", "  Name: First", "  Duration: 00:01:00:00", "  Name: First",
-                   "  Duration: 00:02:00:00", "Video", "Audio", "  DD+.6ch.stream.00.English",
-                   "  DTS-HD.stream.01.", "Subtitle", "  .stream.00.", "Chapter", "  00:00:00:00: ",
-                   "  00:00:00:00: Two", "  00:05:00:00: Two"}));
+  EXPECT_EQ(
+      window.treeLines(),
+      (Lines{"Info", "  Title: Disc", "  Name: First", "  Duration: 00:01:00:00", "  Name: First",
+             "  Duration: 00:02:00:00", "Video", "Audio", "  DD+.6ch.stream.00.English", "  DTS-HD.stream.01.",
+             "Subtitle", "  .stream.00.", "Chapter", "  00:00:00:00: ", "  00:00:00:00: Two", "  00:05:00:00: Two"}));
 }
 
 TEST_F(ReadXpl, CutsTheMemoToTheTitleHoldingTheSource) {
@@ -305,8 +307,8 @@ TEST_F(ReadXpl, CutsTheMemoToTheTitleHoldingTheSource) {
     Lines memo;
   } cases[] = {
       {"the title tag itself names the source",
-       crlf({"<Titles>", "<Title displayName=\"A\">", "</Title>", "<Title displayName=\"FEATURE_1.EVO\">",
-             "<Video/>", "</Title>", "</Titles>"}),
+       crlf({"<Titles>", "<Title displayName=\"A\">", "</Title>", "<Title displayName=\"FEATURE_1.EVO\">", "<Video/>",
+             "</Title>", "</Titles>"}),
        {"  <Title displayName=\"FEATURE_1.EVO\">", "    <Video/>", "  </Title>"}},
       {"no title tag above the match keeps the lines above",
        crlf({"<Titles>", "<Clip src=\"FEATURE_1.MAP\"/>", "<Title displayName=\"B\">", "</Title>", "</Titles>"}),
@@ -389,8 +391,8 @@ TEST_F(ReadXpl, ATagMaySpanTwoBlocks) {
   });
   read(xml);
   EXPECT_EQ(window.memo[0], R"(  <Title displayName="Spanning" titleDuration="00:42:00:00">)");
-  EXPECT_EQ(window.treeLines(), (Lines{"Info", "  Title: Big", "  Name: Spanning", "  Duration: 00:42:00:00",
-                                       "Video", "Audio", "Subtitle", "Chapter"}));
+  EXPECT_EQ(window.treeLines(), (Lines{"Info", "  Title: Big", "  Name: Spanning", "  Duration: 00:42:00:00", "Video",
+                                       "Audio", "Subtitle", "Chapter"}));
   EXPECT_EQ(window.lines[1], "Filesize: " + std::to_string(xml.size()) + " bytes");
 }
 
@@ -414,8 +416,12 @@ std::string replacedEverywhere(std::string text, std::string_view from, std::str
 // encoding: the same playlist as UTF-8, as Windows-1252 bytes and as UTF-16
 // of either byte order reads the same.
 TEST_F(ReadXpl, EveryEncodingOfAPlaylistReadsTheSame) {
-  const std::string latin1 = replacedEverywhere(kRetail, "\"French\" langcode=\"fr:00\"/>", "\"Fran\xE7" "ais\" langcode=\"fr:00\"/>");
-  const std::string utf8 = replacedEverywhere(kRetail, "\"French\" langcode=\"fr:00\"/>", "\"Fran\xC3\xA7" "ais\" langcode=\"fr:00\"/>");
+  const std::string latin1 = replacedEverywhere(kRetail, "\"French\" langcode=\"fr:00\"/>",
+                                                "\"Fran\xE7"
+                                                "ais\" langcode=\"fr:00\"/>");
+  const std::string utf8 = replacedEverywhere(kRetail, "\"French\" langcode=\"fr:00\"/>",
+                                              "\"Fran\xC3\xA7"
+                                              "ais\" langcode=\"fr:00\"/>");
   const struct {
     const char* name;
     std::string bytes;
@@ -428,16 +434,27 @@ TEST_F(ReadXpl, EveryEncodingOfAPlaylistReadsTheSame) {
   read(utf8);
   const Lines memo = window.memo, tree = window.treeLines();
   const Lines found = foundLines();
-  EXPECT_EQ(window.boxes[audioBox(1)].caption, "DD+.6ch.stream.01.Fran\xC3\xA7" "ais");
+  EXPECT_EQ(window.boxes[audioBox(1)].caption,
+            "DD+.6ch.stream.01.Fran\xC3\xA7"
+            "ais");
   for (const auto& file : files) {
     window.lines.clear();
     read(file.bytes);
     EXPECT_EQ(window.memo, memo) << file.name;
     EXPECT_EQ(window.treeLines(), tree) << file.name;
     EXPECT_EQ(foundLines(), found) << file.name;
-    EXPECT_EQ(window.boxes[audioBox(1)].caption, "DD+.6ch.stream.01.Fran\xC3\xA7" "ais") << file.name;
-    EXPECT_EQ(window.boxes[audioBox(1)].hint, "DD+.6ch.stream.01.Fran\xC3\xA7" "ais") << file.name;
-    EXPECT_EQ(window.boxes[subpictureBox(1)].caption, "2bitRLE.stream.01.Fran\xC3\xA7" "ais") << file.name;
+    EXPECT_EQ(window.boxes[audioBox(1)].caption,
+              "DD+.6ch.stream.01.Fran\xC3\xA7"
+              "ais")
+        << file.name;
+    EXPECT_EQ(window.boxes[audioBox(1)].hint,
+              "DD+.6ch.stream.01.Fran\xC3\xA7"
+              "ais")
+        << file.name;
+    EXPECT_EQ(window.boxes[subpictureBox(1)].caption,
+              "2bitRLE.stream.01.Fran\xC3\xA7"
+              "ais")
+        << file.name;
   }
 }
 

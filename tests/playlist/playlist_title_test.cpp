@@ -71,8 +71,8 @@ TEST(PlaylistTitle, TakesNameLanguagesDescriptionsAndChaptersOfTheSourcesTitle) 
   EXPECT_EQ(title.chapters[0].time.ns(), 0);
   EXPECT_EQ(title.chapters[1].name, "Caf\xC3\xA9 <3>");
   EXPECT_EQ(title.chapters[1].time.ns(), 3723500000000);  // 25 frames at 50fps: half a second
-  EXPECT_EQ(log.lines, std::vector<std::string>{
-                           "Chapter \"Broken\" passed over: its time \"00:10:0x:00\" is not HH:MM:SS:FF"});
+  EXPECT_EQ(log.lines,
+            std::vector<std::string>{"Chapter \"Broken\" passed over: its time \"00:10:0x:00\" is not HH:MM:SS:FF"});
 }
 
 TEST(PlaylistTitle, NotFoundWhenNoLineNamesTheSource) {
@@ -119,9 +119,8 @@ TEST(PlaylistTitle, FoundByTheClipsWholeFileNameWithoutRegardToCase) {
     const char* title;  // nullptr: none found
   };
   constexpr Case kCases[] = {
-      {"FEATURE_1", "Feature"}, {"feature_1", "Feature"}, {"Feature_10", "Extras"},
-      {"pevob_2", "Object"},    {"EATURE_1", nullptr},    {"FEATURE", nullptr},
-      {"FEATURE_1.MAP", nullptr},
+      {"FEATURE_1", "Feature"}, {"feature_1", "Feature"}, {"Feature_10", "Extras"},   {"pevob_2", "Object"},
+      {"EATURE_1", nullptr},    {"FEATURE", nullptr},     {"FEATURE_1.MAP", nullptr},
   };
   Lines log;
   for (const auto& c : kCases) {
@@ -134,7 +133,8 @@ TEST(PlaylistTitle, FoundByTheClipsWholeFileNameWithoutRegardToCase) {
 }
 
 TEST(ChapterFile, MatroskaXmlAndOgmText) {
-  const std::vector<ChapterMark> chapters = {{MediaTime(), "Opening"}, {MediaTime::fromNs(3723500000000), "Caf\xC3\xA9 & <3>"}};
+  const std::vector<ChapterMark> chapters = {{MediaTime(), "Opening"},
+                                             {MediaTime::fromNs(3723500000000), "Caf\xC3\xA9 & <3>"}};
   EXPECT_EQ(matroskaChaptersXml(chapters),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<!DOCTYPE Chapters SYSTEM \"matroskachapters.dtd\">\n"

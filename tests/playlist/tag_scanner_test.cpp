@@ -25,8 +25,8 @@ TEST(TagScanner, IndentsByNestingAndFoldsControlBytes) {
       "<!-- made by hand -->\r\n"
       "<Root a=\"1\">\r\n"
       "\t<Item\r\n\t\tname=\"x\"\r\n\t\tvalue=\"y\"/>\r\n"  // one tag over three lines
-      "\t<Group>text > more\r\n"                         // a stray ">" in text ends a line
-      "\t\t<Leaf  b=\"\xC3\xA9\"\t/>\r\n"                // blanks kept, high bytes copied
+      "\t<Group>text > more\r\n"                            // a stray ">" in text ends a line
+      "\t\t<Leaf  b=\"\xC3\xA9\"\t/>\r\n"                   // blanks kept, high bytes copied
       "\t\t<!-- note -->\r\n"
       "\t</Group>\r\n"
       "</Root>\r\n";
@@ -52,9 +52,9 @@ TEST(TagScanner, ControlByteAfterABlankAddsNothing) {
 // Comments and instructions end at their own marks, a tag at the first ">"
 // outside its values: neither is cut where a ">" stands inside.
 TEST(TagScanner, AGreaterThanInsideACommentOrAValueEndsNothing) {
-  EXPECT_EQ(tagLines("<r><!-- <a> > b --><b c=\"1 > 0\" d='\"'/><?pi a > b?></r>"),
-            (std::vector<std::string>{"<r>", "  <!-- <a> > b -->", "  <b c=\"1 > 0\" d='\"'/>", "  <?pi a > b?>",
-                                      "</r>"}));
+  EXPECT_EQ(
+      tagLines("<r><!-- <a> > b --><b c=\"1 > 0\" d='\"'/><?pi a > b?></r>"),
+      (std::vector<std::string>{"<r>", "  <!-- <a> > b -->", "  <b c=\"1 > 0\" d='\"'/>", "  <?pi a > b?>", "</r>"}));
 }
 
 // A playlist that is not well-formed XML is refused, naming the file, the

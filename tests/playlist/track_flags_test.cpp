@@ -9,10 +9,9 @@ namespace {
 
 std::string described(const TrackPurpose& p) {
   std::string text;
-  for (const auto& [set, word] : {std::pair{p.flags.forcedDisplay, "forced"},
-                                  std::pair{p.flags.hearingImpaired, "hearing"},
-                                  std::pair{p.flags.visualImpaired, "visual"},
-                                  std::pair{p.flags.commentary, "commentary"}})
+  for (const auto& [set, word] :
+       {std::pair{p.flags.forcedDisplay, "forced"}, std::pair{p.flags.hearingImpaired, "hearing"},
+        std::pair{p.flags.visualImpaired, "visual"}, std::pair{p.flags.commentary, "commentary"}})
     if (set) text += std::string(word) + " ";
   return text + std::string(p.nameWords);
 }

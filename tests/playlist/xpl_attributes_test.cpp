@@ -28,10 +28,10 @@ TEST(XplAttr, TakesTheQuotedTextAfterTheFirstMentionOfTheName) {
       {R"(<Title displayNameShort="S" displayName="Long">)", "displayName", "S"},
       // The name inside an earlier value: the text after it is taken apart.
       {R"(<a d="k=1" k="2">)", "k", " k="},
-      {R"(<a codec"VC-1">)", "codec", "VC-1"},        // no equals sign
-      {R"(<a codec=VC-1>)", "codec", ""},             // no quotes at all
-      {R"(<a codec="VC-1>)", "codec", ""},            // no closing quote
-      {R"(<a codec='VC-1' x="y">)", "codec", "y"},    // only double quotes delimit
+      {R"(<a codec"VC-1">)", "codec", "VC-1"},      // no equals sign
+      {R"(<a codec=VC-1>)", "codec", ""},           // no quotes at all
+      {R"(<a codec="VC-1>)", "codec", ""},          // no closing quote
+      {R"(<a codec='VC-1' x="y">)", "codec", "y"},  // only double quotes delimit
       // The closing quote must lie within the 255 characters after the name;
       // a character of two bytes counts once.
       {quoted(v252), "n", v252},
@@ -51,12 +51,26 @@ TEST(XplAttrInt, GivesZeroForAnythingThatIsNotAnInteger) {
     const char* value;
     std::int32_t expected;
   } cases[] = {
-      {"12", 12},          {"  12", 12},         {"+7", 7},          {"-7", -7},
-      {"$1F", 31},         {"x1f", 31},          {"0x10", 16},       {"-$10", -16},
-      {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-      {"2147483648", 0},   {"$80000000", 0},     {"", 0},            {"12 ", 0},
-      {"1.5", 0},          {"abc", 0},           {"$", 0},           {"-", 0},
-      {"0x", 0},           {"1e3", 0},
+      {"12", 12},
+      {"  12", 12},
+      {"+7", 7},
+      {"-7", -7},
+      {"$1F", 31},
+      {"x1f", 31},
+      {"0x10", 16},
+      {"-$10", -16},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"2147483648", 0},
+      {"$80000000", 0},
+      {"", 0},
+      {"12 ", 0},
+      {"1.5", 0},
+      {"abc", 0},
+      {"$", 0},
+      {"-", 0},
+      {"0x", 0},
+      {"1e3", 0},
   };
   for (const auto& c : cases) {
     const std::string tag = std::string("<Audio streamNumber=\"") + c.value + "\"/>";

@@ -17,9 +17,8 @@ using test::Lines;
 const Bytes kGuard = {0x00, 0x0B};
 
 Lines ac3Lines(const Bytes& payload, std::int32_t stream = 3) {
-  return test::linesOf(kGuard, payload, [stream](std::span<const std::uint8_t> run, LogSink& log) {
-    reportEac3(run, stream, log);
-  });
+  return test::linesOf(kGuard, payload,
+                       [stream](std::span<const std::uint8_t> run, LogSink& log) { reportEac3(run, stream, log); });
 }
 
 // Sync word 0B 77, then H1..H5.
@@ -45,10 +44,12 @@ TEST(reportEac3, DecodesTheFirstHeaderOfEachKind) {
       {"E-AC-3 bsid 16 5.1 640k", kEac3_640k_51, kEac3_640kLines},
       {"bsid 10 is Dolby Digital",  // 44.1 kHz, frmsizecod 20, bsmod 5, acmod 2
        {0x0B, 0x77, 0x00, 0x00, 0x54, 0x55, 0x40},
-       {"   Stream 3 is Dolby Digital", "   bitrate = 192000, sampling rate = 44100", "   mode = 2/0, bsid = 10, bsmod =5"}},
+       {"   Stream 3 is Dolby Digital", "   bitrate = 192000, sampling rate = 44100",
+        "   mode = 2/0, bsid = 10, bsmod =5"}},
       {"bsid 17 is Dolby Digital",  // 32 kHz, frmsizecod 0, bsmod 7, acmod 0
        {0x0B, 0x77, 0x00, 0x00, 0x80, 0x8F, 0x00},
-       {"   Stream 3 is Dolby Digital", "   bitrate = 32000, sampling rate = 32000", "   mode = 1+1, bsid = 17, bsmod =7"}},
+       {"   Stream 3 is Dolby Digital", "   bitrate = 32000, sampling rate = 32000",
+        "   mode = 1+1, bsid = 17, bsmod =7"}},
       {"bsid 11 is Dolby Digital Plus",  // frmsiz 127, 32 kHz, 2 blocks, acmod 2, no lfe
        {0x0B, 0x77, 0x00, 0x7F, 0x94, 0x58, 0x00},
        {"   Stream 3 is Dolby Digital Plus", "   frame size = 256, number of blocks per frame = 2",
@@ -58,7 +59,8 @@ TEST(reportEac3, DecodesTheFirstHeaderOfEachKind) {
        {"   Stream 3 is Dolby Digital Plus", "   frame size = 512, number of blocks per frame = 1",
         "   bitrate = 768000, sampling rate = 48000", "   mode = 1/0, bsid = 16, lfe on =0"}},
       {"AC-3 crc1 holding a sync word",  // decoded from the five bytes after the first sync word
-       {0x0B, 0x77, 0x0B, 0x77, 0x1E, 0x40, 0xE0, 0x00}, kAc3_448kLines},
+       {0x0B, 0x77, 0x0B, 0x77, 0x1E, 0x40, 0xE0, 0x00},
+       kAc3_448kLines},
       {"E-AC-3 frmsiz holding a sync word",  // frmsiz 0x377
        {0x0B, 0x77, 0x0B, 0x77, 0x3F, 0x87, 0x00},
        {"   Stream 3 is Dolby Digital Plus", "   frame size = 1776, number of blocks per frame = 6",
@@ -75,18 +77,26 @@ TEST(reportEac3, ReportsInvalidHeadersAndSearchesOn) {
   } cases[] = {
       {"AC-3 fscod 3, then a valid header",  // H3 = 11 011110
        joined({{0x0B, 0x77, 0x00, 0x00, 0xDE, 0x40, 0xE0}, kAc3_448k_48k_32}),
-       concat({{"   Stream 3 is Dolby Digital", "   bitrate = 448000, sampling rate = 0", "   mode = 3/2, bsid = 8, bsmod =0"}, kAc3_448kLines})},
+       concat({{"   Stream 3 is Dolby Digital", "   bitrate = 448000, sampling rate = 0",
+                "   mode = 3/2, bsid = 8, bsmod =0"},
+               kAc3_448kLines})},
       {"E-AC-3 fscod 3, then a valid header",  // H3 = 11 10 001 1: fscod2 in the numblkscod bits
        joined({{0x0B, 0x77, 0x00, 0xFF, 0xE3, 0x80, 0x00}, kEac3_640k_51}),
        concat({{"   Stream 3 is Dolby Digital Plus", "   frame size = 512, number of blocks per frame = 3",
-             "   bitrate = 0, sampling rate = 0", "   mode = 1/0, bsid = 16, lfe on =1"}, kEac3_640kLines})},
+                "   bitrate = 0, sampling rate = 0", "   mode = 1/0, bsid = 16, lfe on =1"},
+               kEac3_640kLines})},
       {"AC-3 bit-rate index 19 and 31, then a valid header",  // frmsizecod 38 and 63
-       joined({{0x0B, 0x77, 0x00, 0x00, 0x26, 0x40, 0x40}, {0x0B, 0x77, 0x00, 0x00, 0x3F, 0x40, 0x40}, kAc3_448k_48k_32}),
-       concat({{"   Stream 3 is Dolby Digital", "   bitrate = 0, sampling rate = 48000", "   mode = 2/0, bsid = 8, bsmod =0",
-             "   Stream 3 is Dolby Digital", "   bitrate = 0, sampling rate = 48000", "   mode = 2/0, bsid = 8, bsmod =0"}, kAc3_448kLines})},
+       joined(
+           {{0x0B, 0x77, 0x00, 0x00, 0x26, 0x40, 0x40}, {0x0B, 0x77, 0x00, 0x00, 0x3F, 0x40, 0x40}, kAc3_448k_48k_32}),
+       concat({{"   Stream 3 is Dolby Digital", "   bitrate = 0, sampling rate = 48000",
+                "   mode = 2/0, bsid = 8, bsmod =0", "   Stream 3 is Dolby Digital",
+                "   bitrate = 0, sampling rate = 48000", "   mode = 2/0, bsid = 8, bsmod =0"},
+               kAc3_448kLines})},
       {"a sync word right after H5 of an invalid header",  // H5 = 0B
        joined({{0x0B, 0x77, 0x00, 0x00, 0xDE, 0x40, 0x0B}, {0x77, 0x12, 0x34, 0x1E, 0x40, 0xE0}}),
-       concat({{"   Stream 3 is Dolby Digital", "   bitrate = 448000, sampling rate = 0", "   mode = 1+1, bsid = 8, bsmod =0"}, kAc3_448kLines})},
+       concat({{"   Stream 3 is Dolby Digital", "   bitrate = 448000, sampling rate = 0",
+                "   mode = 1+1, bsid = 8, bsmod =0"},
+               kAc3_448kLines})},
   };
   for (const auto& c : cases) EXPECT_EQ(ac3Lines(c.payload), c.lines) << c.name;
 }
@@ -123,20 +133,37 @@ TEST(reportEac3, DescribesFfmpegEncoderOutput) {
     const char* bitRate;
     Lines lines;
   } cases[] = {
-      {"eac3", "5.1", 48000, "640k", {"   Stream 3 is Dolby Digital Plus", "   frame size = 2560, number of blocks per frame = 6",
-                                      "   bitrate = 640000, sampling rate = 48000", "   mode = 3/2, bsid = 16, lfe on =1"}},
-      {"eac3", "stereo", 48000, "192k", {"   Stream 3 is Dolby Digital Plus", "   frame size = 768, number of blocks per frame = 6",
-                                         "   bitrate = 192000, sampling rate = 48000", "   mode = 2/0, bsid = 16, lfe on =0"}},
-      {"ac3", "stereo", 44100, "192k",
-       {"   Stream 3 is Dolby Digital", "   bitrate = 192000, sampling rate = 44100", "   mode = 2/0, bsid = 8, bsmod =0"}},
-      {"ac3", "5.1", 48000, "448k",
-       {"   Stream 3 is Dolby Digital", "   bitrate = 448000, sampling rate = 48000", "   mode = 3/2, bsid = 8, bsmod =0"}},
+      {"eac3",
+       "5.1",
+       48000,
+       "640k",
+       {"   Stream 3 is Dolby Digital Plus", "   frame size = 2560, number of blocks per frame = 6",
+        "   bitrate = 640000, sampling rate = 48000", "   mode = 3/2, bsid = 16, lfe on =1"}},
+      {"eac3",
+       "stereo",
+       48000,
+       "192k",
+       {"   Stream 3 is Dolby Digital Plus", "   frame size = 768, number of blocks per frame = 6",
+        "   bitrate = 192000, sampling rate = 48000", "   mode = 2/0, bsid = 16, lfe on =0"}},
+      {"ac3",
+       "stereo",
+       44100,
+       "192k",
+       {"   Stream 3 is Dolby Digital", "   bitrate = 192000, sampling rate = 44100",
+        "   mode = 2/0, bsid = 8, bsmod =0"}},
+      {"ac3",
+       "5.1",
+       48000,
+       "448k",
+       {"   Stream 3 is Dolby Digital", "   bitrate = 448000, sampling rate = 48000",
+        "   mode = 3/2, bsid = 8, bsmod =0"}},
   };
   std::vector<test::Encoding> encodings;
   for (const auto& c : cases)
-    encodings.push_back({std::string("anullsrc=channel_layout=") + c.layout + ":sample_rate=" + std::to_string(c.sampleRate),
-                         std::string("-t 0.1 -c:a ") + c.codec + " -b:a " + c.bitRate + " -f " + c.codec,
-                         "reports-" + std::to_string(encodings.size()) + "." + c.codec});
+    encodings.push_back(
+        {std::string("anullsrc=channel_layout=") + c.layout + ":sample_rate=" + std::to_string(c.sampleRate),
+         std::string("-t 0.1 -c:a ") + c.codec + " -b:a " + c.bitRate + " -f " + c.codec,
+         "reports-" + std::to_string(encodings.size()) + "." + c.codec});
   const auto files = test::encode(encodings);
   for (std::size_t i = 0; i < encodings.size(); ++i)
     EXPECT_EQ(ac3Lines(test::firstChunk(files[i], 2010)), cases[i].lines) << encodings[i].options;

@@ -40,8 +40,8 @@ TEST(FrameCountOracle, ReadEvoCountsThePicturesFfprobeDecodes) {
       {std::string(kVideo) + "7", "-c:v mpeg2video -g 1 -b:v 2M -f vob", "intra.vob"},
       {std::string(kVideo) + "9", "-c:v mpeg2video -bf 2 -g 6 -b:v 2M -f vob", "bframes.vob"},
       {std::string(kVideo) + "9.6", "-c:v mpeg2video -b:v 1M -f vob", "plain.vob"},
-      {std::string(kVideo) + "6",
-       "-c:v libx264 -preset ultrafast -x264opts aud=1 -bf 2 -pix_fmt yuv420p -f vob", "h264.vob"},
+      {std::string(kVideo) + "6", "-c:v libx264 -preset ultrafast -x264opts aud=1 -bf 2 -pix_fmt yuv420p -f vob",
+       "h264.vob"},
   });
   for (const auto& path : paths) {
     const int frames = ffprobeFrames(path);

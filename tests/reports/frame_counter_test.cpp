@@ -31,7 +31,7 @@ TEST(CountFrames, CountsThePictureStartCodeOfEachVideoType) {
       {VideoType::Mpeg2, {0, 1, 0}, 1},
       {VideoType::Mpeg2, {7, 1, 0}, 0},
       {VideoType::H264, {0, 0, 1, 9, 0xF0, 0, 0, 1, 0x29, 0, 0, 0, 1, 9}, 2},  // nal_ref_idc 1 is not counted
-      {VideoType::Vc1, {0, 0, 1, 0x0D, 0, 0, 1, 0x0C, 0, 0, 1, 0x0D}, 2},  // field start codes are not counted
+      {VideoType::Vc1, {0, 0, 1, 0x0D, 0, 0, 1, 0x0C, 0, 0, 1, 0x0D}, 2},      // field start codes are not counted
       {VideoType::Vc1, {0, 0, 1}, 0},
   };
   for (const auto& c : cases) {
@@ -49,12 +49,12 @@ TEST(CountFrames, AStartCodeCutBetweenRunsOfASlotCountsOnce) {
     std::vector<std::vector<std::uint8_t>> runs;
     int frames;
   } cases[] = {
-      {{{0x55, 0, 0}, {1, 0, 0x55}}, 1},           // cut after 00 00
-      {{{0x55, 0}, {0, 1, 0}}, 1},                 // after 00
-      {{{0x55, 0, 0, 1}, {0, 0x55}}, 1},           // after 00 00 01
-      {{{0, 0}, {1}, {0}}, 1},                     // over three runs
-      {{{0x55, 0x55}, {1, 0, 0x55}}, 0},           // 01 00 behind other bytes is no picture
-      {{{0x55, 0x55}, {0, 1, 0}}, 0},              // nor 00 01 00
+      {{{0x55, 0, 0}, {1, 0, 0x55}}, 1},  // cut after 00 00
+      {{{0x55, 0}, {0, 1, 0}}, 1},        // after 00
+      {{{0x55, 0, 0, 1}, {0, 0x55}}, 1},  // after 00 00 01
+      {{{0, 0}, {1}, {0}}, 1},            // over three runs
+      {{{0x55, 0x55}, {1, 0, 0x55}}, 0},  // 01 00 behind other bytes is no picture
+      {{{0x55, 0x55}, {0, 1, 0}}, 0},     // nor 00 01 00
       {{{0, 0, 1, 0}, {0, 0, 1, 0, 0, 0}, {1, 0}}, 3},
   };
   for (const auto& c : cases) {
@@ -116,12 +116,11 @@ TEST(CountFrames, EverySearchMatchesTheByteRuleAcrossItsStrides) {
       const std::uint8_t pattern[] = {0x00, 0x00, 0x01, code};
       for (std::size_t k = random() % 3; k < 4; ++k) data[at + k] = pattern[k];
     }
-    for (const auto search : {StartCodeSearch::Narrow, StartCodeSearch::Sse2, StartCodeSearch::Avx2,
-                              StartCodeSearch::Avx512}) {
+    for (const auto search :
+         {StartCodeSearch::Narrow, StartCodeSearch::Sse2, StartCodeSearch::Avx2, StartCodeSearch::Avx512}) {
       if (!searchAvailable(search)) continue;
       for (const std::uint8_t code : std::array<std::uint8_t, 3>{0x00, 0x09, 0x0D})
-        ASSERT_EQ(countStartCodes(data, code, search),
-                  byteByByte(data, 0x00000100u | code))
+        ASSERT_EQ(countStartCodes(data, code, search), byteByByte(data, 0x00000100u | code))
             << "round " << round << ", search " << static_cast<int>(search);
     }
   }

@@ -17,9 +17,8 @@ const Bytes kGuard = {0x00, 0x00, 0x01};
 constexpr std::uint32_t kPts = 0x00C0FFEE;
 
 Lines h264Lines(const Bytes& payload) {
-  return test::linesOf(kGuard, payload, [](std::span<const std::uint8_t> run, LogSink& log) {
-    reportH264(run, kPts, log);
-  });
+  return test::linesOf(kGuard, payload,
+                       [](std::span<const std::uint8_t> run, LogSink& log) { reportH264(run, kPts, log); });
 }
 
 // 00 00 00 01 09 | primary_pic_type(3) rbsp_stop_bit ...
@@ -29,8 +28,16 @@ Bytes delimiter(unsigned primaryPicType) {
 
 // 00 00 00 01 <nal header> | profile_idc | constraint_set0..5 flags, reserved | level_idc | ...
 Bytes parameterSet(unsigned profile, unsigned level, bool constraintSet3 = false, std::uint8_t nalHeader = 0x67) {
-  return {0x00, 0x00, 0x00, 0x01, nalHeader, static_cast<std::uint8_t>(profile),
-          static_cast<std::uint8_t>(constraintSet3 ? 0xD0 : 0xC0), static_cast<std::uint8_t>(level), 0xAC, 0xD9};
+  return {0x00,
+          0x00,
+          0x00,
+          0x01,
+          nalHeader,
+          static_cast<std::uint8_t>(profile),
+          static_cast<std::uint8_t>(constraintSet3 ? 0xD0 : 0xC0),
+          static_cast<std::uint8_t>(level),
+          0xAC,
+          0xD9};
 }
 
 const Bytes kSlice = {0x00, 0x00, 0x00, 0x01, 0x65, 0x88, 0x84, 0x00, 0x33};
@@ -46,7 +53,8 @@ TEST(reportH264, CountsAccessUnitsBeforeTheFirstIAndPrintsThePtsAtTheNext) {
   } cases[] = {
       {"I access unit first", joined({delimiter(0), high41, kSlice, delimiter(1), kSlice}),
        concat({{"   0 frames before first I-frame"}, highLines, kPtsLine})},
-      {"two P access units first", joined({delimiter(1), kSlice, delimiter(1), kSlice, delimiter(0), high41, delimiter(2)}),
+      {"two P access units first",
+       joined({delimiter(1), kSlice, delimiter(1), kSlice, delimiter(0), high41, delimiter(2)}),
        concat({{"   2 frames before first I-frame"}, highLines, kPtsLine})},
       {"nothing after the first I", joined({delimiter(1), delimiter(0), high41, kSlice}),
        concat({{"   1 frames before first I-frame"}, highLines})},

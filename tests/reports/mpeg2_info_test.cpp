@@ -17,18 +17,24 @@ const Bytes kGuard = {0x00, 0x00, 0x01};
 constexpr std::uint32_t kPts = 0x0ABCDEF0;
 
 Lines mpeg2Lines(const Bytes& payload) {
-  return test::linesOf(kGuard, payload, [](std::span<const std::uint8_t> run, LogSink& log) {
-    reportMpeg2(run, kPts, log);
-  });
+  return test::linesOf(kGuard, payload,
+                       [](std::span<const std::uint8_t> run, LogSink& log) { reportMpeg2(run, kPts, log); });
 }
 
 // 00 00 01 B3 | horizontal_size(12) vertical_size(12) | aspect(4) frame_rate_code(4)
 // | bit_rate_value(18) marker(1) vbv_buffer_size(10) constrained(1) load_intra(1) load_non_intra(1)
 Bytes sequenceHeader(unsigned width, unsigned height, unsigned aspect, unsigned rateCode, unsigned bitRateValue) {
-  return {0x00, 0x00, 0x01, 0xB3, static_cast<std::uint8_t>(width >> 4),
-          static_cast<std::uint8_t>((width & 0xF) << 4 | height >> 8), static_cast<std::uint8_t>(height & 0xFF),
-          static_cast<std::uint8_t>(aspect << 4 | rateCode), static_cast<std::uint8_t>(bitRateValue >> 10),
-          static_cast<std::uint8_t>(bitRateValue >> 2 & 0xFF), static_cast<std::uint8_t>((bitRateValue & 3) << 6 | 0x20),
+  return {0x00,
+          0x00,
+          0x01,
+          0xB3,
+          static_cast<std::uint8_t>(width >> 4),
+          static_cast<std::uint8_t>((width & 0xF) << 4 | height >> 8),
+          static_cast<std::uint8_t>(height & 0xFF),
+          static_cast<std::uint8_t>(aspect << 4 | rateCode),
+          static_cast<std::uint8_t>(bitRateValue >> 10),
+          static_cast<std::uint8_t>(bitRateValue >> 2 & 0xFF),
+          static_cast<std::uint8_t>((bitRateValue & 3) << 6 | 0x20),
           0x00};
 }
 const Bytes kHdSequence = sequenceHeader(1920, 1080, 3, 4, 73500);
@@ -39,17 +45,16 @@ Bytes sequenceExtension(unsigned progressive) {
 }
 
 // 00 00 01 00 | temporal_reference(10) picture_coding_type(3) vbv_delay(16) ...
-Bytes picture(unsigned type) { return {0x00, 0x00, 0x01, 0x00, 0x00, static_cast<std::uint8_t>(type << 3 | 0x07), 0xFF, 0xF8}; }
+Bytes picture(unsigned type) {
+  return {0x00, 0x00, 0x01, 0x00, 0x00, static_cast<std::uint8_t>(type << 3 | 0x07), 0xFF, 0xF8};
+}
 
 // 00 00 01 B5 | id 8, f_code ... (five bytes)
 const Bytes kCodingExtension = {0x00, 0x00, 0x01, 0xB5, 0x8F, 0xFF, 0xF3, 0x41, 0x80};
 
-const Lines kHdLines = {"   Sequence Header found",
-                        "   0 frames before first Sequence Header",
-                        "   size = 1920x1080",
-                        "   Aspect ratio = 16:9",
-                        "   Frame rate = 29.97",
-                        "  Sequence header bitrate = 29400000 bps",
+const Lines kHdLines = {"   Sequence Header found",   "   0 frames before first Sequence Header",
+                        "   size = 1920x1080",        "   Aspect ratio = 16:9",
+                        "   Frame rate = 29.97",      "  Sequence header bitrate = 29400000 bps",
                         "   Progressive Sequence = 0"};
 const Lines kPtsLine = {"   First Video PTS = 0ABCDEF0"};
 const Lines kHdFields(kHdLines.begin() + 2, kHdLines.begin() + 6);
@@ -65,7 +70,7 @@ TEST(reportMpeg2, DescribesTheSequenceAndPrintsThePtsAtTheSecondPicture) {
       {"one picture only", joined({kHdSequence, sequenceExtension(0), picture(1), kCodingExtension}), kHdLines},
       {"second picture cut before b4",
        joined({kHdSequence, sequenceExtension(0), picture(1), kCodingExtension,
-             Bytes(kCodingExtension.begin(), kCodingExtension.end() - 2)}),
+               Bytes(kCodingExtension.begin(), kCodingExtension.end() - 2)}),
        kHdLines},
       {"three pictures before the sequence header",
        joined({kCodingExtension, kCodingExtension, kCodingExtension, kHdSequence, sequenceExtension(1)}),
@@ -79,14 +84,14 @@ TEST(reportMpeg2, DescribesTheSequenceAndPrintsThePtsAtTheSecondPicture) {
        joined({sequenceHeader(720, 576, 2, 3, 25000), kHdSequence, sequenceExtension(0)}),
        concat({{"   Sequence Header found", "   0 frames before first Sequence Header", "   size = 720x576",
                 "   Aspect ratio = 4:3", "   Frame rate = 25", "  Sequence header bitrate = 10000000 bps"},
-               kHdFields, {"   Progressive Sequence = 0"}})},
+               kHdFields,
+               {"   Progressive Sequence = 0"}})},
       {"second sequence header after the extension, PTS counted on",
        joined({kHdSequence, sequenceExtension(0), picture(1), kCodingExtension, kHdSequence, sequenceExtension(1),
-             picture(1), kCodingExtension}),
+               picture(1), kCodingExtension}),
        concat({kHdLines, kPtsLine})},
-      {"start code completed against the empty window", joined({Bytes(kHdSequence.begin() + 2, kHdSequence.end()),
-                                                              sequenceExtension(0)}),
-       kHdLines},
+      {"start code completed against the empty window",
+       joined({Bytes(kHdSequence.begin() + 2, kHdSequence.end()), sequenceExtension(0)}), kHdLines},
   };
   for (const auto& c : cases) EXPECT_EQ(mpeg2Lines(c.payload), c.lines) << c.name;
 }
@@ -171,7 +176,8 @@ TEST(reportMpeg2, DescribesFfmpegEncoderOutput) {
       {"352x288", "25", "4:3", "3M", false},
       {"320x240", "24000/1001", "4:3", "2M", false},
   };
-  const std::map<std::string, std::string> rateWords = {{"24000/1001", "23.976"}, {"25/1", "25"}, {"30000/1001", "29.97"}};
+  const std::map<std::string, std::string> rateWords = {
+      {"24000/1001", "23.976"}, {"25/1", "25"}, {"30000/1001", "29.97"}};
   std::vector<test::Encoding> encodings;
   for (const auto& c : cases)
     encodings.push_back({std::string("color=c=gray:size=") + c.size + ":rate=" + c.rate,
@@ -182,13 +188,14 @@ TEST(reportMpeg2, DescribesFfmpegEncoderOutput) {
   const auto files = test::encode(encodings);
   for (std::size_t i = 0; i < encodings.size(); ++i) {
     auto probe = test::probeStream(files[i]);
-    const Lines expected = {"   Sequence Header found",
-                            "   0 frames before first Sequence Header",
-                            "   size = " + probe["width"] + "x" + probe["height"],
-                            "   Aspect ratio = " + probe["display_aspect_ratio"],
-                            "   Frame rate = " + rateWords.at(probe["r_frame_rate"]),
-                            "  Sequence header bitrate = " + probe["bit_rate"] + " bps",
-                            std::string("   Progressive Sequence = ") + (probe["field_order"] == "progressive" ? "1" : "0")};
+    const Lines expected = {
+        "   Sequence Header found",
+        "   0 frames before first Sequence Header",
+        "   size = " + probe["width"] + "x" + probe["height"],
+        "   Aspect ratio = " + probe["display_aspect_ratio"],
+        "   Frame rate = " + rateWords.at(probe["r_frame_rate"]),
+        "  Sequence header bitrate = " + probe["bit_rate"] + " bps",
+        std::string("   Progressive Sequence = ") + (probe["field_order"] == "progressive" ? "1" : "0")};
     EXPECT_EQ(probe["field_order"] != "progressive", cases[i].interlaced) << cases[i].size;
     const Lines lines = mpeg2Lines(test::firstChunk(files[i], 2010));
     ASSERT_GE(lines.size(), expected.size()) << cases[i].size;

@@ -48,7 +48,11 @@ Bytes vc1Picture(const Picture& p, bool first) {
     append(bytes, {0, 0, 1, 0x0F, 0xDB, 0xFE, 0x3B, 0xF2, 0x1B, 0x0A, 0x3B, 0xF8, 0x86, 0xE8, 0x04, 0x88});
     append(bytes, {0, 0, 1, 0x0E, 0x48, 0x00, 0x00, 0x80});
   }
-  const std::uint8_t ptype = p.type == 'P' ? 0x00 : p.type == 'B' ? 0x80 : p.type == 'I' ? 0xC0 : p.type == 'b' ? 0xE0 : 0xF0;
+  const std::uint8_t ptype = p.type == 'P'   ? 0x00
+                             : p.type == 'B' ? 0x80
+                             : p.type == 'I' ? 0xC0
+                             : p.type == 'b' ? 0xE0
+                                             : 0xF0;
   append(bytes, {0, 0, 1, 0x0D, static_cast<std::uint8_t>(ptype | 0x05), 0x44, 0x00, 0x00, 0x00, 0x03});
   return bytes;
 }
@@ -98,27 +102,51 @@ TEST(PictureClock, PlacesPicturesWithoutStampsByTheirOrder) {
       {"an open group whose I picture alone is stamped",
        VideoType::Mpeg2,
        {{'I', 2, true}, {'B', 0, false}, {'B', 1, false}, {'P', 5, false}, {'B', 3, false}, {'B', 4, false}},
-       {2, 0, 1, 5, 3, 4}, 4, ntsc, 6},
+       {2, 0, 1, 5, 3, 4},
+       4,
+       ntsc,
+       6},
       {"every picture stamped",
        VideoType::Mpeg2,
        {{'I', 2, true}, {'B', 0, true}, {'B', 1, true}, {'P', 5, true}, {'B', 3, true}, {'B', 4, true}},
-       {2, 0, 1, 5, 3, 4}, 4, ntsc, 6},
+       {2, 0, 1, 5, 3, 4},
+       4,
+       ntsc,
+       6},
       {"a closed group, only its second P picture stamped, at 23.976",
        VideoType::Mpeg2,
        {{'I', 0, false}, {'P', 3, false}, {'B', 1, false}, {'B', 2, false}, {'P', 6, true}, {'B', 4, false}},
-       {0, 3, 1, 2, 6, 4}, 1, film, 7},
+       {0, 3, 1, 2, 6, 4},
+       1,
+       film,
+       7},
       {"the second group stamped, the first not",
        VideoType::Mpeg2,
        {{'I', 0, false}, {'P', 1, false}, {'P', 2, false}, {'I', 1, true}, {'B', 0, false}, {'P', 2, false}},
-       {0, 1, 2, 4, 3, 5}, 7, MediaTime::fromPeriods(1, 1001, 60000), 6},
+       {0, 1, 2, 4, 3, 5},
+       7,
+       MediaTime::fromPeriods(1, 1001, 60000),
+       6},
       {"VC-1: B pictures after the entry's I picture, which alone is stamped",
        VideoType::Vc1,
-       {{'I', 0, true}, {'B', 0, false}, {'B', 0, false}, {'P', 0, false}, {'b', 0, false}, {'B', 0, false}, {'S', 0, false}},
-       {2, 0, 1, 5, 3, 4, 6}, 0, film, 7},
+       {{'I', 0, true},
+        {'B', 0, false},
+        {'B', 0, false},
+        {'P', 0, false},
+        {'b', 0, false},
+        {'B', 0, false},
+        {'S', 0, false}},
+       {2, 0, 1, 5, 3, 4, 6},
+       0,
+       film,
+       7},
       {"VC-1: a closed entry, every picture stamped",
        VideoType::Vc1,
        {{'I', 0, true}, {'P', 0, true}, {'B', 0, true}, {'B', 0, true}, {'P', 0, true}, {'B', 0, true}},
-       {0, 3, 1, 2, 5, 4}, 0, film, 6},
+       {0, 3, 1, 2, 5, 4},
+       0,
+       film,
+       6},
   };
   for (const auto& c : cases)
     for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{4096}}) {
@@ -128,7 +156,8 @@ TEST(PictureClock, PlacesPicturesWithoutStampsByTheirOrder) {
       // Stamps are whole ticks: the first stamp's own rounding is all the error.
       int firstStamped = 0;
       while (!c.pictures[static_cast<std::size_t>(firstStamped)].stamped) ++firstStamped;
-      const MediaTime first = MediaTime::fromTicks((c.frame * c.shownAt[static_cast<std::size_t>(firstStamped)]).ticks());
+      const MediaTime first =
+          MediaTime::fromTicks((c.frame * c.shownAt[static_cast<std::size_t>(firstStamped)]).ticks());
       EXPECT_NEAR(static_cast<double>((got.shown.start + first).units()), 0.0, 150.0) << got.shown.start.units();
       EXPECT_EQ((got.shown.end - got.shown.start).units(), (c.frame * c.frames).units());
       EXPECT_EQ(got.pictures, c.frames);
@@ -148,8 +177,8 @@ Bytes mpeg2ExtendedPicture(const Shown& p, bool first, bool progressiveSequence)
   Bytes bytes;
   if (first) {
     append(bytes, {0, 0, 1, 0xB3, 0x16, 0x00, 0xF0, 0x24, 0xFF, 0xFF});  // 29.97
-    append(bytes, {0, 0, 1, 0xB5, 0x14, static_cast<std::uint8_t>(progressiveSequence ? 0x8A : 0x82), 0x00, 0x01, 0x00,
-                   0x00});
+    append(bytes,
+           {0, 0, 1, 0xB5, 0x14, static_cast<std::uint8_t>(progressiveSequence ? 0x8A : 0x82), 0x00, 0x01, 0x00, 0x00});
   }
   if (p.type == 'I' && p.structure != 2) append(bytes, {0, 0, 1, 0xB8, 0x00, 0x08, 0x00, 0x00});
   const int type = p.type == 'I' ? 1 : p.type == 'P' ? 2 : 3;
@@ -175,21 +204,27 @@ TEST(PictureClock, Mpeg2PicturesLastTheFieldsTheirExtensionGives) {
   } cases[] = {
       {"soft pulldown, 3:2",
        false,
-       {{'I', 0, true, 3, true, true}, {'P', 3, false, 3, false, true}, {'B', 1, false, 3, false, false},
+       {{'I', 0, true, 3, true, true},
+        {'P', 3, false, 3, false, true},
+        {'B', 1, false, 3, false, false},
         {'B', 2, false, 3, true, false}},
-       0, 10},
+       0,
+       10},
       {"an open group's leading pictures with a repeated field",
        false,
        {{'I', 2, true}, {'B', 0, false, 3, true, true}, {'B', 1, false}},
-       5, 7},
+       5,
+       7},
       {"a progressive sequence's repeated frames",
        true,
        {{'I', 0, true, 3, false, true}, {'P', 2, false, 3, true, true}, {'B', 1, false}},
-       0, 12},
+       0,
+       12},
       {"field pictures, two to a frame",
        false,
        {{'I', 0, true, 1}, {'I', 0, false, 2}, {'P', 1, false, 1}, {'P', 1, false, 2}},
-       0, 4},
+       0,
+       4},
   };
   constexpr std::uint64_t kBase = 900000;
   for (const auto& c : cases)

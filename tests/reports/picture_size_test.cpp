@@ -28,15 +28,19 @@ TEST(SequencePictureSize, ReadsTheSizeFromTheFirstSequenceHeader) {
       {"MPEG-2 header cut off", VideoType::Mpeg2, {0, 0, 1, 0xB3, 0x2D, 0x01}, std::nullopt},
       {"MPEG-2 picture only", VideoType::Mpeg2, {0, 0, 1, 0x00, 0x2D, 0x01, 0xE0}, std::nullopt},
       {"VC-1 1920x1080", VideoType::Vc1, {0, 0, 1, 0x0F, 0xDA, 0x3E, 0x3B, 0xF2, 0x1B}, PictureSize{1920, 1080}},
-      {"VC-1 1280x720", VideoType::Vc1, {0, 0, 1, 0x0D, 0, 0, 1, 0x0F, 0xDA, 0x3E, 0x27, 0xF1, 0x67}, PictureSize{1280, 720}},
+      {"VC-1 1280x720",
+       VideoType::Vc1,
+       {0, 0, 1, 0x0D, 0, 0, 1, 0x0F, 0xDA, 0x3E, 0x27, 0xF1, 0x67},
+       PictureSize{1280, 720}},
       // Sequence parameter sets as x264 writes them (High profile, cropped to 1080 lines).
       {"H.264 1920x1080", VideoType::H264, h264("0000000167640028acd940780227e5c044000003000400000300c83c60c658"),
        PictureSize{1920, 1080}},
-      {"H.264 720x480", VideoType::H264, h264("000000016764001eacd940b43db011000003000100000300320f162d96"), PictureSize{720, 480}},
+      {"H.264 720x480", VideoType::H264, h264("000000016764001eacd940b43db011000003000100000300320f162d96"),
+       PictureSize{720, 480}},
       {"H.264 1280x720", VideoType::H264, h264("000000016764001facd9405005bb011000000300100000030320f1831960"),
        PictureSize{1280, 720}},
-      {"H.264 1920x1080 interlaced", VideoType::H264, h264("0000000167640028acd94078044fde0220000003002000000643e2c5b2c0"),
-       PictureSize{1920, 1080}},
+      {"H.264 1920x1080 interlaced", VideoType::H264,
+       h264("0000000167640028acd94078044fde0220000003002000000643e2c5b2c0"), PictureSize{1920, 1080}},
       {"H.264 picture only", VideoType::H264, h264("0000000165888400"), std::nullopt},
   };
   for (const auto& c : cases) {

@@ -8,11 +8,11 @@
 namespace kx {
 namespace {
 
+using fixtures::BitWriter;
 using test::Bytes;
 using test::concat;
 using test::joined;
 using test::Lines;
-using fixtures::BitWriter;
 
 // Start-code bytes on both sides of the run.
 const Bytes kGuard = {0x00, 0x00, 0x01};
@@ -20,9 +20,8 @@ const Bytes kFrame = {0x00, 0x00, 0x01, 0x0D, 0xC1, 0xC2, 0xC3, 0xC4};  // frame
 constexpr std::uint64_t kPts = 0x1'2345'6789;
 
 Lines vc1Lines(const Bytes& payload) {
-  return test::linesOf(kGuard, payload, [](std::span<const std::uint8_t> run, LogSink& log) {
-    reportVc1(run, kPts, log);
-  });
+  return test::linesOf(kGuard, payload,
+                       [](std::span<const std::uint8_t> run, LogSink& log) { reportVc1(run, kPts, log); });
 }
 
 // The fields of an Advanced Profile sequence header that the report reads.
@@ -32,7 +31,7 @@ struct Sequence {
   unsigned pulldown = 0, interlace = 1, displayExt = 1;
   unsigned dispWidth = 1919, dispHeight = 1079;
   unsigned aspectFlag = 1, aspect = 1;
-  unsigned aspectHoriz = 39, aspectVert = 32;  // 40:33, written when the aspect is 15
+  unsigned aspectHoriz = 39, aspectVert = 32;                    // 40:33, written when the aspect is 15
   unsigned frameRateFlag = 1, frameRateInd = 0, nr = 3, dr = 2;  // 30000/1001
   unsigned frameRateExp = 0;
 };
@@ -57,8 +56,10 @@ Bytes sequenceHeader(const Sequence& s) {
     w.put(s.frameRateFlag, 1);
     if (s.frameRateFlag) {
       w.put(s.frameRateInd, 1);
-      if (s.frameRateInd) w.put(s.frameRateExp, 16);
-      else w.put(s.nr, 8), w.put(s.dr, 4);
+      if (s.frameRateInd)
+        w.put(s.frameRateExp, 16);
+      else
+        w.put(s.nr, 8), w.put(s.dr, 4);
     }
   }
   w.put(0, 2);
@@ -66,11 +67,16 @@ Bytes sequenceHeader(const Sequence& s) {
   return w.take();
 }
 
-const Lines kHead = {"   Sequence Header found",   "   0 frames before first I-frame",
-                     "   Advanced Profile",        "   Level = 3",
-                     "   Chroma Format = 4:2:0",   "   Size = 1920x1080",
-                     "   Pulldown = 0",            "   Interlace = 1",
-                     "   Display Horizontal size = 1920", "   Display Vertical size = 1080"};
+const Lines kHead = {"   Sequence Header found",
+                     "   0 frames before first I-frame",
+                     "   Advanced Profile",
+                     "   Level = 3",
+                     "   Chroma Format = 4:2:0",
+                     "   Size = 1920x1080",
+                     "   Pulldown = 0",
+                     "   Interlace = 1",
+                     "   Display Horizontal size = 1920",
+                     "   Display Vertical size = 1080"};
 
 Lines headAnd(const Lines& tail) { return concat({kHead, tail}); }
 
@@ -89,14 +95,24 @@ TEST(reportVc1, PrintsAspectRatiosAndFrameRates) {
     Sequence sequence;
     Lines tail;
   } cases[] = {
-      {"aspect 10", {.aspect = 10}, {"   Aspect ratio = 18:11 (48$576 4:3)", "   Frame Rate = 29.97002997003 (30000/1001)"}},
-      {"aspect 11", {.aspect = 11}, {"   Aspect ratio = 15:11 (48$480 4:3)", "   Frame Rate = 29.97002997003 (30000/1001)"}},
+      {"aspect 10",
+       {.aspect = 10},
+       {"   Aspect ratio = 18:11 (48$576 4:3)", "   Frame Rate = 29.97002997003 (30000/1001)"}},
+      {"aspect 11",
+       {.aspect = 11},
+       {"   Aspect ratio = 15:11 (48$480 4:3)", "   Frame Rate = 29.97002997003 (30000/1001)"}},
       {"aspect 14", {.aspect = 14}, {"   Aspect ratio = Reserved", "   Frame Rate = 29.97002997003 (30000/1001)"}},
-      {"24000/1001", {.nr = 1, .dr = 2}, {"   Aspect ratio = 1:1 (square samples)", "   Frame Rate = 23.976023976024 (24000/1001)"}},
+      {"24000/1001",
+       {.nr = 1, .dr = 2},
+       {"   Aspect ratio = 1:1 (square samples)", "   Frame Rate = 23.976023976024 (24000/1001)"}},
       {"24000/1000", {.nr = 1, .dr = 1}, {"   Aspect ratio = 1:1 (square samples)", "   Frame Rate = 24 (24000/1000)"}},
       {"72000/1000", {.nr = 7, .dr = 1}, {"   Aspect ratio = 1:1 (square samples)", "   Frame Rate = 72 (72000/1000)"}},
-      {"FRAMERATEIND 1, exponent 767", {.frameRateInd = 1, .frameRateExp = 767}, {"   Aspect ratio = 1:1 (square samples)", "   Frame Rate =24"}},
-      {"FRAMERATEIND 1, exponent 0", {.frameRateInd = 1, .frameRateExp = 0}, {"   Aspect ratio = 1:1 (square samples)", "   Frame Rate =0.03125"}},
+      {"FRAMERATEIND 1, exponent 767",
+       {.frameRateInd = 1, .frameRateExp = 767},
+       {"   Aspect ratio = 1:1 (square samples)", "   Frame Rate =24"}},
+      {"FRAMERATEIND 1, exponent 0",
+       {.frameRateInd = 1, .frameRateExp = 0},
+       {"   Aspect ratio = 1:1 (square samples)", "   Frame Rate =0.03125"}},
       {"no aspect ratio flag", {.aspectFlag = 0}, {}},
       {"no frame rate flag", {.frameRateFlag = 0}, {"   Aspect ratio = 1:1 (square samples)"}},
   };
@@ -143,7 +159,10 @@ TEST(reportVc1, WarnsAboutForbiddenAndReservedFrameRatesAndStaysOpen) {
   };
   for (const auto& c : cases) {
     // The second header is reported again because the first gave no rate.
-    const Lines expected = concat({kHead, {"   Aspect ratio = 1:1 (square samples)"}, c.warnings, kRepeatedHead,
+    const Lines expected = concat({kHead,
+                                   {"   Aspect ratio = 1:1 (square samples)"},
+                                   c.warnings,
+                                   kRepeatedHead,
                                    {"   Aspect ratio = 1:1 (square samples)", "   Frame Rate = 25 (25000/1000)"}});
     EXPECT_EQ(vc1Lines(joined({sequenceHeader({.nr = c.nr, .dr = c.dr}), sequenceHeader({.nr = 2, .dr = 1})})),
               expected)
@@ -156,9 +175,12 @@ TEST(reportVc1, PrintsReservedProfileLevelAndChromaAsWords) {
     Sequence sequence;
     Lines fields;
   } cases[] = {
-      {{.profile = 0, .level = 5, .colordiff = 2}, {"   Reserved Profile", "   Level = Reserved", "   Chroma Format = Reserved"}},
-      {{.profile = 2, .level = 7, .colordiff = 0}, {"   Reserved Profile", "   Level = Reserved", "   Chroma Format = Reserved"}},
-      {{.profile = 3, .level = 4, .colordiff = 3}, {"   Advanced Profile", "   Level = 4", "   Chroma Format = Reserved"}},
+      {{.profile = 0, .level = 5, .colordiff = 2},
+       {"   Reserved Profile", "   Level = Reserved", "   Chroma Format = Reserved"}},
+      {{.profile = 2, .level = 7, .colordiff = 0},
+       {"   Reserved Profile", "   Level = Reserved", "   Chroma Format = Reserved"}},
+      {{.profile = 3, .level = 4, .colordiff = 3},
+       {"   Advanced Profile", "   Level = 4", "   Chroma Format = Reserved"}},
       {{.profile = 3, .level = 0, .colordiff = 1}, {"   Advanced Profile", "   Level = 0", "   Chroma Format = 4:2:0"}},
   };
   for (const auto& c : cases) {
@@ -170,7 +192,8 @@ TEST(reportVc1, PrintsReservedProfileLevelAndChromaAsWords) {
 
 TEST(reportVc1, CountsFramesAndPrintsThePtsAfterTheSecondFrameFollowingTheHeader) {
   const Bytes header = sequenceHeader({});
-  const Lines report = headAnd({"   Aspect ratio = 1:1 (square samples)", "   Frame Rate = 29.97002997003 (30000/1001)"});
+  const Lines report =
+      headAnd({"   Aspect ratio = 1:1 (square samples)", "   Frame Rate = 29.97002997003 (30000/1001)"});
   const Lines pts = {"   First Video PTS = 0000000123456789"};
   const Bytes cutFrame(kFrame.begin(), kFrame.end() - 1);
   const struct {
@@ -193,7 +216,8 @@ TEST(reportVc1, CountsFramesAndPrintsThePtsAfterTheSecondFrameFollowingTheHeader
 
 TEST(reportVc1, ReportsAgainAfterAHeaderWithoutDisplayExtension) {
   const Lines lines = vc1Lines(joined({sequenceHeader({.displayExt = 0}), sequenceHeader({})}));
-  EXPECT_EQ(lines, concat({Lines(kHead.begin(), kHead.begin() + 8), kRepeatedHead,
+  EXPECT_EQ(lines, concat({Lines(kHead.begin(), kHead.begin() + 8),
+                           kRepeatedHead,
                            {"   Aspect ratio = 1:1 (square samples)", "   Frame Rate = 29.97002997003 (30000/1001)"}}));
 }
 

@@ -39,13 +39,15 @@ Bytes expectedTrack(const Bytes& file, std::size_t track, const Damage& d, const
       const std::size_t end = p.packet + 6 + d.length;
       if (end > p.payload) {
         swallowedTo = end;
-        if (p.track == track) out.insert(out.end(), file.begin() + static_cast<long>(p.payload), file.begin() + static_cast<long>(end));
+        if (p.track == track)
+          out.insert(out.end(), file.begin() + static_cast<long>(p.payload), file.begin() + static_cast<long>(end));
       }
       continue;
     }
     if (p.packet < swallowedTo || p.track != track) continue;
     const std::size_t to = std::min(p.payload + p.size, d.cut);
-    if (p.payload < to) out.insert(out.end(), file.begin() + static_cast<long>(p.payload), file.begin() + static_cast<long>(to));
+    if (p.payload < to)
+      out.insert(out.end(), file.begin() + static_cast<long>(p.payload), file.begin() + static_cast<long>(to));
   }
   return out;
 }
@@ -87,9 +89,9 @@ Bytes text(std::size_t size) {
 struct Case {
   const char* what;
   Bytes source;
-  Damage damage;      // with packet == nullptr and no cut: no program stream
-  bool streams;       // the muxed streams are there to find
-  Bytes rebuilt;      // the whole source, or nothing
+  Damage damage;  // with packet == nullptr and no cut: no program stream
+  bool streams;   // the muxed streams are there to find
+  Bytes rebuilt;  // the whole source, or nothing
 };
 
 std::vector<Case> cases() {
@@ -107,7 +109,10 @@ std::vector<Case> cases() {
       {"a file cut in a PES header", cutAt(midHeader), {.cut = midHeader}, true, cutAt(midHeader)},
       {"PES_packet_length 0", withLength(video, 0), {.packet = &video, .length = 0}, true, withLength(video, 0)},
       {"PES_packet_length 1", withLength(video, 1), {.packet = &video, .length = 1}, true, withLength(video, 1)},
-      {"PES_packet_length 65535", withLength(longVideo, 65535), {.packet = &longVideo, .length = 65535}, true,
+      {"PES_packet_length 65535",
+       withLength(longVideo, 65535),
+       {.packet = &longVideo, .length = 65535},
+       true,
        withLength(longVideo, 65535)},
   };
 }

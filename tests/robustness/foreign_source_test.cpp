@@ -27,8 +27,9 @@ std::size_t foreignWarnings(const std::vector<std::string>& lines) {
 
 // 0.4 seconds of MPEG-2 video in another container; `formatOptions` follow -c:v.
 void makeClip(const std::string& path, const std::vector<std::string>& formatOptions) {
-  std::vector<std::string> cmd{"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi",
-                               "-i", "testsrc=size=160x120:rate=25:duration=0.4", "-c:v", "mpeg2video"};
+  std::vector<std::string> cmd{
+      "ffmpeg", "-nostdin",  "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=0.4",
+      "-c:v",   "mpeg2video"};
   cmd.insert(cmd.end(), formatOptions.begin(), formatOptions.end());
   cmd.push_back(path);
   ASSERT_EQ(fixtures::runTool(cmd), 0) << path;
@@ -43,7 +44,9 @@ const Clip kClips[] = {
     {"clip.mkv", {"-f", "matroska"}, "it looks like a Matroska or WebM file"},
     {"clip.mp4", {"-f", "mp4"}, "it looks like an MP4 or QuickTime file"},
     {"clip.ts", {"-f", "mpegts"}, "it looks like an MPEG transport stream with 188-byte packets"},
-    {"clip.m2ts", {"-f", "mpegts", "-mpegts_m2ts_mode", "1"}, "it looks like an MPEG transport stream with 192-byte packets"},
+    {"clip.m2ts",
+     {"-f", "mpegts", "-mpegts_m2ts_mode", "1"},
+     "it looks like an MPEG transport stream with 192-byte packets"},
 };
 
 TEST(ForeignSource, ReadEvoNamesWhatAFileMadeByFfmpegLooksLike) {
@@ -94,7 +97,8 @@ TEST(ForeignSource, RandomBytesAreOfUnknownKindAndHoldNoScrambledPackets) {
   std::mt19937 random(20);
   Bytes bytes(65536);
   for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
-  const Bytes packet = {0x00, 0x00, 0x01, 0xBD, 0x00, 0x0B, 0x31, 0x00, 0x00, 0x80, 0x01, 0x00, 0x01, 0x0B, 0x77, 0x00, 0x00};
+  const Bytes packet = {0x00, 0x00, 0x01, 0xBD, 0x00, 0x0B, 0x31, 0x00, 0x00,
+                        0x80, 0x01, 0x00, 0x01, 0x0B, 0x77, 0x00, 0x00};
   std::copy(packet.begin(), packet.end(), bytes.begin() + 30000);
   ScratchDir dir;
   Session s;
@@ -112,7 +116,8 @@ TEST(ForeignSource, ASecondPartThatIsNoProgramStreamIsNamedAfterContinueOn) {
   dir.write("FEATURE_1.EVO", media.bytes);
   dir.write("FEATURE_2.EVO", Bytes(100000, 0x47));
   fs::create_directories(dir.at("out"));
-  const std::string warning = warningFor("FEATURE_2.EVO", "it looks like an MPEG transport stream with 188-byte packets");
+  const std::string warning =
+      warningFor("FEATURE_2.EVO", "it looks like an MPEG transport stream with 188-byte packets");
   const struct {
     const char* name;
     void (*click)(RunContext);

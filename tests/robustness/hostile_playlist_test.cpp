@@ -27,25 +27,30 @@ const std::vector<std::string> kNoTree;
 TEST(HostilePlaylist, ReadXplFinishesWithTheDocumentedResult) {
   const std::string mib(1048576, 'p');
   const std::string hugeTag = "<Playlist displayName=\"" + mib + "\">";
-  const std::string hugeTitle = "<Title displayName=\"Long\" titleDuration=\"1:00\" filler=\"" + mib + "\" src=\"movie.EVO\">";
+  const std::string hugeTitle =
+      "<Title displayName=\"Long\" titleDuration=\"1:00\" filler=\"" + mib + "\" src=\"movie.EVO\">";
   const std::string deepTitle = "<Title displayName=\"Bottom\" titleDuration=\"2:00\" src=\"movie.EVO\"/>";
   const auto nested = [&](std::size_t levels) {
-    return "<Playlist displayName=\"Deep\">" + repeat("<a>", levels) + deepTitle + repeat("</a>", levels) + "</Playlist>";
+    return "<Playlist displayName=\"Deep\">" + repeat("<a>", levels) + deepTitle + repeat("</a>", levels) +
+           "</Playlist>";
   };
   const std::vector<std::string> deepTree{"Info",  "  Title: Deep", "  Name: Bottom", "  Duration: 2:00",
                                           "Video", "Audio",         "Subtitle",       "Chapter"};
   const struct {
     const char* what;
     std::string content;
-    std::string error;  // after "PATH is not well-formed XML: "; empty: the reading ends normally
+    std::string error;      // after "PATH is not well-formed XML: "; empty: the reading ends normally
     std::size_t memoLines;  // a failed reading leaves the memo hidden and empty
     std::string firstLine, lastLine;
     std::vector<std::string> tree;
   } cases[] = {
-      {"a playlist that is one 1 MiB tag", hugeTag, "line 1: the file ends before <Playlist> is closed", 0,
-       "", "", kNoTree},
+      {"a playlist that is one 1 MiB tag", hugeTag, "line 1: the file ends before <Playlist> is closed", 0, "", "",
+       kNoTree},
       {"a 1 MiB title tag naming the source",
-       "<Playlist displayName=\"Big\">\n" + hugeTitle + "\n</Title>\n</Playlist>\n", "", 2, "  " + hugeTitle,
+       "<Playlist displayName=\"Big\">\n" + hugeTitle + "\n</Title>\n</Playlist>\n",
+       "",
+       2,
+       "  " + hugeTitle,
        "  </Title>",
        {"Info", "  Title: Big", "  Name: Long", "  Duration: 1:00", "Video", "Audio", "Subtitle", "Chapter"}},
       // The indentation stops growing at 64 levels; the cut keeps the title
@@ -59,7 +64,8 @@ TEST(HostilePlaylist, ReadXplFinishesWithTheDocumentedResult) {
       {"values whose quotes never close",
        "<Playlist displayName=\"Movie>\n<Title displayName=\"T src=\"movie.EVO\" titleDuration=\"2\">\n</Title>",
        "line 2: a tag begins inside the tag begun at line 1", 0, "", "", kNoTree},
-      {"an item index whose quote never closes", "<Playlist>\n<AudioAttributeItem index=\"1>\n<Title src=\"movie.EVO\">",
+      {"an item index whose quote never closes",
+       "<Playlist>\n<AudioAttributeItem index=\"1>\n<Title src=\"movie.EVO\">",
        "line 3: a tag begins inside the tag begun at line 2", 0, "", "", kNoTree},
   };
   for (const auto& c : cases) {
@@ -112,10 +118,11 @@ TEST(HostilePlaylist, LabelsWithForeignBytesKeepDemuxOutputsInTheirFolder) {
     const Watchdog watchdog("Read XPL", std::chrono::seconds(30));
     runReadXpl(s.ctx);
   }
-  EXPECT_EQ(s.window.treeLines(),
-            (std::vector<std::string>{"Info", "  Title: \xC3\xBF\xC3\xBE", "  Name: \xC3\xA9t\xC3\xA9", "  Duration: 0",
-                                      "Video", "  VC\xC3\xBF\x31.stream.0", "Audio",
-                                      "  DD\xC3\x83\x28.stream.00.\xE2\x82\xAC/../..\\\xC3\xBF", "Subtitle", "Chapter"}));
+  EXPECT_EQ(
+      s.window.treeLines(),
+      (std::vector<std::string>{"Info", "  Title: \xC3\xBF\xC3\xBE", "  Name: \xC3\xA9t\xC3\xA9", "  Duration: 0",
+                                "Video", "  VC\xC3\xBF\x31.stream.0", "Audio",
+                                "  DD\xC3\x83\x28.stream.00.\xE2\x82\xAC/../..\\\xC3\xBF", "Subtitle", "Chapter"}));
 
   s.window.setEditText(Edit::Workdir, dir.at("out"));
   runDemux(s.ctx);

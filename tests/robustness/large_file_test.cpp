@@ -40,9 +40,9 @@ struct SparseSource {
     endAt = kSize - end.size();
 
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const bool written = fd >= 0 && ::pwrite(fd, start.data(), start.size(), 0) == static_cast<ssize_t>(start.size()) &&
-                         ::pwrite(fd, end.data(), end.size(), static_cast<off_t>(endAt)) ==
-                             static_cast<ssize_t>(end.size());
+    const bool written =
+        fd >= 0 && ::pwrite(fd, start.data(), start.size(), 0) == static_cast<ssize_t>(start.size()) &&
+        ::pwrite(fd, end.data(), end.size(), static_cast<off_t>(endAt)) == static_cast<ssize_t>(end.size());
     if (fd >= 0) ::close(fd);
     if (!written) throw std::runtime_error("cannot write " + path);
   }
@@ -72,9 +72,8 @@ TEST_F(LargeFile, ReadEvoFindsTheStreamsBehindTheMarkAndRebuildDropsTheHole) {
   runReadEvo(s.ctx);
   EXPECT_EQ(s.window.lines,
             (std::vector<std::string>{"Opening file big.EVO", "File size: 4100 Mbytes.",
-                                      "It contains 1 video stream and 2 audio streams.",
-                                      "MPEG-2 video stream 0 found!", "DD audio stream 0 found!",
-                                      "DD audio stream 1 found!", "Done.", ""}));
+                                      "It contains 1 video stream and 2 audio streams.", "MPEG-2 video stream 0 found!",
+                                      "DD audio stream 0 found!", "DD audio stream 1 found!", "Done.", ""}));
   EXPECT_TRUE(lastProgress.starts_with("4100/4100 Mbytes, Remaining time: ")) << lastProgress;
   EXPECT_TRUE(s.window.boxChecked(audioBox(1)));
   EXPECT_EQ(s.window.boxCaption(audioBox(1)), "DD.stream.01");

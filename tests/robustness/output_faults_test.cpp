@@ -56,16 +56,16 @@ TEST_F(OutputFaults, AFolderOrNameTheFileSystemRefusesFailsBeforeTheScan) {
     Click click;
     std::string source, workdir, output, reason;
   } cases[] = {
-      {"Demux into a missing folder", runDemux, source, dir.at("missing"),
-       dir.at("missing/movie") + kVideoOutput, "No such file or directory"},
-      {"Rebuild into a missing folder", runRebuild, source, dir.at("missing/"),
-       dir.at("missing/movie.rebuilt.EVO"), "No such file or directory"},
+      {"Demux into a missing folder", runDemux, source, dir.at("missing"), dir.at("missing/movie") + kVideoOutput,
+       "No such file or directory"},
+      {"Rebuild into a missing folder", runRebuild, source, dir.at("missing/"), dir.at("missing/movie.rebuilt.EVO"),
+       "No such file or directory"},
       {"Demux into a file", runDemux, source, dir.at("plain-file"), dir.at("plain-file/movie") + kVideoOutput,
        "Not a directory"},
       {"Rebuild into a file", runRebuild, source, dir.at("plain-file"), dir.at("plain-file/movie.rebuilt.EVO"),
        "Not a directory"},
-      {"Demux under a name too long", runDemux, longSource, dir.at("out"),
-       dir.at("out/" + longBase) + kVideoOutput, "File name too long"},
+      {"Demux under a name too long", runDemux, longSource, dir.at("out"), dir.at("out/" + longBase) + kVideoOutput,
+       "File name too long"},
       {"Rebuild under a name too long", runRebuild, longSource, dir.at("out"),
        dir.at("out/" + longBase + ".rebuilt.EVO"), "File name too long"},
   };
@@ -104,9 +104,9 @@ TEST_F(OutputFaults, AnOutputThatIsTheSourceIsRefusedBeforeAnythingIsCreated) {
   const std::string rebuildSource = dir.write("X.rebuilt.EVO", media.bytes);
   s.chooseSource(rebuildSource);
   s.state.evoBaseName = "X";
-  EXPECT_EQ(failing(runRebuild, rebuildSource),
-            "Cannot create file \"" + spelled + "X.rebuilt.EVO\". It is the source file \"" + rebuildSource +
-                "\"; a rebuilt file never replaces its source.");
+  EXPECT_EQ(failing(runRebuild, rebuildSource), "Cannot create file \"" + spelled +
+                                                    "X.rebuilt.EVO\". It is the source file \"" + rebuildSource +
+                                                    "\"; a rebuilt file never replaces its source.");
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"X.rebuilt.EVO", "movie.V.x", "sub"}));
   EXPECT_EQ(readBytes(rebuildSource), media.bytes);
 }
@@ -147,7 +147,9 @@ TEST_F(OutputFaults, AnOutputThatIsNoFileIsRefusedByEveryRun) {
       {"Demux", dir.at("out/movie") + kVideoOutput, [&] { return errorOf([&] { runDemux(s.ctx); }); }},
       {"Rebuild", dir.at("out/movie.rebuilt.EVO"), [&] { return errorOf([&] { runRebuild(s.ctx); }); }},
       {"pgs", dir.at("out/movie.pgs.sup"),
-       [&] { return runCli({"pgs", records, "--output", dir.at("out/movie.pgs.sup")}, dir.path.string()).err; }},
+       [&] {
+         return runCli({"pgs", records, "--output", dir.at("out/movie.pgs.sup")}, dir.path.string()).err;
+       }},
       {"xpl --chapters", dir.at("out/chapters.xml"),
        [&] {
          return runCli({"xpl", playlist, "--chapters", dir.at("out/chapters.xml")}, dir.path.string()).err;
@@ -163,8 +165,7 @@ TEST_F(OutputFaults, AnOutputThatIsNoFileIsRefusedByEveryRun) {
        "It is a device, not a file."},
       {"named pipe", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }, fs::file_type::fifo,
        "It is a named pipe, not a file."},
-      {"folder", [](const std::string& at) { fs::create_directory(at); }, fs::file_type::directory,
-       "It is a folder."},
+      {"folder", [](const std::string& at) { fs::create_directory(at); }, fs::file_type::directory, "It is a folder."},
   };
   for (const auto& run : runs) {
     for (const auto& node : nodes) {

@@ -1,8 +1,7 @@
 #pragma once
-// What the fault tests share: file digests, a count of the open descriptors, a watchdog against hangs, a program stream with known
-// contents, and kestrix-cli run in a child with a time limit, an optional
-// file-size limit (a full disk) and, when the tests run as root, an optional
-// drop to an ordinary user (so that permissions apply).
+// What the fault tests share: file digests, a count of the open descriptors, a watchdog against hangs, a program stream
+// with known contents, and kestrix-cli run in a child with a time limit, an optional file-size limit (a full disk) and,
+// when the tests run as root, an optional drop to an ordinary user (so that permissions apply).
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>

@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 using namespace kx::fixtures;
 
 // The streams of the small source below, as they are to come out.
-const Bytes kVideo = {0x00, 0x00, 0x01, 0xB3, 0x16, 0x01, 0x20, 0x00, 0x00, 0x01, 0x00, 0x00, 0x0F, 0xFF};  // one picture
+const Bytes kVideo = {0x00, 0x00, 0x01, 0xB3, 0x16, 0x01, 0x20,
+                      0x00, 0x00, 0x01, 0x00, 0x00, 0x0F, 0xFF};  // one picture
 const Bytes kAudio0 = {0x0B, 0x77, 0x01, 0x02, 0x03};
 const Bytes kAudio3 = {0x0B, 0x77, 0x33, 0x33};
 const Bytes kSub1 = {0x00, 0x20, 0x00, 0x10, 0x55};
@@ -76,13 +77,13 @@ TEST_F(DemuxRun, CreatesOneFilePerCheckedBoxInSlotOrder) {
   runDemux(ctx);
 
   const std::string base = dir.at("movie");
-  EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file movie.EVO", "File size: 0 Mbytes.",
-                                                    "Creating " + base + ".MPEG-2.stream.0.mpv",
-                                                    "Creating " + base + ".DD.stream.03.mpa",
-                                                    "Creating " + base + ".Subpicture.01.sup", "Done.", "",
-                                                    "1 frames (0:00:00 s) count in video stream 0."}));
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"movie.DD.stream.03.mpa", "movie.EVO",
-                                                    "movie.MPEG-2.stream.0.mpv", "movie.Subpicture.01.sup"}));
+  EXPECT_EQ(window.lines,
+            (std::vector<std::string>{
+                "Opening file movie.EVO", "File size: 0 Mbytes.", "Creating " + base + ".MPEG-2.stream.0.mpv",
+                "Creating " + base + ".DD.stream.03.mpa", "Creating " + base + ".Subpicture.01.sup", "Done.", "",
+                "1 frames (0:00:00 s) count in video stream 0."}));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"movie.DD.stream.03.mpa", "movie.EVO", "movie.MPEG-2.stream.0.mpv",
+                                                   "movie.Subpicture.01.sup"}));
   EXPECT_EQ(readBytes(base + ".MPEG-2.stream.0.mpv"), kVideo);
   EXPECT_EQ(readBytes(base + ".DD.stream.03.mpa"), kAudio3);
   EXPECT_EQ(readBytes(base + ".Subpicture.01.sup"), kSub1);
@@ -116,7 +117,7 @@ TEST_F(DemuxRun, OutputFolderTextDecidesWhereTheFilesLie) {
   const Case cases[] = {
       {dir.at("out"), dir.at("out/movie.MPEG-2.stream.0.mpv")},
       {dir.at("out/"), dir.at("out/movie.MPEG-2.stream.0.mpv")},  // the separator is never doubled
-      {"", "movie.MPEG-2.stream.0.mpv"},                  // the current folder
+      {"", "movie.MPEG-2.stream.0.mpv"},                          // the current folder
   };
   const fs::path before = fs::current_path();
   fs::current_path(dir.path);
@@ -149,9 +150,9 @@ TEST_F(DemuxRun, PlaylistCaptionsAndExtensionSettingsShapeTheNames) {
 #else
   const std::string videoName = "movie.MPEG-2.stream.0.";
 #endif
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"movie.DD 2.0 Commentary_Director_Cast.ac3",
-                                                    "movie.DD.stream.00.ac3", "movie.EVO", videoName,
-                                                    "movie.Subpicture.01..._x"}));
+  EXPECT_EQ(dir.names(),
+            (std::vector<std::string>{"movie.DD 2.0 Commentary_Director_Cast.ac3", "movie.DD.stream.00.ac3",
+                                      "movie.EVO", videoName, "movie.Subpicture.01..._x"}));
   EXPECT_EQ(readBytes(dir.at("movie.DD 2.0 Commentary_Director_Cast.ac3")), kAudio3);
 }
 
@@ -178,8 +179,8 @@ TEST_F(DemuxRun, AfterReadXplOnlyTheStreamsOfTheTitleAreWritten) {
 
   runDemux(ctx);
 
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"VPLST000.XPL", "movie.2bitRLE.stream.01.English.sup",
-                                                    "movie.EVO", "movie.MPEG-2.stream.0.mpv"}));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"VPLST000.XPL", "movie.2bitRLE.stream.01.English.sup", "movie.EVO",
+                                                   "movie.MPEG-2.stream.0.mpv"}));
   EXPECT_EQ(readBytes(dir.at("movie.MPEG-2.stream.0.mpv")), kVideo);
   EXPECT_EQ(readBytes(dir.at("movie.2bitRLE.stream.01.English.sup")), kSub1);
   EXPECT_EQ(state.frameCounts[0], 1);
@@ -204,12 +205,11 @@ TEST_F(DemuxRun, TwoPartFeatureFillsOneSetOfOutputs) {
     runDemux(ctx);
 
     const std::string base = dir.at("FEATURE_1_2");
-    EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file FEATURE_1.EVO", "File size: 0 Mbytes.",
-                                                      "Creating " + base + ".MPEG-2.stream.0.mpv",
-                                                      "Creating " + base + ".DD.stream.00.mpa",
-                                                      "Creating " + base + ".DD.stream.03.mpa",
-                                                      "Continue on FEATURE_2.EVO", "Done.", "",
-                                                      "2 frames (0:00:00 s) count in video stream 0."}));
+    EXPECT_EQ(window.lines,
+              (std::vector<std::string>{
+                  "Opening file FEATURE_1.EVO", "File size: 0 Mbytes.", "Creating " + base + ".MPEG-2.stream.0.mpv",
+                  "Creating " + base + ".DD.stream.00.mpa", "Creating " + base + ".DD.stream.03.mpa",
+                  "Continue on FEATURE_2.EVO", "Done.", "", "2 frames (0:00:00 s) count in video stream 0."}));
     EXPECT_EQ(readBytes(base + ".MPEG-2.stream.0.mpv"), joined({kVideo, {0x00, 0x00, 0x01, 0x00, 0x22}}));
     EXPECT_EQ(readBytes(base + ".DD.stream.00.mpa"), joined({kAudio0, {0x44}}));
     EXPECT_EQ(readBytes(base + ".DD.stream.03.mpa"), kAudio3);
@@ -297,11 +297,11 @@ TEST_F(DemuxRun, CancelSkipsTheSecondPartAndTheFrameCounts) {
   runDemux(ctx);
 
   // The file is kept as far as it was written, and the log says so.
-  EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file FEATURE_1.EVO", "File size: 4 Mbytes.",
-                                                    "Creating " + dir.at("FEATURE_1_2.MPEG-2.stream.0.mpv"),
-                                                    "Cut short: " + dir.at("FEATURE_1_2.MPEG-2.stream.0.mpv") +
-                                                        " (3 Mbytes)",
-                                                    "Cancelled.", ""}));
+  EXPECT_EQ(
+      window.lines,
+      (std::vector<std::string>{
+          "Opening file FEATURE_1.EVO", "File size: 4 Mbytes.", "Creating " + dir.at("FEATURE_1_2.MPEG-2.stream.0.mpv"),
+          "Cut short: " + dir.at("FEATURE_1_2.MPEG-2.stream.0.mpv") + " (3 Mbytes)", "Cancelled.", ""}));
   EXPECT_EQ(fs::file_size(dir.at("FEATURE_1_2.MPEG-2.stream.0.mpv")), 2048u * body.size());
   EXPECT_EQ(state.frameCounts, (std::array<std::int32_t, 2>{0, 0}));
   EXPECT_TRUE(window.buttonEnabled(Button::Demux));
@@ -315,8 +315,8 @@ TEST_F(DemuxRun, MissingOutputFolderFailsBeforeTheScan) {
   readEvo(dir.at("movie.EVO"));
   window.setEditText(Edit::Workdir, dir.at("nowhere"));
 
-  EXPECT_EQ(failingDemux(), "Cannot create file \"" + dir.at("nowhere/movie.MPEG-2.stream.0.mpv") +
-                                "\". No such file or directory");
+  EXPECT_EQ(failingDemux(),
+            "Cannot create file \"" + dir.at("nowhere/movie.MPEG-2.stream.0.mpv") + "\". No such file or directory");
   EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file movie.EVO", "File size: 0 Mbytes."}));
   EXPECT_EQ(dir.names(), std::vector<std::string>{"movie.EVO"});
   EXPECT_EQ(readBytes(dir.at("movie.EVO")), smallSource());
@@ -361,8 +361,8 @@ TEST_F(DemuxRun, AnOutputThatIsTheSourceIsRefusedBeforeAnythingIsCreated) {
     window.setBoxCaption(subpictureBox(1), "Subpicture.01");
     fs::create_hard_link(dir.at(c.linkedTo), last);
     EXPECT_EQ(failingDemux(), c.error);
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"FEATURE_1.EVO", "FEATURE_1_2.Subpicture.01.sup",
-                                                      "FEATURE_2.EVO"}));
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"FEATURE_1.EVO", "FEATURE_1_2.Subpicture.01.sup", "FEATURE_2.EVO"}));
     EXPECT_EQ(readBytes(dir.at("FEATURE_1.EVO")), smallSource());
     EXPECT_EQ(readBytes(dir.at("FEATURE_2.EVO")), smallSource());
     EXPECT_FALSE(state.source.isOpen());
@@ -375,8 +375,8 @@ TEST_F(DemuxRun, TwoOutputsOfOneNameAreRefused) {
   readEvo(dir.at("movie.EVO"));
   window.setBoxCaption(audioBox(0), "DD English");
   window.setBoxCaption(audioBox(3), "DD English");
-  EXPECT_EQ(failingDemux(), "Cannot create file \"" + dir.at("movie.DD English.mpa") +
-                                "\". Two streams would be written to it.");
+  EXPECT_EQ(failingDemux(),
+            "Cannot create file \"" + dir.at("movie.DD English.mpa") + "\". Two streams would be written to it.");
   EXPECT_EQ(dir.names(), std::vector<std::string>{"movie.EVO"});
 }
 

@@ -75,7 +75,8 @@ TEST(DemuxWavRest, WhatEndsTheWavLeavesTheRestRaw) {
   const Case cases[] = {
       {"format change", k16Bits48kStereo, 2, 406, 2, k24Bits96kStereo,
        "the format changes from 16 bits, 48000 Hz, 2 channels to 24 bits, 96000 Hz, 2 channels"},
-      {"reserved quantisation", k16Bits48k6Channels, 6, 410, 6, kReservedQuantisation6Channels, "reserved quantisation"},
+      {"reserved quantisation", k16Bits48k6Channels, 6, 410, 6, kReservedQuantisation6Channels,
+       "reserved quantisation"},
       {"reserved sampling frequency", k16Bits48k6Channels, 6, 410, 6, kReservedFrequency6Channels,
        "reserved sampling frequency"},
   };
@@ -136,8 +137,9 @@ TEST_F(DemuxWav, TwentyBitSamplesAreFfmpegs) {
   Bytes source = packsOf({lpcmPacket(0xA0, k20Bits48kStereo, 90000, a), lpcmPacket(0xA0, k20Bits48kStereo, 91500, b),
                           lpcmPacket(0xA0, k20Bits48kStereo, 93000, c)});
   demux(source);
-  EXPECT_EQ(window.lines.at(3), "LPCM.stream.00: the last 4 bytes are less than a block of samples and are left out "
-                                "of the WAV.");
+  EXPECT_EQ(window.lines.at(3),
+            "LPCM.stream.00: the last 4 bytes are less than a block of samples and are left out "
+            "of the WAV.");
   const Bytes expected = ffmpegSamples(dir.at("movie.EVO"), "0:a:0");
   ASSERT_EQ(expected.size(), 3000u / 10 * 4 * 4);
   EXPECT_TRUE(ffmpegSamples(out("movie.LPCM.stream.00.wav"), "0:a:0") == expected);

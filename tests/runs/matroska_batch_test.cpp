@@ -30,8 +30,8 @@ enum class Outcome { Made, Refused, DiskFull, Cancelled };
 struct BatchRun {
   ProgramState state;
   HeadlessWindow window;
-  std::vector<int> tried;                   // titles whose run began, in order
-  std::vector<std::pair<int, int>> shown;   // the bar at each title
+  std::vector<int> tried;                  // titles whose run began, in order
+  std::vector<std::pair<int, int>> shown;  // the bar at each title
   std::vector<BatchTitleOutcome> outcomes;
   std::string error;
 
@@ -110,7 +110,8 @@ TEST(MatroskaBatch, GoesOnPastARefusedTitleAndEndsAtAFullDiskOrCancel) {
     EXPECT_EQ(r.error, c.error);
     for (std::size_t k = 0; k < r.shown.size(); ++k) EXPECT_EQ(r.shown[k], std::make_pair(int(k) + 1, 3));
     EXPECT_EQ(r.window.batchProgress, std::make_pair(0, 0));
-    for (const std::string& line : c.summary) EXPECT_NE(r.log().find(line), std::string::npos) << line << "\n" << r.log();
+    for (const std::string& line : c.summary)
+      EXPECT_NE(r.log().find(line), std::string::npos) << line << "\n" << r.log();
     if (c.error.empty()) {
       ASSERT_EQ(r.outcomes.size(), 3u);
       EXPECT_EQ(r.outcomes[0].failure, "");
@@ -135,7 +136,8 @@ TEST(MatroskaBatch, NamesThatWouldClashGetTheTitlesNumber) {
 // about the bytes of its EVOs, a missing one adds none.
 TEST(MatroskaBatch, NeedsRoomForEveryFileAndOneTitlesStreams) {
   const fixtures::ScratchDir dir;
-  const std::string small = dir.write("SMALL.EVO", fixtures::Bytes(1000)), large = dir.write("LARGE.EVO", fixtures::Bytes(3000));
+  const std::string small = dir.write("SMALL.EVO", fixtures::Bytes(1000)),
+                    large = dir.write("LARGE.EVO", fixtures::Bytes(3000));
   const auto titleOf = [](int number, std::vector<std::string> evos) {
     DiscTitle t = title(number, "T" + std::to_string(number));
     for (const std::string& evo : evos) {

@@ -122,24 +122,29 @@ TEST(MatroskaPlan, WhatGoesBesideTheFileOrIsLeftOut) {
     std::string logged;
   } cases[] = {
       {"LPCM not converted from its start",
-       {part("A.EVO", 90000, {{kAudio, 0xA0, 90000}})}, {kAudio}, 0,
+       {part("A.EVO", 90000, {{kAudio, 0xA0, 90000}})},
+       {kAudio},
+       0,
        "box0: delay +0 ms\n"  // box2 goes beside with no word of its own here
        "box3 holds no stream with time stamps in A.EVO; left out.\n"
        "box4 holds no stream with time stamps in A.EVO; left out.\n"},
       {"LPCM of another format in the second part",
        {part("FEATURE_1.EVO", 90000, {{kAudio, 0xA0, 90000, kStereo48}}),
         part("FEATURE_2.EVO", 90000, {{kAudio, 0xA0, 90000, kStereo96}})},
-       {}, 1,
+       {},
+       1,
        "box0: delay +0 ms\nbox0: delay +0 ms in FEATURE_2.EVO\nbox2: delay +0 ms\n"
        "box3 holds no stream with time stamps in FEATURE_1.EVO or FEATURE_2.EVO; left out.\n"
        "box4 holds no stream with time stamps in FEATURE_1.EVO or FEATURE_2.EVO; left out.\n"},
       {"a part without the video",
-       {part("FEATURE_1.EVO", 90000, {{kAudio, 0x80, 90000}}), [] {
+       {part("FEATURE_1.EVO", 90000, {{kAudio, 0x80, 90000}}),
+        [] {
           PartResult p = part("FEATURE_2.EVO", 90000, {{kAudio, 0x80, 90000}});
           p.timings[kVideo] = {};
           return p;
         }()},
-       {}, 0,
+       {},
+       0,
        "FEATURE_2.EVO holds no box0 with time stamps: it is left out.\nbox0: delay +0 ms\nbox2: delay +0 ms\n"
        "box3 holds no stream with time stamps in FEATURE_1.EVO; left out.\n"
        "box4 holds no stream with time stamps in FEATURE_1.EVO; left out.\n"},
@@ -149,7 +154,8 @@ TEST(MatroskaPlan, WhatGoesBesideTheFileOrIsLeftOut) {
          p.mpegAudioStreams = 0b101;
          return p;
        }()},
-       {}, 0,
+       {},
+       0,
        "box0: delay +0 ms\n"
        "box2 holds no stream with time stamps in VTS_01_1.VOB; left out.\n"
        "box3 holds no stream with time stamps in VTS_01_1.VOB; left out.\n"

@@ -45,8 +45,9 @@ TEST(TitleChapters, EachChapterLiesInItsClipsStretchOfTheFile) {
   title.duration = ns(4 * kSecond);
   title.clips = {clip(0, kSecond), clip(kSecond, 2 * kSecond), clip(5 * kSecond / 2, 4 * kSecond)};
   title.clips[2].stem = "LAST";
-  title.chapters = {{ns(3 * kSecond), "in the third"}, {ns(0), "start"},        {ns(kSecond / 2), "half"},
-                    {ns(6 * kSecond / 5), "second"},    {ns(9 * kSecond / 4), "gap"}, {ns(4 * kSecond), "end"}};
+  title.chapters = {{ns(3 * kSecond), "in the third"}, {ns(0), "start"},
+                    {ns(kSecond / 2), "half"},         {ns(6 * kSecond / 5), "second"},
+                    {ns(9 * kSecond / 4), "gap"},      {ns(4 * kSecond), "end"}};
   const struct {
     const char* what;
     std::vector<std::optional<MediaTime>> starts;  // of each clip's first picture in the file; none: left out

@@ -48,11 +48,17 @@ TEST(MkvmergeOptionFile, EveryValueIsOneJsonString) {
   job.output = "/out/@Home \"cut\".mkv";
   job.title = "@Home";
   job.chapters = "/work/chapters.xml";
-  job.tracks.push_back({.pieces = {{"/work/part1.video0.h264", MediaTime::fromMs(0)}, {"/work/part2.video0.h264", MediaTime::fromMs(-12)}},
-                        .language = "", .name = "--help\\\n", .isDefault = true});
-  job.tracks.push_back({.pieces = {{"/work/part1.audio00.ac3", MediaTime::fromMs(90)}}, .language = "en", .name = "English",
+  job.tracks.push_back({.pieces = {{"/work/part1.video0.h264", MediaTime::fromMs(0)},
+                                   {"/work/part2.video0.h264", MediaTime::fromMs(-12)}},
+                        .language = "",
+                        .name = "--help\\\n",
+                        .isDefault = true});
+  job.tracks.push_back({.pieces = {{"/work/part1.audio00.ac3", MediaTime::fromMs(90)}},
+                        .language = "en",
+                        .name = "English",
                         .isDefault = false});
-  job.tracks.push_back({.pieces = {{"/work/sub.sup", MediaTime::fromMs(0)}}, .name = "Subpicture.00", .uncompressed = true});
+  job.tracks.push_back(
+      {.pieces = {{"/work/sub.sup", MediaTime::fromMs(0)}}, .name = "Subpicture.00", .uncompressed = true});
   EXPECT_EQ(mkvmergeOptionFile(job),
             "[\n"
             "  \"--gui-mode\",\n  \"-o\",\n  \"/out/@Home \\\"cut\\\".mkv\",\n"
@@ -72,18 +78,37 @@ TEST(MkvmergeOptionFile, EveryValueIsOneJsonString) {
 TEST(MkvmergeOptionFile, EachFlagSetIsWritten) {
   MatroskaJob job;
   job.output = "/out/a.mkv";
-  job.tracks.push_back({.pieces = {{"/work/part1.sub00.sup", MediaTime::fromMs(0)}}, .name = "Captions",
+  job.tracks.push_back({.pieces = {{"/work/part1.sub00.sup", MediaTime::fromMs(0)}},
+                        .name = "Captions",
                         .flags = {.forcedDisplay = true, .hearingImpaired = true}});
-  job.tracks.push_back({.pieces = {{"/work/part1.audio01.ac3", MediaTime::fromMs(0)}}, .name = "Comments",
+  job.tracks.push_back({.pieces = {{"/work/part1.audio01.ac3", MediaTime::fromMs(0)}},
+                        .name = "Comments",
                         .flags = {.visualImpaired = true, .commentary = true}});
-  EXPECT_EQ(mkvmergeOptions(job),
-            (std::vector<std::string>{"--gui-mode", "-o", "/out/a.mkv",
-                                      "--track-name", "0:Captions", "--default-track-flag", "0:no",
-                                      "--forced-display-flag", "0:yes", "--hearing-impaired-flag", "0:yes",
-                                      "--sync", "0:0", "/work/part1.sub00.sup",
-                                      "--track-name", "0:Comments", "--default-track-flag", "0:no",
-                                      "--visual-impaired-flag", "0:yes", "--commentary-flag", "0:yes",
-                                      "--sync", "0:0", "/work/part1.audio01.ac3"}));
+  EXPECT_EQ(mkvmergeOptions(job), (std::vector<std::string>{"--gui-mode",
+                                                            "-o",
+                                                            "/out/a.mkv",
+                                                            "--track-name",
+                                                            "0:Captions",
+                                                            "--default-track-flag",
+                                                            "0:no",
+                                                            "--forced-display-flag",
+                                                            "0:yes",
+                                                            "--hearing-impaired-flag",
+                                                            "0:yes",
+                                                            "--sync",
+                                                            "0:0",
+                                                            "/work/part1.sub00.sup",
+                                                            "--track-name",
+                                                            "0:Comments",
+                                                            "--default-track-flag",
+                                                            "0:no",
+                                                            "--visual-impaired-flag",
+                                                            "0:yes",
+                                                            "--commentary-flag",
+                                                            "0:yes",
+                                                            "--sync",
+                                                            "0:0",
+                                                            "/work/part1.audio01.ac3"}));
 }
 
 // mkvmerge looks for a few options through all its arguments, so a title

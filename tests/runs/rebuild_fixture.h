@@ -62,9 +62,7 @@ inline Bytes pesPack(std::uint8_t streamId, int substream, std::uint8_t fill) {
 }
 
 // Where the id that a rebuild may rewrite sits.
-inline std::size_t idOffset(std::uint8_t streamId) {
-  return streamId == 0xBD ? 28 : streamId == 0xFD ? 30 : 17;
-}
+inline std::size_t idOffset(std::uint8_t streamId) { return streamId == 0xBD ? 28 : streamId == 0xFD ? 30 : 17; }
 
 // Byte 23 of the navigation pack's system header is audio bound << 2 | 0x01
 // (CSPS flag), byte 24 is 0xE0 | video bound.

@@ -61,10 +61,10 @@ Bytes repeated(std::size_t packs, Stream stream) { return packsOf(std::vector<St
 TEST_F(RebuildRun, DropsTheUncheckedStreamRenumbersTheRestAndCopiesEverythingElse) {
   // One pack of each stream in this order, round after round; the file ends
   // in a short pack. 0x30, 0x70, navigation, padding and 0xE4 have no box.
-  const std::vector<Stream> round = {
-      {0xBB, kNoSubstream}, {0xFD, 0x55}, {0xE1, kNoSubstream}, {0xBD, 0x80}, {0xBD, 0x89},
-      {0xBD, 0xA2},         {0xBD, 0xB3},         {0xBD, 0xC4}, {0xBD, 0xC5},         {0xBD, 0x20}, {0xBD, 0x61},
-      {0xBD, 0x22},         {0xBD, 0x30},         {0xBD, 0x70}, {0xBE, kNoSubstream}, {0xE4, kNoSubstream}};
+  const std::vector<Stream> round = {{0xBB, kNoSubstream}, {0xFD, 0x55}, {0xE1, kNoSubstream}, {0xBD, 0x80},
+                                     {0xBD, 0x89},         {0xBD, 0xA2}, {0xBD, 0xB3},         {0xBD, 0xC4},
+                                     {0xBD, 0xC5},         {0xBD, 0x20}, {0xBD, 0x61},         {0xBD, 0x22},
+                                     {0xBD, 0x30},         {0xBD, 0x70}, {0xBE, kNoSubstream}, {0xE4, kNoSubstream}};
   std::vector<Stream> order;  // the stream of each pack of the source
   for (int r = 0; r < 10; ++r) order.insert(order.end(), round.begin(), round.end());  // 160 packs: > 256 KiB
   Bytes source = packsOf(order);
@@ -82,7 +82,12 @@ TEST_F(RebuildRun, DropsTheUncheckedStreamRenumbersTheRestAndCopiesEverythingEls
   } cases[] = {
       {"VC-1", videoBox(0), {0xFD, 0x55}, {{0xE1, 0xE0}}, 0x19, 0xE1},
       {"MPEG-2", videoBox(1), {0xE1, kNoSubstream}, {}, 0x19, 0xE1},
-      {"AC-3", audioBox(0), {0xBD, 0x80}, {{0x89, 0x88}, {0xA2, 0xA1}, {0xB3, 0xB2}, {0xC4, 0xC3}, {0xC5, 0xC4}}, 0x15, 0xE2},
+      {"AC-3",
+       audioBox(0),
+       {0xBD, 0x80},
+       {{0x89, 0x88}, {0xA2, 0xA1}, {0xB3, 0xB2}, {0xC4, 0xC3}, {0xC5, 0xC4}},
+       0x15,
+       0xE2},
       {"DTS", audioBox(1), {0xBD, 0x89}, {{0xA2, 0xA1}, {0xB3, 0xB2}, {0xC4, 0xC3}, {0xC5, 0xC4}}, 0x15, 0xE2},
       {"LPCM", audioBox(2), {0xBD, 0xA2}, {{0xB3, 0xB2}, {0xC4, 0xC3}, {0xC5, 0xC4}}, 0x15, 0xE2},
       {"MLP", audioBox(3), {0xBD, 0xB3}, {{0xC4, 0xC3}, {0xC5, 0xC4}}, 0x15, 0xE2},
@@ -230,10 +235,10 @@ TEST_F(RebuildRun, CancelStopsAfterThePackInHandAndSkipsTheSecondPart) {
 
   EXPECT_EQ(std::filesystem::file_size(dir.at("FEATURE_1_2.rebuilt.EVO")), 4194304u);
   EXPECT_EQ(window.eventRounds, 1);
-  EXPECT_EQ(window.lines, (std::vector<std::string>{"Opening file FEATURE_1.EVO", "File size: 4 Mbytes.",
-                                                    "Creating " + dir.at("FEATURE_1_2.rebuilt.EVO"),
-                                                    "Cut short: " + dir.at("FEATURE_1_2.rebuilt.EVO") + " (4 Mbytes)",
-                                                    "Cancelled.", ""}));
+  EXPECT_EQ(window.lines,
+            (std::vector<std::string>{
+                "Opening file FEATURE_1.EVO", "File size: 4 Mbytes.", "Creating " + dir.at("FEATURE_1_2.rebuilt.EVO"),
+                "Cut short: " + dir.at("FEATURE_1_2.rebuilt.EVO") + " (4 Mbytes)", "Cancelled.", ""}));
 }
 
 TEST_F(RebuildRun, ASourceOfExactlyFourMebibytesGivesOneProgressLine) {

@@ -54,7 +54,10 @@ Bytes damagedStream(std::mt19937& random, int damage) {
       case 0: bytes[at] = static_cast<std::uint8_t>(random()); break;
       case 1: bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), random() % 6, 0x00); break;
       case 2: bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), {0x00, 0x00, 0x01}); break;
-      default: bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + random() % 8)); break;
+      default:
+        bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(at + random() % 8));
+        break;
     }
   }
   return bytes;
@@ -109,7 +112,7 @@ TEST(PackScannerSkip, ReadingPastInOneStepChangesNothing) {
       const PassResult reference = resultOf(runPassByteByByte, mode, source, dir);
       ASSERT_EQ(fast, reference) << "round " << round << (mode == PassMode::Scan ? ", scan" : ", demux");
       if (round == 0) {
-        ASSERT_GE(fast.frames[0] + fast.frames[1], 1);  // the comparison saw counted frames
+        ASSERT_GE(fast.frames[0] + fast.frames[1], 1);                        // the comparison saw counted frames
         ASSERT_EQ(std::count(fast.audio.begin(), fast.audio.end(), -1), 12);  // and all four audio streams
       }
     }

@@ -142,8 +142,8 @@ TEST_F(PackScannerTest, SubpictureRecordsCarryThePendingStamp) {
   const Bytes source =
       packsOf({pesPacket(0xBD, {.pts = 0x01020304}, {0x20, 'a'}), pesPacket(0xBD, {.pts = 0x0A0B0C0D}, {0x21, 'b'}),
                pesPacket(0xBD, {}, {0x20, 'c'}), pesPacket(0xBD, {.pts = 0}, {0x20, 'd'})});
-  const Bytes expected = {'S', 'P', 4, 3, 2, 1, 0, 0, 0, 0, 'a', 'S', 'P', 0x0D, 0x0C, 0x0B, 0x0A, 0, 0, 0, 0, 'c',
-                          'S', 'P', 0, 0, 0, 0, 0, 0, 0, 0, 'd'};
+  const Bytes expected = {'S', 'P', 4, 3, 2,   1,   0,   0, 0, 0, 'a', 'S', 'P', 0x0D, 0x0C, 0x0B, 0x0A,
+                          0,   0,   0, 0, 'c', 'S', 'P', 0, 0, 0, 0,   0,   0,   0,    0,    'd'};
   EXPECT_EQ(demuxInto(source, subpictureBox(0), subpictureOutput(0)), expected);
 }
 

@@ -27,12 +27,10 @@ TEST_F(ReadEvoRunTest, ChecksAndCaptionsTheBoxesOfTheStreamsFound) {
                             pesPacket(0xBD, {.pts = 1}, {0xC2, 1, 0, 1}), pesPacket(0xBD, {.pts = 1}, {0x20}),
                             pesPacket(0xBD, {.pts = 1}, {0x61}), pesPacket(0xBD, {.pts = 1}, {0x21})})));
   runReadEvo(ctx);
-  const std::map<int, std::string> expected = {{videoBox(0), "MPEG-2.stream.0"},
-                                               {audioBox(0), "DD+.stream.00"},
-                                               {audioBox(2), "DD+.stream.02"},
-                                               {subpictureBox(0), "Subpicture.00"},
-                                               {subpictureBox(1), "Ext.Subpicture.01"},
-                                               {subpictureBox(15), "Subpicture.15"}};
+  const std::map<int, std::string> expected = {
+      {videoBox(0), "MPEG-2.stream.0"},        {audioBox(0), "DD+.stream.00"},
+      {audioBox(2), "DD+.stream.02"},          {subpictureBox(0), "Subpicture.00"},
+      {subpictureBox(1), "Ext.Subpicture.01"}, {subpictureBox(15), "Subpicture.15"}};
   for (int box = 0; box < kBoxCount; ++box) {
     const auto it = expected.find(box);
     EXPECT_EQ(window.boxEnabled(box), it != expected.end()) << boxControlName(box);
@@ -75,11 +73,11 @@ TEST_F(ReadEvoRunTest, ContinuesWithTheSecondPartOnlyWhenTheRuleApplies) {
     runReadEvo(ctx);
     std::vector<std::string> expected;
     if (c.said) expected.push_back(c.said);
-    expected.insert(expected.end(),
-                    {std::string("Opening file ") + c.firstName, "File size: 0 Mbytes.", "MPEG-2 video stream 0 found!"});
+    expected.insert(expected.end(), {std::string("Opening file ") + c.firstName, "File size: 0 Mbytes.",
+                                     "MPEG-2 video stream 0 found!"});
     if (c.continues)
-      expected.insert(expected.end(), {"Continue on FEATURE_2.EVO", "MPEG-2 video stream 0 found!",
-                                       "DTS HD audio stream 0 found!"});
+      expected.insert(expected.end(),
+                      {"Continue on FEATURE_2.EVO", "MPEG-2 video stream 0 found!", "DTS HD audio stream 0 found!"});
     expected.insert(expected.end(), {"Done.", ""});
     expected.push_back(c.continues ? "3 frames (0:00:00 s) count in video stream 0."
                                    : "1 frames (0:00:00 s) count in video stream 0.");
@@ -93,12 +91,12 @@ TEST_F(ReadEvoRunTest, ContinuesWithTheSecondPartOnlyWhenTheRuleApplies) {
 // Each pass resets the slot tables; the boxes still offer every stream
 // that either part holds, captioned as the first part that holds it has it.
 TEST_F(ReadEvoRunTest, AStreamOfEitherPartHasABox) {
-  dir.write("FEATURE_1.EVO", packsOf({pesPacket(0xE0, {.pts = 1, .dts = 1}, {0, 0, 1, 0}),
-                                      pesPacket(0xBD, {.pts = 1}, {0x80, 1, 0, 1}),
-                                      pesPacket(0xBD, {.pts = 1}, {0x89, 1, 0, 1})}));
-  dir.write("FEATURE_2.EVO", packsOf({pesPacket(0xE0, {.pts = 1, .dts = 1}, {0, 0, 1, 0}),
-                                      pesPacket(0xBD, {.pts = 1}, {0x81, 1, 0, 1}),
-                                      pesPacket(0xBD, {.pts = 1}, {0xC1, 1, 0, 1})}));
+  dir.write("FEATURE_1.EVO",
+            packsOf({pesPacket(0xE0, {.pts = 1, .dts = 1}, {0, 0, 1, 0}), pesPacket(0xBD, {.pts = 1}, {0x80, 1, 0, 1}),
+                     pesPacket(0xBD, {.pts = 1}, {0x89, 1, 0, 1})}));
+  dir.write("FEATURE_2.EVO",
+            packsOf({pesPacket(0xE0, {.pts = 1, .dts = 1}, {0, 0, 1, 0}), pesPacket(0xBD, {.pts = 1}, {0x81, 1, 0, 1}),
+                     pesPacket(0xBD, {.pts = 1}, {0xC1, 1, 0, 1})}));
   chooseSource(dir.at("FEATURE_1.EVO"));
   window.setOption(OptionBox::Continue, true);
   runReadEvo(ctx);
@@ -153,14 +151,18 @@ TEST_F(ReadEvoRunTest, CountsPicturesPerVideoType) {
 // With "Detailed info" each LPCM stream's first header is described; the
 // later packets of a stream add nothing to the log.
 TEST_F(ReadEvoRunTest, DetailsDescribeEachLpcmStream) {
-  chooseSource(dir.write("movie.EVO", packsOf({pesPacket(0xBD, {.pts = 0x1000}, {0xA0, 1, 0, 4, 0, 0x91, 0x80, 1, 2}),
-                                               pesPacket(0xBD, {.pts = 0x2000}, {0xA3, 1, 0, 4, 0, 0xC5, 0x80, 1, 2}),
-                                               pesPacket(0xBD, {.pts = 0x1100}, {0xA0, 1, 0, 4, 1, 0x05, 0x80, 1, 2})})));
+  chooseSource(
+      dir.write("movie.EVO", packsOf({pesPacket(0xBD, {.pts = 0x1000}, {0xA0, 1, 0, 4, 0, 0x91, 0x80, 1, 2}),
+                                      pesPacket(0xBD, {.pts = 0x2000}, {0xA3, 1, 0, 4, 0, 0xC5, 0x80, 1, 2}),
+                                      pesPacket(0xBD, {.pts = 0x1100}, {0xA0, 1, 0, 4, 1, 0x05, 0x80, 1, 2})})));
   runReadEvo(ctx);
-  const std::vector<std::string> expected = {
-      "LPCM audio stream 0 found!", "   First PTS = 00001000", "   Stream 0 is LPCM, 24 bits, 96000 Hz, 2 channels",
-      "LPCM audio stream 3 found!", "   First PTS = 00002000", "   Stream 3 is LPCM, reserved quantisation",
-      "Done."};
+  const std::vector<std::string> expected = {"LPCM audio stream 0 found!",
+                                             "   First PTS = 00001000",
+                                             "   Stream 0 is LPCM, 24 bits, 96000 Hz, 2 channels",
+                                             "LPCM audio stream 3 found!",
+                                             "   First PTS = 00002000",
+                                             "   Stream 3 is LPCM, reserved quantisation",
+                                             "Done."};
   EXPECT_EQ(std::vector<std::string>(window.lines.begin() + 2, window.lines.begin() + 9), expected);
 }
 

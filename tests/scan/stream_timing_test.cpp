@@ -76,8 +76,8 @@ TEST(StreamTiming, StampsFollowTheClockAcrossTheWrap) {
   shiftTimeStamps(bytes, kFirst - 90000);
   ScratchDir dir;
   const std::string path = dir.at("wrap.evo");
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
   ProgramState state;
   HeadlessWindow window;
@@ -101,9 +101,8 @@ TEST(StreamTiming, DifferencesAreTakenTheShortWayRoundTheClock) {
     std::int64_t ticks;
   };
   constexpr Case kCases[] = {
-      {90000, 98100, 8100},           {98100, 90000, -8100},
-      {kClock - 3000, 5100, 8100},    {5100, kClock - 3000, -8100},
-      {kClock + 100, 200, 100},       {0, kClock / 2 - 1, (1ll << 32) - 1},
+      {90000, 98100, 8100},          {98100, 90000, -8100},    {kClock - 3000, 5100, 8100},
+      {5100, kClock - 3000, -8100},  {kClock + 100, 200, 100}, {0, kClock / 2 - 1, (1ll << 32) - 1},
       {0, kClock / 2, -(1ll << 32)},
   };
   for (const auto& c : kCases) EXPECT_EQ(ptsDifference(c.from, c.to), c.ticks) << c.from << " to " << c.to;
@@ -128,10 +127,10 @@ TEST(StreamTiming, StartIsTheEarliestPictureShownAtTheStart) {
     std::vector<std::int64_t> after;  // the later stamps, as ticks from the first
     std::int64_t start;               // ticks from the first
   } cases[] = {
-      {900000, {-6006, -3003, 9009, 3003, 6006}, -6006},  // I B B P B B
-      {1000, {-6006, -3003, 9009}, -6006},                // the B pictures lie before the wrap
-      {900000, {3003, 6006}, 0},                          // a closed group
-      {900000, {3003, -5 * 90000, -5 * 90000 + 3003}, 0}, // the clock jumps back
+      {900000, {-6006, -3003, 9009, 3003, 6006}, -6006},   // I B B P B B
+      {1000, {-6006, -3003, 9009}, -6006},                 // the B pictures lie before the wrap
+      {900000, {3003, 6006}, 0},                           // a closed group
+      {900000, {3003, -5 * 90000, -5 * 90000 + 3003}, 0},  // the clock jumps back
   };
   for (const auto& c : cases) {
     StreamTiming t;

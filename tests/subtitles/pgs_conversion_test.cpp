@@ -181,8 +181,9 @@ TEST(PgsConversion, SpooledPacketsKeepEveryWholeCaption) {
   for (const auto& set : fixtures::readPgs(fixtures::readBytes(dir.at("s.sup"))))
     if (set.objects) shownAt.push_back(set.pts);
   EXPECT_EQ(shownAt, (std::vector<std::uint32_t>{99000, 112500, 117000}));
-  EXPECT_EQ(log.lines, (std::vector<std::string>{
-                           "Subpicture.00: caption 2 at 0:00:01.150 skipped: it is cut off by the next unit."}));
+  EXPECT_EQ(
+      log.lines,
+      (std::vector<std::string>{"Subpicture.00: caption 2 at 0:00:01.150 skipped: it is cut off by the next unit."}));
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ TEST(PgsWriter, TwoBitCaptionGetsItsFourColours) {
 
 TEST(PgsWriter, LargeObjectIsFragmented) {
   fixtures::UnitPicture p = fixtures::greyPicture(1000, 200);
-  for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = static_cast<std::uint8_t>((i * 2654435761u >> 13) % 255);
+  for (std::size_t i = 0; i < p.pixels.size(); ++i)
+    p.pixels[i] = static_cast<std::uint8_t>((i * 2654435761u >> 13) % 255);
   const SubpictureBitmap b = decoded(p);
   Bytes sup;
   PgsWriter w(1920, 1080);

@@ -55,7 +55,7 @@ TEST(SubpictureUnit, DecodesWhatTheEncoderMadeToTheSameBitmap) {
       EXPECT_EQ(b.colours, 256);
       for (std::size_t i = 0; i < 256; ++i)
         EXPECT_EQ(b.palette[i], (PaletteEntry{p.colours[i][0], p.colours[i][1], p.colours[i][2],
-                                             static_cast<std::uint8_t>(255 - p.transparency[i])}))
+                                              static_cast<std::uint8_t>(255 - p.transparency[i])}))
             << i;
     } else {
       EXPECT_EQ(b.colours, 4);
@@ -120,7 +120,9 @@ TEST(SubpictureUnit, DamagedUnitsGiveTheirFault) {
       {"area command gone", area - 1, {0x01}, UnitFault::NoArea},
       {"top field past the end", offsets + 2, {0x40}, UnitFault::NoPixels},
       {"a run of 9 on a line of 4", 10, {0x87}, UnitFault::RunOverrunsLine},
-      {"bottom field on the last byte", offsets + 6, {static_cast<std::uint8_t>(last >> 8), static_cast<std::uint8_t>(last)},
+      {"bottom field on the last byte",
+       offsets + 6,
+       {static_cast<std::uint8_t>(last >> 8), static_cast<std::uint8_t>(last)},
        UnitFault::PixelsEndEarly},
   };
   for (const auto& d : damages) {
