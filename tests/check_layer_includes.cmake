@@ -1,6 +1,6 @@
 # Fails when a file of a layer includes a layer beside or above it. The
 # layers, lowest first, as docs/architecture.md draws them: each may
-# include itself and the levels below; the layers of one level (reports and
+# include itself and the levels below; the layers of one level (codecs and matroska, reports and
 # audio, playlist and subtitles, app and cli) may not include each other.
 cmake_minimum_required(VERSION 3.21)
 set(levels
